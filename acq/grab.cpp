@@ -1,0 +1,161 @@
+// Grabbing: one camera frame into one gray image or three colour planes of the host.
+#include <cstdint>
+
+#include "acq/frame_copy.h"
+#include "acq/guarded_call.h"
+#include "acq/hAcqKestrolane.h"
+#include "camlib/camera_table.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kTriggerContinuous = 0;
+constexpr int kTriggerSoftware = 1;
+constexpr uint32_t kTriggerSwitchPauseMs = 50;
+constexpr uintptr_t kConvertedFrameAlignment = 16;
+constexpr int64_t kLargestBytesPerPixel = 3;  // 24-bit colour, the widest output format
+
+uint8_t* ConvertedFrame(const BoardRecord& board) {
+  const auto address = reinterpret_cast<uintptr_t>(board.BoardFrameBuffer[0]);
+  return reinterpret_cast<uint8_t*>((address + kConvertedFrameAlignment - 1) &
+                                    ~(kConvertedFrameAlignment - 1));
+}
+
+// Room behind the converted frame's start. A frame that the widest output format would not fit
+// into is refused before the library converts it.
+bool FrameFits(const BoardRecord& board, const CameraFrameHeader& header) {
+  if (header.width <= 0 || header.height <= 0) return false;
+  const auto offset = static_cast<size_t>(ConvertedFrame(board) - board.BoardFrameBuffer[0]);
+  if (board.frame_buffer_bytes < offset) return false;
+  const auto room = static_cast<int64_t>(board.frame_buffer_bytes - offset);
+  return int64_t{header.width} * header.height * kLargestBytesPerPixel <= room;
+}
+
+// Makes the camera deliver the next frame the way the grab asks for it.
+void PrepareTrigger(CameraHandle handle, bool asynchronous) {
+  int mode = kTriggerContinuous;
+  g_Camera.CameraGetTriggerMode(handle, &mode);
+  if (!asynchronous) {
+    if (mode == kTriggerContinuous &&
+        g_Camera.CameraSetTriggerMode(handle, kTriggerSoftware) == kCameraStatusSuccess) {
+      mode = kTriggerSoftware;
+      platform::Sleep(kTriggerSwitchPauseMs);
+    }
+    if (mode == kTriggerSoftware) {
+      g_Camera.CameraClearBuffer(handle);
+      g_Camera.CameraSoftTrigger(handle);
+    }
+  } else if (mode == kTriggerSoftware) {
+    g_Camera.CameraSetTriggerMode(handle, kTriggerContinuous);
+  }
+}
+
+}  // namespace
+
+Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, int32_t* num_image) {
+  InstanceState& s = *StateOf(fginst);
+  const CameraHandle handle = s.camera_handle;
+  if (handle <= 0 || s.board == nullptr) return H_ERR_NO_CAMERA_HANDLE;
+
+  PrepareTrigger(handle, fginst->async_grab);
+
+  CameraFrameHeader header{};
+  uint8_t* raw = nullptr;
+  if (g_Camera.CameraGetImageBuffer(handle, &header, &raw,
+                                    static_cast<uint32_t>(s.grab_timeout_ms & 0xFFFFFFFF)) !=
+      kCameraStatusSuccess) {
+    return H_ERR_FGTIMEOUT;
+  }
+  if (!FrameFits(*s.board, header)) {
+    g_Camera.CameraReleaseImageBuffer(handle, raw);
+    return H_ERR_FGTIMEOUT;
+  }
+
+  uint8_t* pRGBuffer = ConvertedFrame(*s.board);
+  g_Camera.CameraImageProcess(handle, raw, pRGBuffer, &header);
+  g_Camera.CameraReleaseImageBuffer(handle, raw);
+  g_Camera.CameraImageOverlay(handle, pRGBuffer, &header);
+  // The library may not grow the frame while converting it.
+  if (!FrameFits(*s.board, header)) return H_ERR_FGTIMEOUT;
+
+  fginst->image_width = header.width;
+  fginst->image_height = header.height;
+
+  int32_t save = 0;
+  KS_GUARDED("HAccessGlVar(proc_id,64,1,&save,(double)0,(char *)0,(Hkey)0,0)",
+             HAccessGlVar(proc_id, kGlobalImageReuse, 1, &save, 0.0, nullptr, nullptr, 0));
+  KS_GUARDED("HAccessGlVar(proc_id,64,0,0,(double)0,(char *)0,(Hkey)0,0)",
+             HAccessGlVar(proc_id, kGlobalImageReuse, 0, nullptr, 0.0, nullptr, nullptr, 0));
+
+  int32_t count = fginst->num_channels;
+  if (count == 4) {
+    count = 3;
+    fginst->num_channels = 3;
+  }
+  *num_image = count;
+
+  const int32_t bits = fginst->bits_per_channel;
+  const int32_t width = fginst->image_width;
+  const int32_t height = fginst->image_height;
+  Herror result = H_MSG_OK;
+  if (bits > 16) {
+    result = H_ERR_WRONG_SETUP;
+  } else {
+    // Colour planes carry 8 bits per channel, as the library's colour output does.
+    const int32_t kind = (count == 3 || bits <= 8) ? BYTE_IMAGE : UINT2_IMAGE;
+    for (int32_t j = 0; j < count; ++j) {
+      const Herror status = HNewImage(proc_id, &image[j], kind, width, height);
+      if (status != H_MSG_OK) {
+        result = status;
+        break;
+      }
+    }
+  }
+  KS_GUARDED("HAccessGlVar(proc_id,64,0,0,(double)save,(char *)0,(Hkey)0,0)",
+             HAccessGlVar(proc_id, kGlobalImageReuse, 0, nullptr, static_cast<double>(save),
+                          nullptr, nullptr, 0));
+  if (result != H_MSG_OK) return result;
+
+  if (count == 1 && bits <= 8) {
+    CopyGray8Frame(image[0].pixel.b, pRGBuffer, width, height);
+  } else if (count == 1) {
+    CopyFrameRows(image[0].pixel.b, pRGBuffer, width, height, 16, false);
+    image[0].num_bits = 16;
+  } else if (count == 3) {
+    KS_GUARDED(
+        "ExtractChannelsFromRGB24 (fginst, pRGBuffer, image[0].pixel.b, image[1].pixel.b, "
+        "image[2].pixel.b)",
+        ExtractChannelsFromRGB24(fginst, pRGBuffer, image[0].pixel.b, image[1].pixel.b,
+                                 image[2].pixel.b));
+  }
+
+  fginst->async_grab = false;
+  return H_MSG_OK;
+}
+
+Herror FGGrabStart(Hproc_handle /*proc_id*/, FGInstance* fginst, double /*max_delay*/) {
+  StateOf(fginst)->acquisition_started = true;
+  return H_MSG_OK;
+}
+
+Herror FGGrabAsync(Hproc_handle proc_id, FGInstance* fginst, double /*max_delay*/, Himage* image,
+                   int32_t* num_image) {
+  fginst->async_grab = true;
+  if (!StateOf(fginst)->acquisition_started) return H_ERR_FGNS;
+  KS_GUARDED("FGGrab(proc_id, fginst, image, num_image)",
+             FGGrab(proc_id, fginst, image, num_image));
+  return H_MSG_OK;
+}
+
+Herror FGGrabData(Hproc_handle /*proc_id*/, FGInstance* fginst, Himage* /*image*/,
+                  void* /*region*/, void* /*contour*/, Hcpar* /*data*/, int32_t* /*num*/) {
+  fginst->async_grab = false;
+  return H_ERR_FGF;
+}
+
+Herror FGGrabDataAsync(Hproc_handle /*proc_id*/, FGInstance* fginst, double /*max_delay*/,
+                       Himage* /*image*/, void* /*region*/, void* /*contour*/, Hcpar* /*data*/,
+                       int32_t* /*num*/) {
+  fginst->async_grab = true;
+  return H_ERR_FGF;
+}

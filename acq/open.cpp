@@ -1,0 +1,238 @@
+// Opening and closing a camera.
+#include <cstring>
+
+#include "acq/device_table.h"
+#include "acq/guarded_call.h"
+#include "acq/hAcqKestrolane.h"
+#include "acq/output_format.h"
+#include "acq/text.h"
+#include "camlib/camera_library.h"
+#include "camlib/camera_table.h"
+#include "camlib/messages.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int64_t kDefaultGrabTimeoutMs = 1000;
+constexpr uint32_t kDefaultPwmPeriod = 1000;
+constexpr uint32_t kDefaultPwmDuty = 50;
+constexpr size_t kFrameBufferSlack = 1024;
+constexpr int kMaxPort = 3;
+
+void ShowRefusal(int row) {
+  platform::MessageBox(nullptr, MessageText(row, g_MessageLanguage), "", platform::kMessageBoxOk);
+}
+
+void ReleaseCamera(InstanceState& s) {
+  if (s.camera_handle != 0) {
+    g_Camera.CameraUnInit(s.camera_handle);
+    s.camera_handle = 0;
+  }
+}
+
+// Undoes a failed open: frame buffers, board record, camera. Release results are not looked at.
+Herror FailOpen(Hproc_handle proc_id, InstanceState& s, Herror status) {
+  if (BoardRecord* board = s.board) {
+    for (int32_t i = 0; i < s.frame_buffer_count && i < kMaxBoardFrameBuffers; ++i) {
+      if (board->BoardFrameBuffer[i] != nullptr) HostFree(proc_id, board->BoardFrameBuffer[i], __LINE__);
+    }
+    HostFree(proc_id, board, __LINE__);
+  }
+  s.board = nullptr;
+  ReleaseCamera(s);
+  return status;
+}
+
+// Index of the camera the device text names, or -1. "default" picks the first camera and writes
+// its device name into the device text.
+int32_t ChooseCamera(FGInstance& fginst) {
+  const int32_t count = giCameraCounts < kDeviceTableSize ? giCameraCounts : kDeviceTableSize;
+  char name[kDeviceNameSize];
+  if (EqualsIgnoringCase(fginst.device, "default")) {
+    BuildDeviceName(g_DeviceTable[0], name, sizeof name);
+    CopyBounded(fginst.device, name);
+    return 0;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    BuildDeviceName(g_DeviceTable[i], name, sizeof name);
+    if (EqualsIgnoringCase(name, fginst.device)) return i;
+  }
+  return -1;
+}
+
+bool HasMediaTypeWithBits(const CameraCapability& capability, int32_t bits) {
+  if (capability.media_types == nullptr) return false;
+  for (int32_t i = 0; i < capability.media_type_count; ++i) {
+    if (MediaTypeBitsPerPixel(capability.media_types[i].media_type) == bits) return true;
+  }
+  return false;
+}
+
+bool CameraInUseElsewhere(const InstanceState& s, const char* device) {
+  for (const InstanceState& other : g_Instances) {
+    if (other.slot_index == s.slot_index || other.board == nullptr) continue;
+    if (EqualsIgnoringCase(other.board->camera_name, device)) return true;
+  }
+  return false;
+}
+
+// The generic list carries texts only, unless it is the host's "no generic parameters" value.
+bool GenericListAccepted(const FGInstance& fginst) {
+  if (fginst.generic == nullptr || fginst.num_generic <= 0) return true;
+  if (fginst.num_generic == 1) {
+    const Hcpar& only = fginst.generic[0];
+    if ((only.type == LONG_PAR && only.par.l == -1) ||
+        (only.type == DOUBLE_PAR && only.par.d == -1.0)) {
+      return true;
+    }
+  }
+  for (int32_t i = 0; i < fginst.num_generic; ++i) {
+    if (fginst.generic[i].type != STRING_PAR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
+  InstanceState& s = *StateOf(fginst);
+
+  fginst->async_grab = false;
+  s.frame_buffer_count = 1;
+  s.grab_timeout_ms = kDefaultGrabTimeoutMs;
+  std::memset(&s.resolution, 0, sizeof s.resolution);
+  std::memset(&s.device, 0, sizeof s.device);
+
+  if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) return H_ERR_FGNI;
+  s.acquisition_started = false;
+
+  const int32_t chosen = ChooseCamera(*fginst);
+  if (chosen < 0) return H_ERR_FGNI;
+
+  if (g_Camera.CameraInit(&g_DeviceTable[chosen], -1, -1, &s.camera_handle) !=
+      kCameraStatusSuccess) {
+    s.camera_handle = 0;
+    return H_ERR_FGNI;
+  }
+  const CameraHandle handle = s.camera_handle;
+  g_Camera.CameraGetCapability(handle, &s.capability);
+  g_Camera.CameraGetImageResolution(handle, &s.resolution);
+  g_Camera.CameraGetEnumInfo(handle, &s.device);
+
+  if (fginst->port < 0 || fginst->port > kMaxPort || fginst->line_in != 0) {
+    return FailOpen(proc_id, s, H_ERR_FGPARV);
+  }
+
+  const int32_t bits = fginst->bits_per_channel;
+  if (!HasMediaTypeWithBits(s.capability, bits)) {
+    ShowRefusal(kMessageBitsPerChannel);
+    return FailOpen(proc_id, s, H_ERR_FGPARV);
+  }
+
+  uint32_t output_format = 0;
+  if (EqualsIgnoringCase(fginst->color_space, "Gray") ||
+      EqualsIgnoringCase(fginst->color_space, "RAW")) {
+    if (bits != 8 && bits != 10 && bits != 12) {
+      ShowRefusal(kMessageBitsPerChannel);
+      return FailOpen(proc_id, s, H_ERR_FGPARV);
+    }
+    fginst->num_channels = 1;
+  } else if (EqualsIgnoringCase(fginst->color_space, "BGR24")) {
+    if (bits != 8) {
+      ShowRefusal(kMessageBitsPerChannel);
+      return FailOpen(proc_id, s, H_ERR_FGPARV);
+    }
+    fginst->num_channels = 3;
+  } else {
+    return FailOpen(proc_id, s, H_ERR_FGPARV);
+  }
+  output_format = OutputFormatFor(fginst->num_channels, bits);
+  g_Camera.CameraSetIspOutFormat(handle, output_format);
+
+  if (fginst->external_trigger && s.capability.trigger_mode_count <= 2) {
+    ShowRefusal(kMessageNoExternalTrigger);
+    return FailOpen(proc_id, s, H_ERR_FGPARV);
+  }
+
+  // A camera open in another instance is refused; the camera this open initialised is released
+  // so that it can be opened again.
+  if (CameraInUseElsewhere(s, fginst->device)) return FailOpen(proc_id, s, H_ERR_FGCI);
+
+  {
+    void* board = nullptr;
+    AnnounceCall(kGuardedAllocText, __LINE__);
+    const Herror status = HostAlloc(proc_id, sizeof(BoardRecord), &board, __LINE__);
+    if (status != H_MSG_OK) {
+      const Herror processed = ProcessFailedCall(kGuardedAllocText, status, __LINE__);
+      return FailOpen(proc_id, s, processed);
+    }
+    s.board = static_cast<BoardRecord*>(board);
+  }
+  std::memset(s.board, 0, sizeof *s.board);
+  CopyBounded(s.board->camera_name, fginst->device);
+
+  if (!GenericListAccepted(*fginst)) {
+    if (HDoLowError) IOPrintErrorMessage("Generic parameter accepts only string values!");
+    return FailOpen(proc_id, s, H_ERR_FGPART);
+  }
+
+  const int32_t sensor_width = s.capability.sensor_width;
+  const int32_t sensor_height = s.capability.sensor_height;
+  fginst->horizontal_resolution = sensor_width;
+  fginst->full_width = sensor_width;
+  fginst->vertical_resolution = sensor_height;
+  fginst->full_height = sensor_height;
+  fginst->host_private = 0;
+  if (fginst->image_width == 0) {
+    fginst->image_width = static_cast<int32_t>(int64_t{sensor_width} - 2 * int64_t{fginst->start_col});
+  }
+  if (fginst->image_height == 0) {
+    fginst->image_height = static_cast<int32_t>(int64_t{sensor_height} - 2 * int64_t{fginst->start_row});
+  }
+
+  if (int64_t{fginst->start_col} + fginst->image_width > sensor_width ||
+      int64_t{fginst->start_row} + fginst->image_height > sensor_height) {
+    return FailOpen(proc_id, s, H_ERR_FGWR);
+  }
+
+  // Room for a full-sensor 24-bit frame whatever the colour space, so no grab allocates.
+  const size_t pixels = static_cast<size_t>(sensor_width > 0 ? sensor_width : 0) *
+                        static_cast<size_t>(sensor_height > 0 ? sensor_height : 0);
+  s.board->frame_buffer_bytes = pixels * 3 + kFrameBufferSlack;
+  for (int32_t i = 0; i < s.frame_buffer_count && i < kMaxBoardFrameBuffers; ++i) {
+    void* buffer = nullptr;
+    const Herror status = HostAlloc(proc_id, s.board->frame_buffer_bytes, &buffer, __LINE__);
+    if (status != H_MSG_OK) return FailOpen(proc_id, s, status);
+    s.board->BoardFrameBuffer[i] = static_cast<uint8_t*>(buffer);
+  }
+
+  ++g_OpenCameraCount;
+  g_Camera.CameraPlay(handle);
+  CopyBounded(s.input0_mode, "TriggerInput");
+  CopyBounded(s.output0_mode, "StrobeOutput");
+  CopyBounded(s.output1_mode, "GPOutput");
+  s.pwm_period[0] = s.pwm_period[1] = kDefaultPwmPeriod;
+  s.pwm_duty[0] = s.pwm_duty[1] = kDefaultPwmDuty;
+  return H_MSG_OK;
+}
+
+Herror FGClose(Hproc_handle proc_id, FGInstance* fginst) {
+  InstanceState& s = *StateOf(fginst);
+  s.acquisition_started = false;
+  ReleaseCamera(s);
+
+  // An instance whose open never completed holds no board record: nothing more to release.
+  BoardRecord* board = s.board;
+  if (board == nullptr) return H_MSG_OK;
+
+  for (int32_t i = 0; i < s.frame_buffer_count && i < kMaxBoardFrameBuffers; ++i) {
+    if (board->BoardFrameBuffer[i] == nullptr) continue;
+    KS_GUARDED_FREE(proc_id, board->BoardFrameBuffer[i]);
+    board->BoardFrameBuffer[i] = nullptr;
+  }
+  KS_GUARDED_FREE(proc_id, board);
+
+  --g_OpenCameraCount;
+  s.board = nullptr;
+  return H_MSG_OK;
+}

@@ -1,0 +1,46 @@
+# Shared by ./scripts/demo and ./scripts/test: installing what is missing, configuring, building.
+# shellcheck shell=bash
+
+KS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Debian packages the build and the tests need.
+KS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libcli11-dev libpng-dev)
+# Only the benchmarks compare against these.
+KS_BENCH_PACKAGES=(libyuv-dev libopencv-core-dev)
+
+ks_log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
+ks_die() { printf 'error: %s\n' "$*" >&2; exit 1; }
+
+# Installs the given packages that are missing: with apt-get when run as root, otherwise prints
+# the exact command and stops.
+ks_install() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    printf 'error: these packages are missing: %s\n' "${missing[*]}" >&2
+    printf 'Install them, then run this again:\n  sudo apt-get install -y %s\n' "${missing[*]}" >&2
+    exit 1
+  fi
+  ks_log "installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null ||
+    ks_die "apt-get update failed: check the package sources, then run this again"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null ||
+    ks_die "apt-get install ${missing[*]} failed"
+}
+
+# Configures and builds one preset (debug, release, asan, bench).
+ks_build() {
+  local preset="$1"
+  ks_log "building ($preset)"
+  (cd "$KS_ROOT" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset") ||
+    ks_die "the $preset build failed (see above)"
+}
+
+ks_build_dir() { printf '%s/out/build/%s' "$KS_ROOT" "$1"; }

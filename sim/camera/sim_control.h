@@ -1,0 +1,105 @@
+// Control API of the simulated camera library, for tests and tools. Not a camera library name:
+// the module never binds these.
+#pragma once
+
+#include <cstdint>
+
+#include "camlib/camera_types.h"
+
+#if defined(_WIN32)
+#define KS_SIM_API extern "C" __declspec(dllexport)
+#else
+#define KS_SIM_API extern "C" __attribute__((visibility("default")))
+#endif
+
+// Back to the configured cameras (KESTROLANE_SIM_CAMERAS, or the built-in two): every camera
+// closed and at its defaults, call log empty and recording, no injection, no override.
+KS_SIM_API void KsSimReset(void);
+// Replaces the cameras with those of a JSON configuration text; answers 0 or -1 (bad JSON).
+KS_SIM_API int KsSimConfigure(const char* json);
+
+// Call log: every call of a camera library function, with its arguments as text.
+struct KsSimCall {
+  char function[64];     // e.g. "CameraSetMirror"
+  char arguments[256];   // e.g. "1, 0, 1": the handle first, pointers as "null"/"ptr",
+                         // records by their key members
+  int32_t status;        // what the call answered
+  double time_ms;        // monotonic time of the call, milliseconds
+};
+KS_SIM_API void KsSimLogEnable(int enabled);
+KS_SIM_API void KsSimClearLog(void);
+KS_SIM_API int KsSimCallCount(void);
+// Copies call i (0 = oldest); answers 0, or -1 when there is no such call.
+KS_SIM_API int KsSimGetCall(int index, KsSimCall* call);
+
+// Injection: the named function answers status instead of doing its work.
+//   nth 0: every call from now on; nth n > 0: only the n-th call from now on.
+//   write_outputs 0: outputs untouched; 1: outputs written as on success, then status answered.
+KS_SIM_API void KsSimInjectStatus(const char* function, int32_t status, int nth, int write_outputs);
+KS_SIM_API void KsSimClearInjections(void);
+// How many injected failures have fired since the last clear (for failure sweeps).
+KS_SIM_API int KsSimInjectionsFired(void);
+
+// Hardware trigger on the camera behind a handle; answers 0, or -1 for an unknown handle.
+KS_SIM_API int KsSimFireHardwareTrigger(CameraHandle handle);
+
+// Getter override: the named getter reports this value (output index 0, 1, 2 for getters with
+// several outputs) for every camera, whatever the store holds.
+KS_SIM_API void KsSimOverrideGetter(const char* function, int output_index, double value);
+KS_SIM_API void KsSimClearOverrides(void);
+
+// Device records exactly as given (long or unterminated texts, up to 256 cameras); each gets a
+// default camera behind it. count 0 means no camera connected.
+KS_SIM_API void KsSimSetDeviceRecords(const CameraDeviceInfo* records, int count);
+
+// What the library knows of an open camera, for tests that check the camera's side.
+KS_SIM_API int KsSimCameraCount(void);
+// The handle of camera i if it is open, else 0.
+KS_SIM_API CameraHandle KsSimHandleOf(int camera_index);
+
+// ---------------------------------------------------------------------------------------------
+// Additions: status numbers, the test pattern, and reads of the camera's side.
+
+// Status numbers the simulated library answers besides 0.
+inline constexpr int32_t kSimStatusFailed = -1;         // refused: a second init, a page not made
+inline constexpr int32_t kSimStatusNotSupported = -3;   // a format, mode or region the camera lacks
+inline constexpr int32_t kSimStatusBadArgument = -6;    // a null pointer or a value out of range
+inline constexpr int32_t kSimStatusTimeout = -12;       // no frame within the wait
+inline constexpr int32_t kSimStatusNoDevice = -16;      // no camera matches the device record
+inline constexpr int32_t kSimStatusInvalidHandle = -18; // a handle no CameraInit gave, or released
+
+// The test pattern. The scene is a diagonal ramp of 2 x 2 pixel cells shifted by the frame
+// number n (the frame header's frame_number; the first frame after an open is 1):
+//   level(x, y, n) = (x / 2 + y / 2 + n) mod 256      x, y: pixel of the full sensor
+// Raw samples at b bits replicate the level into b bits, (level << (b - 8)) | (level >> (16 - b)),
+// then scale by brightness = exposure_us / 10000 x analog_gain_units x analog_gain_step (rounded
+// down, saturating; 1 at the defaults). A colour sensor sees the same neutral level at every
+// Bayer site. Binning joins 2 x 2 samples (of the same colour on a Bayer sensor): their sum,
+// saturating, or their mean, rounded down. Image processing demosaics each 2 x 2 RGGB cell into
+// one colour (red, mean of the greens, blue), applies the white-balance gains (hundredths), then
+// gray = (77 R + 150 G + 29 B + 128) >> 8 for gray output or monochrome, then negative
+// (full - value), then mirror and clockwise rotation; 8-bit output keeps the top 8 bits, 16-bit
+// output replicates the b bits into 16. At the defaults every 8-bit gray pixel is level(x, y, n).
+
+// Renders the 8-bit gray output that CameraImageProcess gives for frame frame_number of camera
+// camera_index, captured and processed with the camera's current settings (region, binning,
+// exposure, gains, mirror, rotation, monochrome, negative). Writes width and height (after
+// rotation) whenever they are not null; answers 0, or -1 for an unknown camera, a null out or a
+// capacity below width x height.
+KS_SIM_API int KsSimExpectedGray8(int camera_index, uint32_t frame_number, uint8_t* out,
+                                  int capacity, int32_t* width, int32_t* height);
+// The number of the last frame CameraGetImageBuffer handed out for camera camera_index; 0 when
+// none since it was opened, or no such camera.
+KS_SIM_API uint32_t KsSimLastFrameNumber(int camera_index);
+// Raw buffers handed out and not yet released for camera camera_index; -1 for no such camera.
+KS_SIM_API int KsSimOutstandingBuffers(int camera_index);
+// Frames waiting in the camera's queue (at most 4); -1 for no such camera.
+KS_SIM_API int KsSimQueuedFrames(int camera_index);
+// Sets input line 0 or 1 of camera camera_index (what CameraGetIOState reports: 0 or 1);
+// answers 0, or -1.
+KS_SIM_API int KsSimSetInputState(int camera_index, int input, uint32_t state);
+// Reads what a setter stored, also for setters without a getter: setter is the library name
+// (e.g. "CameraSetOutPutPWM"), line the line or direction argument (0 for setters without one),
+// value_index the value (e.g. 0 period, 1 duty). Answers 0, or -1.
+KS_SIM_API int KsSimGetSetting(int camera_index, const char* setter, int line, int value_index,
+                               double* value);

@@ -1,0 +1,96 @@
+// The application object's start and stop.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "camlib/camera_library.h"
+#include "camlib/camera_table.h"
+#include "module/pellorin_app.h"
+#include "sim/camera/sim_control.h"
+#include "tests/support/registry_file.h"
+
+namespace {
+
+class AppTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetMessageBoxSink([](const char*, const char*, unsigned) {});
+    setenv("KESTROLANE_REGISTRY", scratch_.File("registry.reg").c_str(), 1);
+    KsSimReset();
+  }
+  void TearDown() override {
+    FreeCameraLibrary();
+    g_LibraryLoaded = 0;
+    platform::SetMessageBoxSink(nullptr);
+    unsetenv("KESTROLANE_REGISTRY");
+  }
+  void WriteRegistry(const kstest::ModuleRegistry& registry) {
+    kstest::WriteFile(scratch_.File("registry.reg"), kstest::RegistryText(registry));
+  }
+  kstest::ScratchDir scratch_;
+};
+
+std::string FirstCall(const char* function) {
+  KsSimCall call;
+  for (int i = 0; KsSimGetCall(i, &call) == 0; ++i) {
+    if (std::string(call.function) == function) return call.arguments;
+  }
+  return "<not called>";
+}
+
+TEST_F(AppTest, ConstructionClearsTheLoadedFlag) {
+  g_LibraryLoaded = 1;
+  CPellorinApp app;
+  EXPECT_EQ(g_LibraryLoaded, 0);
+}
+
+TEST_F(AppTest, InitInstanceLoadsThenInitialisesTheLibraryInTheMessageLanguage) {
+  kstest::ModuleRegistry registry;
+  registry.sdk_path = KS_CAMLIB_DIR;
+  registry.loader_language = "Chinese";
+  registry.message_language = "TradChinese";
+  WriteRegistry(registry);
+  CPellorinApp app;
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_EQ(g_LibraryLoaded, 1);
+  EXPECT_EQ(g_MessageLanguage, kLanguageTradChinese);
+  EXPECT_EQ(FirstCall("CameraSdkInit"), "2");
+}
+
+TEST_F(AppTest, InitInstanceFailsWhenTheLibraryCannotBeLoaded) {
+  kstest::ModuleRegistry registry;
+  registry.sdk_path = "/nonexistent";
+  WriteRegistry(registry);
+  CPellorinApp app;
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(g_LibraryLoaded, 0);
+  EXPECT_EQ(FirstCall("CameraSdkInit"), "<not called>");
+}
+
+TEST_F(AppTest, ExitInstanceClearsTheFlagAndFreesTheLibrary) {
+  kstest::ModuleRegistry registry;
+  registry.sdk_path = KS_PARTIAL_CAMLIB_DIR;
+  WriteRegistry(registry);
+  const std::string partial = std::string(KS_PARTIAL_CAMLIB_DIR) + "/KSCAMSDK_X64.so";
+  CPellorinApp app;
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_NE(dlopen(partial.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  dlclose(dlopen(partial.c_str(), RTLD_NOW | RTLD_NOLOAD));  // drop the probe's reference
+
+  app.ExitInstance();
+  EXPECT_EQ(g_LibraryLoaded, 0);
+  EXPECT_EQ(g_LibraryHandle, nullptr);
+  EXPECT_EQ(dlopen(partial.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+TEST_F(AppTest, MessageMapChainsToTheBaseClass) {
+  CPellorinApp app;
+  CWinApp base;
+  ASSERT_NE(app.GetMessageMap(), nullptr);
+  EXPECT_EQ(app.GetMessageMap()->base, base.GetMessageMap());
+  EXPECT_EQ(app.m_pszAppName, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// Finding, loading and binding the camera library, and the languages read at start-up.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "camlib/camera_library.h"
+#include "camlib/camera_table.h"
+#include "platform/platform.h"
+#include "sim/camera/sim_control.h"
+#include "tests/support/registry_file.h"
+
+namespace {
+
+struct Box {
+  std::string text;
+  std::string caption;
+};
+std::vector<Box> g_boxes;
+
+void RecordBox(const char* text, const char* caption, unsigned) {
+  g_boxes.push_back({text, caption});
+}
+
+class LoaderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_boxes.clear();
+    platform::SetMessageBoxSink(&RecordBox);
+    registry_path_ = scratch_.File("registry.reg");
+    setenv("KESTROLANE_REGISTRY", registry_path_.c_str(), 1);
+    KsSimReset();
+  }
+  void TearDown() override {
+    FreeCameraLibrary();
+    platform::SetMessageBoxSink(nullptr);
+    unsetenv("KESTROLANE_REGISTRY");
+  }
+  void WriteRegistry(const kstest::ModuleRegistry& registry) {
+    kstest::WriteFile(registry_path_, kstest::RegistryText(registry));
+  }
+  kstest::ModuleRegistry WithSdkPath(const std::string& dir) {
+    kstest::ModuleRegistry registry;
+    registry.sdk_path = dir;
+    return registry;
+  }
+
+  kstest::ScratchDir scratch_;
+  std::string registry_path_;
+};
+
+TEST_F(LoaderTest, LoadsAndBindsTheLibraryNamedBySdkPath) {
+  WriteRegistry(WithSdkPath(KS_CAMLIB_DIR));
+  ASSERT_EQ(LoadCameraLibrary(), kLibraryLoaded);
+  EXPECT_NE(g_LibraryHandle, nullptr);
+  EXPECT_TRUE(g_boxes.empty());
+  // The entries are the library's own functions, not stand-ins.
+  int count = 256;
+  CameraDeviceInfo devices[256];
+  EXPECT_EQ(g_Camera.CameraEnumerateDevice(devices, &count), kCameraStatusSuccess);
+  EXPECT_GT(count, 0);
+  EXPECT_EQ(reinterpret_cast<void*>(g_Camera.CameraGetCapability),
+            dlsym(g_LibraryHandle, "CameraGetCapability"));
+}
+
+TEST_F(LoaderTest, LanguagesAreExactTexts) {
+  struct Case {
+    const char* text;
+    int32_t language;
+  };
+  const Case cases[] = {
+      {"Chinese", kLanguageChinese},   {"TradChinese", kLanguageTradChinese},
+      {"chinese", kLanguageEnglish},   {"CHINESE", kLanguageEnglish},
+      {"Chinese ", kLanguageEnglish},  {" Chinese", kLanguageEnglish},
+      {"TradChinese2", kLanguageEnglish}, {"tradchinese", kLanguageEnglish},
+      {"English", kLanguageEnglish},   {"", kLanguageEnglish},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    kstest::ModuleRegistry registry = WithSdkPath(KS_CAMLIB_DIR);
+    registry.loader_language = c.text;
+    registry.message_language = c.text;
+    WriteRegistry(registry);
+    ASSERT_EQ(LoadCameraLibrary(), kLibraryLoaded);
+    EXPECT_EQ(g_LoaderLanguage, c.language);
+    EXPECT_EQ(ReadMessageLanguage(), c.language);
+    FreeCameraLibrary();
+  }
+}
+
+TEST_F(LoaderTest, TheTwoLanguagesComeFromTheirOwnKeys) {
+  kstest::ModuleRegistry registry = WithSdkPath("/nonexistent");
+  registry.message_language = "TradChinese";  // Settings: messages
+  WriteRegistry(registry);                    // Settings_X64 has no Language
+  EXPECT_EQ(ReadMessageLanguage(), kLanguageTradChinese);
+  EXPECT_EQ(LoadCameraLibrary(), kLibraryLoadFailed);
+  EXPECT_EQ(g_LoaderLanguage, kLanguageEnglish);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].caption, "Error");
+}
+
+TEST_F(LoaderTest, MissingLanguageValuesReadAsEnglish) {
+  WriteRegistry(WithSdkPath(KS_CAMLIB_DIR));
+  ASSERT_EQ(LoadCameraLibrary(), kLibraryLoaded);
+  EXPECT_EQ(g_LoaderLanguage, kLanguageEnglish);
+  EXPECT_EQ(ReadMessageLanguage(), kLanguageEnglish);
+}
+
+TEST_F(LoaderTest, NoCompanyFailsSilently) {
+  struct Case {
+    const char* name;
+    std::string registry;
+  };
+  const std::string header = "Windows Registry Editor Version 5.00\n\n";
+  const std::string key = "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\n";
+  const Case cases[] = {
+      {"no file", ""},
+      {"no maker key", header},
+      {"no Company value", header + key + "\"Other\"=\"x\"\n"},
+      {"Company longer than 64 bytes", header + key + "\"Company\"=\"" + std::string(64, 'k') + "\"\n"},
+      {"Company filling 64 bytes without terminator",
+       header + key + "\"Company\"=hex(1):" + [] {
+         std::string bytes;
+         for (int i = 0; i < 64; ++i) bytes += i ? ",6b" : "6b";
+         return bytes;
+       }() + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.registry.empty()) {
+      unlink(registry_path_.c_str());
+    } else {
+      kstest::WriteFile(registry_path_, c.registry);
+    }
+    EXPECT_EQ(LoadCameraLibrary(), kLibraryNotRegistered);
+    EXPECT_EQ(ReadMessageLanguage(), kLanguageEnglish);
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(g_LibraryHandle, nullptr);
+  }
+}
+
+TEST_F(LoaderTest, CompanyOfSixtyThreeCharactersIsAccepted) {
+  kstest::ModuleRegistry registry = WithSdkPath(KS_CAMLIB_DIR);
+  registry.company = std::string(63, 'k');
+  WriteRegistry(registry);
+  EXPECT_EQ(LoadCameraLibrary(), kLibraryLoaded);
+}
+
+TEST_F(LoaderTest, WithoutSdkPathTheLibraryIsLookedForInTheCurrentDirectory) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  kstest::ModuleRegistry registry;  // no SdkPath
+  WriteRegistry(registry);
+
+  ASSERT_EQ(chdir(KS_CAMLIB_DIR), 0);
+  EXPECT_EQ(LoadCameraLibrary(), kLibraryLoaded);
+  FreeCameraLibrary();
+
+  ASSERT_EQ(chdir(scratch_.path().c_str()), 0);
+  EXPECT_EQ(LoadCameraLibrary(), kLibraryLoadFailed);
+  ASSERT_EQ(chdir(previous), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].text.find("[" + scratch_.path() + "/KSCAMSDK_X64.so]"), std::string::npos)
+      << g_boxes[0].text;
+}
+
+TEST_F(LoaderTest, FailureMessageInTheLoaderLanguage) {
+  struct Case {
+    const char* language;  // Settings_X64 Language; nullptr: none
+    std::string text;
+    std::string caption;
+  };
+  const std::string path = "/nonexistent/dir//KSCAMSDK_X64.so";  // SdkPath ends in a separator
+  const Case cases[] = {
+      {nullptr,
+       "Failed to load file[" + path +
+           "] ,put the file on the directory or re-install the platform and try again!  Err 126",
+       "Error"},
+      {"TradChinese",
+       "Failed to load file[" + path +
+           "] ,put the file on the directory or re-install the platform and try again!  Err 126",
+       "Error"},
+      {"Chinese",
+       "\xCE\xC4\xBC\xFE[" + path +
+           "]\xBC\xD3\xD4\xD8\xCA\xA7\xB0\xDC ,\xC7\xEB\xC8\xB7\xC8\xCF\xB8\xC3\xC2\xB7\xBE\xB6\xB4"
+           "\xE6\xD4\xDA\xB8\xC3\xCE\xC4\xBC\xFE\xBB\xF2\xD5\xDF\xD6\xD8\xD0\xC2\xBD\xF8\xD0\xD0\xB0"
+           "\xB2\xD7\xB0! Err 126",
+       "\xB4\xED\xCE\xF3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language ? c.language : "none");
+    g_boxes.clear();
+    kstest::ModuleRegistry registry = WithSdkPath("/nonexistent/dir/");
+    if (c.language) registry.loader_language = c.language;
+    WriteRegistry(registry);
+    EXPECT_EQ(LoadCameraLibrary(), kLibraryLoadFailed);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, c.text);
+    EXPECT_EQ(g_boxes[0].caption, c.caption);
+    EXPECT_EQ(g_LibraryHandle, nullptr);
+  }
+}
+
+TEST_F(LoaderTest, LongestDirectoryIsALoadFailureNotAnOverrun) {
+  WriteRegistry(WithSdkPath("/" + std::string(258, 'd')));  // 259 bytes
+  EXPECT_EQ(LoadCameraLibrary(), kLibraryLoadFailed);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].text.find(std::string(258, 'd') + "/KSCAMSDK_X64.so]"), std::string::npos);
+}
+
+TEST_F(LoaderTest, SdkPathLongerThanItsBufferFallsBackToTheCurrentDirectory) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  WriteRegistry(WithSdkPath("/" + std::string(300, 'd')));
+  ASSERT_EQ(chdir(KS_CAMLIB_DIR), 0);
+  EXPECT_EQ(LoadCameraLibrary(), kLibraryLoaded);
+  ASSERT_EQ(chdir(previous), 0);
+}
+
+TEST_F(LoaderTest, MissingSettingsKeysAreCreatedEmpty) {
+  kstest::ModuleRegistry registry;
+  registry.company = "Maker";
+  registry.settings_x64_key = false;
+  registry.settings_key = false;
+  WriteRegistry(registry);
+  const std::string before = kstest::ReadFile(registry_path_);
+
+  LoadCameraLibrary();
+  ReadMessageLanguage();
+
+  const std::string after = kstest::ReadFile(registry_path_);
+  EXPECT_EQ(after.compare(0, before.size(), before), 0) << "the existing lines are kept";
+  EXPECT_NE(after.find("[HKEY_LOCAL_MACHINE\\Software\\Maker\\Settings_X64]"), std::string::npos);
+  EXPECT_NE(after.find("[HKEY_LOCAL_MACHINE\\Software\\Maker\\Settings]"), std::string::npos);
+  EXPECT_EQ(after.find("SdkPath"), std::string::npos);
+}
+
+TEST_F(LoaderTest, APartialLibraryLoadsAndBindsWhatItExports) {
+  WriteRegistry(WithSdkPath(KS_PARTIAL_CAMLIB_DIR));
+  ASSERT_EQ(LoadCameraLibrary(), kLibraryLoaded);
+
+  size_t bound = 0;
+  const void* const* entries = reinterpret_cast<const void* const*>(&g_Camera);
+  for (size_t i = 0; i < kCameraFunctionCount; ++i) {
+    const bool exported = dlsym(g_LibraryHandle, kCameraFunctionNames[i]) != nullptr;
+    bound += exported;
+    if (exported) {
+      EXPECT_EQ(entries[i], dlsym(g_LibraryHandle, kCameraFunctionNames[i])) << kCameraFunctionNames[i];
+    } else if (!kCameraFunctionCalled[i]) {
+      EXPECT_EQ(entries[i], nullptr) << kCameraFunctionNames[i];
+    }
+  }
+  EXPECT_EQ(bound, 4u);
+
+  // A called entry the library lacks answers a failure and leaves its outputs alone.
+  CameraCapability capability;
+  std::memset(&capability, 0xA5, sizeof capability);
+  EXPECT_EQ(g_Camera.CameraGetCapability(1, &capability), kCameraStatusNotExported);
+  EXPECT_EQ(capability.sensor_width, static_cast<int32_t>(0xA5A5A5A5));
+  int mode = 7;
+  EXPECT_NE(g_Camera.CameraGetTriggerMode(1, &mode), kCameraStatusSuccess);
+  EXPECT_EQ(mode, 7);
+}
+
+TEST_F(LoaderTest, FreeingReleasesTheLibraryAndReturnsTheTableToStandIns) {
+  WriteRegistry(WithSdkPath(KS_PARTIAL_CAMLIB_DIR));
+  ASSERT_EQ(LoadCameraLibrary(), kLibraryLoaded);
+  const std::string partial = std::string(KS_PARTIAL_CAMLIB_DIR) + "/KSCAMSDK_X64.so";
+  EXPECT_EQ(FreeCameraLibrary(), 0);
+  EXPECT_EQ(g_LibraryHandle, nullptr);
+  EXPECT_EQ(dlopen(partial.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded";
+  int count = 256;
+  EXPECT_EQ(g_Camera.CameraEnumerateDevice(nullptr, &count), kCameraStatusNotExported);
+  EXPECT_EQ(FreeCameraLibrary(), 0) << "a second free is harmless";
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Start-up of the real module in a process of its own: the registry it reads, the library it
+// loads, and what registration answers then.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+
+#include "sim/camera/sim_control.h"
+#include "sim/host/runtime/interface_loader.h"
+#include "tests/support/child_process.h"
+#include "tests/support/registry_file.h"
+
+namespace {
+
+struct Startup {
+  kshost::Result result;
+  std::string boxes;
+};
+
+// Points the environment at the registry, loads the module through the host runtime.
+Startup StartModule(const kstest::ScratchDir& dir, const kstest::ModuleRegistry& registry,
+                    std::unique_ptr<kshost::Interface>* loaded) {
+  kstest::WriteFile(dir.File("registry.reg"), kstest::RegistryText(registry));
+  setenv("KESTROLANE_REGISTRY", dir.File("registry.reg").c_str(), 1);
+  setenv("KESTROLANE_MESSAGE_LOG", dir.File("messages.log").c_str(), 1);
+  Startup startup;
+  startup.result = kshost::LoadInterface(KS_MODULE_PATH, loaded);
+  startup.boxes = kstest::ReadFile(dir.File("messages.log"));
+  return startup;
+}
+
+std::string SdkInitArguments() {
+  KsSimCall call;
+  for (int i = 0; KsSimGetCall(i, &call) == 0; ++i) {
+    if (std::string(call.function) == "CameraSdkInit") return call.arguments;
+  }
+  return "<not called>";
+}
+
+TEST(Startup, RegistersWithTheLibraryInitialisedInTheMessageLanguage) {
+  struct Case {
+    const char* language;
+    const char* sdk_init;
+  };
+  for (const Case& c : {Case{nullptr, "0"}, Case{"Chinese", "1"}, Case{"TradChinese", "2"}}) {
+    SCOPED_TRACE(c.language ? c.language : "none");
+    kstest::RunInChild([&] {
+      kstest::ScratchDir dir;
+      kstest::ModuleRegistry registry;
+      registry.sdk_path = KS_CAMLIB_DIR;
+      if (c.language) registry.message_language = c.language;
+      std::unique_ptr<kshost::Interface> module;
+      const Startup startup = StartModule(dir, registry, &module);
+      ASSERT_TRUE(startup.result.ok()) << startup.result.message;
+      EXPECT_EQ(module->record().interface_version, 1300);
+      EXPECT_EQ(SdkInitArguments(), c.sdk_init);
+      EXPECT_EQ(startup.boxes, "");
+    });
+  }
+}
+
+TEST(Startup, ALibraryThatCannotBeLoadedShowsTheLoaderMessageAndRegistrationAnswers5) {
+  kstest::RunInChild([] {
+    kstest::ScratchDir dir;
+    kstest::ModuleRegistry registry;
+    registry.sdk_path = dir.path();  // no library there
+    registry.loader_language = "Chinese";
+    registry.message_language = "TradChinese";
+    std::unique_ptr<kshost::Interface> module;
+    const Startup startup = StartModule(dir, registry, &module);
+    EXPECT_EQ(startup.result.status, 5) << startup.result.message;
+    EXPECT_EQ(module, nullptr);
+    // GBK caption and text, with the path the loader tried.
+    const std::string expected_start = "\xB4\xED\xCE\xF3\t\xCE\xC4\xBC\xFE[" + dir.path() +
+                                       "/KSCAMSDK_X64.so]\xBC\xD3\xD4\xD8";
+    EXPECT_EQ(startup.boxes.compare(0, expected_start.size(), expected_start), 0) << startup.boxes;
+    EXPECT_NE(startup.boxes.find("Err 126\n"), std::string::npos) << startup.boxes;
+  });
+}
+
+TEST(Startup, WithoutCompanyRegistrationAnswers5Silently) {
+  kstest::RunInChild([] {
+    kstest::ScratchDir dir;
+    kstest::ModuleRegistry registry;
+    registry.company.reset();
+    std::unique_ptr<kshost::Interface> module;
+    const Startup startup = StartModule(dir, registry, &module);
+    EXPECT_EQ(startup.result.status, 5);
+    EXPECT_EQ(startup.boxes, "");
+    EXPECT_EQ(SdkInitArguments(), "<not called>");
+  });
+}
+
+}  // namespace

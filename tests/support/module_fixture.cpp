@@ -1,0 +1,140 @@
+#include "tests/support/module_fixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "acq/text.h"
+#include "sim/host/runtime/host_control.h"
+#include "tests/support/registry_file.h"
+
+namespace kstest {
+
+namespace {
+
+struct ModuleEnvironment {
+  ScratchDir dir;
+  std::string message_log;
+};
+
+ModuleEnvironment& Environment() {
+  static ModuleEnvironment* environment = [] {
+    auto* e = new ModuleEnvironment;
+    ModuleRegistry registry;
+    registry.sdk_path = KS_CAMLIB_DIR;
+    WriteFile(e->dir.File("registry.reg"), RegistryText(registry));
+    e->message_log = e->dir.File("messages.log");
+    setenv("KESTROLANE_REGISTRY", e->dir.File("registry.reg").c_str(), 1);
+    setenv("KESTROLANE_MESSAGE_LOG", e->message_log.c_str(), 1);
+    unsetenv("KESTROLANE_SIM_CAMERAS");
+    return e;
+  }();
+  return *environment;
+}
+
+void FillText(char (&field)[kHostTextSize], const std::string& text) {
+  CopyBounded(field, text.c_str());
+}
+
+}  // namespace
+
+void PrepareModuleEnvironment() { Environment(); }
+
+void ModuleTest::SetUp() {
+  PrepareModuleEnvironment();
+  kshost::ResetServices();
+  KsSimReset();
+  TakeMessageBoxes();
+  const kshost::Result loaded = kshost::LoadInterface(KS_MODULE_PATH, &interface_);
+  ASSERT_TRUE(loaded.ok()) << loaded.message;
+  KsSimClearLog();
+}
+
+void ModuleTest::TearDown() {
+  for (FGInstance* instance : open_) record().Close(proc_id(), instance);
+  open_.clear();
+}
+
+FGInstance* ModuleTest::NewInstance(const OpenArgs& args) {
+  auto instance = std::make_unique<FGInstance>();
+  std::memset(instance.get(), 0, sizeof *instance);
+  FGInstance& i = *instance;
+  i.fg_class = &record();
+  i.horizontal_resolution = 1;
+  i.vertical_resolution = 1;
+  i.image_width = args.image_width;
+  i.image_height = args.image_height;
+  i.start_row = args.start_row;
+  i.start_col = args.start_col;
+  i.field = record().field;
+  i.bits_per_channel = args.bits_per_channel;
+  FillText(i.color_space, args.color_space);
+  i.gain = 1.0f;
+  i.external_trigger = args.external_trigger;
+  FillText(i.camera_type, "auto");
+  FillText(i.device, args.device);
+  i.port = args.port;
+  i.line_in = args.line_in;
+  generic_lists_.push_back(std::make_unique<std::vector<Hcpar>>(args.generic));
+  i.generic = generic_lists_.back()->empty() ? nullptr : generic_lists_.back()->data();
+  i.num_generic = static_cast<int32_t>(args.generic.size());
+  instances_.push_back(std::move(instance));
+  return instances_.back().get();
+}
+
+Herror ModuleTest::Open(const OpenArgs& args, FGInstance** out) {
+  FGInstance* instance = NewInstance(args);
+  if (out) *out = instance;
+  FGInstance** cell = record().OpenRequest(proc_id(), instance);
+  if (cell == nullptr) return kshost::kHostNoFreeInstance;
+  *cell = instance;
+  const Herror status = record().Open(proc_id(), instance);
+  if (status == H_MSG_OK) {
+    open_.push_back(instance);
+  } else {
+    *cell = nullptr;
+  }
+  return status;
+}
+
+Herror ModuleTest::Close(FGInstance* instance) {
+  const Herror status = record().Close(proc_id(), instance);
+  if (status == H_MSG_OK) open_.erase(std::remove(open_.begin(), open_.end(), instance), open_.end());
+  return status;
+}
+
+std::vector<LoggedCall> ModuleTest::Calls(const std::string& function) {
+  std::vector<LoggedCall> calls;
+  KsSimCall call;
+  for (int i = 0; KsSimGetCall(i, &call) == 0; ++i) {
+    if (!function.empty() && function != call.function) continue;
+    calls.push_back({call.function, call.arguments, call.status, call.time_ms});
+  }
+  return calls;
+}
+
+std::vector<std::string> ModuleTest::CallNames() {
+  std::vector<std::string> names;
+  for (const LoggedCall& call : Calls()) names.push_back(call.function);
+  return names;
+}
+
+std::vector<std::string> ModuleTest::TakeMessageBoxes() {
+  const std::string path = Environment().message_log;
+  std::vector<std::string> boxes;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) boxes.push_back(line);
+  in.close();
+  std::ofstream truncate(path, std::ios::binary | std::ios::trunc);
+  return boxes;
+}
+
+void ModuleTest::ConfigureCameras(const std::string& json) {
+  ASSERT_EQ(KsSimConfigure(json.c_str()), 0) << json;
+}
+
+}  // namespace kstest

@@ -1,0 +1,45 @@
+// Registry files for tests: what the module reads at start-up, written in the export format.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kstest {
+
+// The settings the module looks for; an empty optional leaves the value (or key) out.
+struct ModuleRegistry {
+  std::optional<std::string> company = "Kestrolane";     // "Software\Vazavezu Rivido" Company
+  std::optional<std::string> sdk_path;                   // Settings_X64 SdkPath
+  std::optional<std::string> loader_language;            // Settings_X64 Language
+  std::optional<std::string> message_language;           // Settings Language
+  bool settings_x64_key = true;                          // write the Settings_X64 section
+  bool settings_key = true;                              // write the Settings section
+  std::string extra;                                     // appended verbatim
+};
+
+// The registry export text for these settings.
+std::string RegistryText(const ModuleRegistry& registry);
+
+// Escapes a value for a quoted registry string ("\\" and "\"").
+std::string RegistryEscape(const std::string& value);
+
+// Writes a file, replacing it; fails the current test on error.
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace kstest
