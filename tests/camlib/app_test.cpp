@@ -76,8 +76,9 @@ TEST_F(AppTest, ExitInstanceClearsTheFlagAndFreesTheLibrary) {
   const std::string partial = std::string(KS_PARTIAL_CAMLIB_DIR) + "/KSCAMSDK_X64.so";
   CPellorinApp app;
   ASSERT_TRUE(app.InitInstance());
-  ASSERT_NE(dlopen(partial.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
-  dlclose(dlopen(partial.c_str(), RTLD_NOW | RTLD_NOLOAD));  // drop the probe's reference
+  void* probe = dlopen(partial.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(probe, nullptr);
+  dlclose(probe);  // the probe's own reference
 
   app.ExitInstance();
   EXPECT_EQ(g_LibraryLoaded, 0);

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "acq/text.h"
 #include "sim/host/runtime/host_control.h"
 #include "tests/support/registry_file.h"
 
@@ -36,7 +35,9 @@ ModuleEnvironment& Environment() {
 }
 
 void FillText(char (&field)[kHostTextSize], const std::string& text) {
-  CopyBounded(field, text.c_str());
+  const size_t length = std::min(text.size(), sizeof field - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
 }
 
 }  // namespace
