@@ -1,0 +1,23 @@
+// The host's names for the interface's numbered information queries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "sim/host/runtime/host_control.h"
+
+namespace kshost {
+
+struct InfoQueryName {
+  std::string_view name;
+  int32_t query;
+};
+
+// Every name, in query order; several names may share a query.
+KS_HOST_CPP_API std::span<const InfoQueryName> InfoQueryNames();
+// The query a name stands for, compared without regard to letter case.
+KS_HOST_CPP_API std::optional<int32_t> InfoQueryNumber(std::string_view name);
+
+}  // namespace kshost

@@ -1,0 +1,158 @@
+#include "sim/host/runtime/interface_loader.h"
+
+#include <sys/stat.h>
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace kshost {
+namespace {
+
+#if defined(_WIN32)
+constexpr std::string_view kModuleSuffix = ".dll";
+constexpr char kListSeparator = ';';
+#else
+constexpr std::string_view kModuleSuffix = ".so";
+constexpr char kListSeparator = ':';
+#endif
+constexpr std::string_view kModulePrefix = "hAcq";
+
+bool IsPath(const std::string& name_or_path) {
+  return name_or_path.find_first_of("/\\") != std::string::npos;
+}
+
+std::string ModuleFile(const std::string& directory, const std::string& name) {
+  std::string file = directory;
+  if (!file.empty() && file.back() != '/' && file.back() != '\\') file += platform::kPathSeparator;
+  file += kModulePrefix;
+  file += name;
+  file += kModuleSuffix;
+  return file;
+}
+
+std::vector<std::string> SplitList(std::string_view list) {
+  std::vector<std::string> parts;
+  while (!list.empty()) {
+    const size_t end = list.find(kListSeparator);
+    const std::string_view part = list.substr(0, end);
+    if (!part.empty()) parts.emplace_back(part);
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return parts;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string Joined(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) {
+    if (!text.empty()) text += ", ";
+    text += path;
+  }
+  return text;
+}
+
+// What the system said about the last failed load.
+std::string LoadErrorText() {
+#if !defined(_WIN32)
+  if (const char* text = ::dlerror()) return text;
+#endif
+  return "system error " + std::to_string(platform::GetLastError());
+}
+
+// Calls FGInit with the interface's fresh record.
+Result Register(FGInitFn init, Interface& registered, const std::string& origin) {
+  const Herror status = init(registered.proc_id(), &registered.record());
+  if (status != H_MSG_OK) {
+    return Result{status, "FGInit of " + origin + " answered " + std::to_string(status) + ": " +
+                              StatusText(status)};
+  }
+  return {};
+}
+
+}  // namespace
+
+Interface::Interface() : record_(std::make_unique<FGClass>()) {}
+
+Interface::~Interface() {
+  if (library_ != nullptr) platform::FreeLibrary(library_);
+}
+
+std::string RuntimeLibraryDirectory() {
+  char path[4096] = {};
+  const uint32_t length = platform::GetModuleFileName(
+      reinterpret_cast<platform::ModuleHandle>(&RuntimeLibraryDirectory), path, sizeof(path));
+  if (length == 0 || length >= sizeof(path)) return {};
+  const std::string file(path, length);
+  const size_t slash = file.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+std::vector<std::string> InterfaceCandidates(const std::string& name_or_path,
+                                             const std::string& directory) {
+  if (IsPath(name_or_path)) return {name_or_path};
+  std::vector<std::string> directories;
+  if (!directory.empty()) {
+    directories.push_back(directory);
+  } else if (const char* list = std::getenv(kInterfacePathVariable); list && *list) {
+    directories = SplitList(list);
+  }
+  if (directories.empty()) directories.push_back(RuntimeLibraryDirectory());
+  std::vector<std::string> candidates;
+  for (const std::string& each : directories) candidates.push_back(ModuleFile(each, name_or_path));
+  return candidates;
+}
+
+Result AttachInterface(FGInitFn init, std::unique_ptr<Interface>* attached) {
+  if (init == nullptr || attached == nullptr) {
+    return Failure(kHostInvalidArgument, "attach interface");
+  }
+  std::unique_ptr<Interface> candidate(new Interface());
+  Result result = Register(init, *candidate, "an in-process interface");
+  if (result.ok()) *attached = std::move(candidate);
+  return result;
+}
+
+Result LoadInterface(const std::string& name_or_path, std::unique_ptr<Interface>* loaded,
+                     const std::string& directory) {
+  if (loaded == nullptr) return Failure(kHostInvalidArgument, "load interface");
+  const std::vector<std::string> candidates = InterfaceCandidates(name_or_path, directory);
+  std::string path;
+  for (const std::string& candidate : candidates) {
+    if (FileExists(candidate)) {
+      path = candidate;
+      break;
+    }
+  }
+  if (path.empty()) {
+    return Result{kHostInterfaceNotFound,
+                  "interface " + name_or_path + " not found: tried " + Joined(candidates)};
+  }
+
+  std::unique_ptr<Interface> candidate(new Interface());
+  candidate->path_ = path;
+  candidate->library_ = platform::LoadLibrary(path.c_str());
+  if (candidate->library_ == nullptr) {
+    return Result{kHostInterfaceNotLoadable, "cannot load " + path + ": " + LoadErrorText()};
+  }
+  const auto init =
+      reinterpret_cast<FGInitFn>(platform::GetProcAddress(candidate->library_, "FGInit"));
+  if (init == nullptr) {
+    return Result{kHostNoInitEntry, path + " exports no FGInit"};
+  }
+  Result result = Register(init, *candidate, path);
+  if (result.ok()) *loaded = std::move(candidate);
+  return result;
+}
+
+}  // namespace kshost

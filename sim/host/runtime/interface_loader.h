@@ -1,0 +1,62 @@
+// Loading an interface module and registering it: the module's FGInit fills a fresh interface
+// record, and the record with its host context stays alive as long as the Interface object.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host_types.h"
+#include "sim/host/runtime/host_control.h"
+#include "sim/host/runtime/host_status.h"
+
+namespace kshost {
+
+using FGInitFn = Herror (*)(Hproc_handle proc_id, FGClass* fg_class);
+
+// The environment variable naming the directories (separated by ':') searched for a module name.
+inline constexpr const char* kInterfacePathVariable = "KESTROLANE_INTERFACE_PATH";
+
+// A registered interface. Its proc_id is the handle the runtime passes to every call of the
+// interface; the record is the one FGInit filled. Close every instance before dropping it.
+class KS_HOST_CPP_API Interface {
+ public:
+  ~Interface();
+  Interface(const Interface&) = delete;
+  Interface& operator=(const Interface&) = delete;
+
+  FGClass& record() { return *record_; }
+  const FGClass& record() const { return *record_; }
+  Hproc_handle proc_id() { return this; }
+  // The module file it came from; empty for an interface attached in-process.
+  const std::string& path() const { return path_; }
+
+ private:
+  Interface();
+  friend Result LoadInterface(const std::string&, std::unique_ptr<Interface>*, const std::string&);
+  friend Result AttachInterface(FGInitFn, std::unique_ptr<Interface>*);
+
+  std::unique_ptr<FGClass> record_;
+  void* library_ = nullptr;  // the platform layer's handle of the module, if loaded from a file
+  std::string path_;
+};
+
+// The module files tried for `name_or_path`: the path itself when it holds a '/', else
+// "hAcq" + name + ".so" in `directory`, or in each directory of KESTROLANE_INTERFACE_PATH, or
+// beside the runtime library.
+KS_HOST_CPP_API std::vector<std::string> InterfaceCandidates(const std::string& name_or_path,
+                                                             const std::string& directory = "");
+// The directory holding the runtime library itself.
+KS_HOST_CPP_API std::string RuntimeLibraryDirectory();
+
+// Loads the first candidate that exists, calls its FGInit and on status 2 hands the registered
+// interface to *loaded. Failures: kHostInterfaceNotFound, kHostInterfaceNotLoadable (with the
+// system's text), kHostNoInitEntry, or FGInit's own status; nothing stays loaded then.
+KS_HOST_CPP_API Result LoadInterface(const std::string& name_or_path,
+                                     std::unique_ptr<Interface>* loaded,
+                                     const std::string& directory = "");
+
+// Registers an interface whose FGInit lives in this process (tests, embedded interfaces).
+KS_HOST_CPP_API Result AttachInterface(FGInitFn init, std::unique_ptr<Interface>* attached);
+
+}  // namespace kshost
