@@ -61,12 +61,12 @@ KS_SIM_API CameraHandle KsSimHandleOf(int camera_index);
 // Additions: status numbers, the test pattern, and reads of the camera's side.
 
 // Status numbers the simulated library answers besides 0.
-inline constexpr int32_t kSimStatusFailed = -1;         // refused: a second init, a page not made
-inline constexpr int32_t kSimStatusNotSupported = -3;   // a format, mode or region the camera lacks
-inline constexpr int32_t kSimStatusBadArgument = -6;    // a null pointer or a value out of range
-inline constexpr int32_t kSimStatusTimeout = -12;       // no frame within the wait
-inline constexpr int32_t kSimStatusNoDevice = -16;      // no camera matches the device record
-inline constexpr int32_t kSimStatusInvalidHandle = -18; // a handle no CameraInit gave, or released
+inline constexpr int32_t kSimStatusFailed = -1;        // refused: a second init, a page not made
+inline constexpr int32_t kSimStatusNotSupported = -3;  // a format, mode or region the camera lacks
+inline constexpr int32_t kSimStatusBadArgument = -6;   // a null pointer or a value out of range
+inline constexpr int32_t kSimStatusTimeout = -12;      // no frame within the wait
+inline constexpr int32_t kSimStatusNoDevice = -16;     // no camera matches the device record
+inline constexpr int32_t kSimStatusInvalidHandle = -18;  // a handle no CameraInit gave, or released
 
 // The test pattern. The scene is a diagonal ramp of 2 x 2 pixel cells shifted by the frame
 // number n (the frame header's frame_number; the first frame after an open is 1):
@@ -80,6 +80,10 @@ inline constexpr int32_t kSimStatusInvalidHandle = -18; // a handle no CameraIni
 // gray = (77 R + 150 G + 29 B + 128) >> 8 for gray output or monochrome, then negative
 // (full - value), then mirror and clockwise rotation; 8-bit output keeps the top 8 bits, 16-bit
 // output replicates the b bits into 16. At the defaults every 8-bit gray pixel is level(x, y, n).
+
+// Getter overrides of CameraGetImageResolution address the record's members by output index:
+// 0 preset index, 1 bin sum, 2 bin average, 3 skip, 4 resample, 5 offset x, 6 offset y, 7 fov
+// width, 8 fov height, 9 output width, 10 output height, 11 zoom width, 12 zoom height.
 
 // Renders the 8-bit gray output that CameraImageProcess gives for frame frame_number of camera
 // camera_index, captured and processed with the camera's current settings (region, binning,

@@ -1,0 +1,115 @@
+// Library start, enumeration, opening and closing a camera, and what an open camera reports
+// about itself.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "camlib/camera_api.h"
+#include "sim/camera/sim_control.h"
+#include "sim/camera/src/device_record.h"
+#include "sim/camera/src/library.h"
+
+using namespace kssim;
+
+namespace {
+
+Camera* MatchCamera(Library& library, const CameraDeviceInfo& record) {
+  for (const auto& camera : library.cameras) {
+    if (SameRecord(camera->record(), record)) return camera.get();
+  }
+  for (const auto& camera : library.cameras) {
+    if (SameNameAndSerial(camera->record(), record)) return camera.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// With KESTROLANE_SIM_VERBOSE set, says on standard error how the library was initialised, so a
+// user without a camera sees what the interface asked for.
+void ReportInitialisation(int language) {
+  const char* verbose = std::getenv("KESTROLANE_SIM_VERBOSE");
+  if (verbose == nullptr || *verbose == '\0' || std::strcmp(verbose, "0") == 0) return;
+  static constexpr const char* kNames[] = {"English", "Simplified Chinese", "Traditional Chinese"};
+  const char* name = language >= 0 && language <= 2 ? kNames[language] : "unknown";
+  std::fprintf(stderr, "simulated camera library: initialised, message language %d (%s)\n",
+               language, name);
+}
+
+}  // namespace
+
+CameraSdkStatus CameraSdkInit(int language) {
+  return RunCall("CameraSdkInit", FormatArgs(language), [&](Library& library, Lock&) {
+    library.sdk_language = language;
+    ReportInitialisation(language);
+    return 0;
+  });
+}
+
+CameraSdkStatus CameraEnumerateDevice(CameraDeviceInfo* list, int* count) {
+  return RunCall("CameraEnumerateDevice", FormatArgs(Pointer{list}, Pointer{count}),
+                 [&](Library& library, Lock&) {
+                   if (list == nullptr || count == nullptr || *count < 0) {
+                     return kSimStatusBadArgument;
+                   }
+                   // On entry the count is the room in the list.
+                   const size_t filled =
+                       std::min(static_cast<size_t>(*count), library.cameras.size());
+                   for (size_t i = 0; i < filled; ++i) list[i] = library.cameras[i]->record();
+                   *count = static_cast<int>(filled);
+                   return 0;
+                 });
+}
+
+CameraSdkStatus CameraInit(CameraDeviceInfo* record, int param_load_mode, int team,
+                           CameraHandle* handle) {
+  return RunCall("CameraInit",
+                 FormatArgs(DeviceArg{record}, param_load_mode, team, Pointer{handle}),
+                 [&](Library& library, Lock&) {
+                   if (record == nullptr || handle == nullptr) return kSimStatusBadArgument;
+                   Camera* camera = MatchCamera(library, *record);
+                   if (camera == nullptr) return kSimStatusNoDevice;
+                   if (camera->is_open() && !camera->model().admit_second_init)
+                     return kSimStatusFailed;
+                   // A camera opens with its defaults; a second handle shares the open camera.
+                   if (!camera->is_open()) camera->ResetToDefaults();
+                   const CameraHandle opened = library.NewHandle();
+                   camera->handles().push_back(opened);
+                   library.handles[opened] = camera;
+                   *handle = opened;
+                   return 0;
+                 });
+}
+
+CameraSdkStatus CameraUnInit(CameraHandle handle) {
+  return RunCameraCall(
+      "CameraUnInit", handle, FormatArgs(handle), [&](Library& library, Camera& camera) {
+        auto& handles = camera.handles();
+        handles.erase(std::remove(handles.begin(), handles.end(), handle), handles.end());
+        library.handles.erase(handle);
+        if (!camera.is_open()) camera.stream().Pause();
+        library.frame_event.notify_all();
+        return 0;
+      });
+}
+
+CameraSdkStatus CameraGetCapability(CameraHandle handle, CameraCapability* capability) {
+  return RunCameraCall("CameraGetCapability", handle, FormatArgs(handle, Pointer{capability}),
+                       [&](Library&, Camera& camera) {
+                         if (capability == nullptr) return kSimStatusBadArgument;
+                         camera.FillCapability(*capability);
+                         return 0;
+                       });
+}
+
+CameraSdkStatus CameraGetEnumInfo(CameraHandle handle, CameraDeviceInfo* record) {
+  return RunCameraCall("CameraGetEnumInfo", handle, FormatArgs(handle, Pointer{record}),
+                       [&](Library&, Camera& camera) {
+                         if (record == nullptr) return kSimStatusBadArgument;
+                         *record = camera.record();
+                         return 0;
+                       });
+}

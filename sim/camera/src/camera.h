@@ -1,0 +1,76 @@
+// One simulated camera: its model and device record, the tables it hands out, and the state an
+// open camera keeps (settings, region, stream, raw buffers handed out).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "camlib/camera_types.h"
+#include "sim/camera/src/camera_model.h"
+#include "sim/camera/src/frame_stream.h"
+#include "sim/camera/src/image_pipeline.h"
+#include "sim/camera/src/settings_store.h"
+#include "sim/camera/src/test_pattern.h"
+
+namespace kssim {
+
+// Tables the capability record points into. They outlive the camera (the library keeps every
+// table it has handed out while it is loaded), so a pointer read once stays valid.
+struct CapabilityTables {
+  std::vector<CameraMediaType> media_types;
+  std::vector<CameraResolution> presets;
+};
+
+class Camera {
+ public:
+  Camera(CameraModel model, const CameraDeviceInfo& record);
+  // The settings store points at the model: a camera stays where it was made.
+  Camera(const Camera&) = delete;
+  Camera& operator=(const Camera&) = delete;
+
+  const CameraModel& model() const { return model_; }
+  const CameraDeviceInfo& record() const { return record_; }
+  const std::shared_ptr<CapabilityTables>& tables() const { return tables_; }
+
+  // Back to the state of a camera that has just been switched on.
+  void ResetToDefaults();
+
+  void FillCapability(CameraCapability& capability) const;
+
+  const CameraResolution& resolution() const { return resolution_; }
+  // Applies a preset or a custom region; answers a library status.
+  int32_t SetResolution(const CameraResolution& requested);
+
+  SettingsStore& settings() { return settings_; }
+  const SettingsStore& settings() const { return settings_; }
+  FrameStream& stream() { return stream_; }
+  std::vector<float>& denoise_weights() { return denoise_weights_; }
+
+  CaptureSettings Capture() const;
+  ProcessSettings Processing() const;
+
+  // Raw buffers handed out: owned here until released.
+  uint8_t* HandOut(std::unique_ptr<RawFrame> frame);
+  bool Release(const uint8_t* raw);
+  const RawFrame* Outstanding(const uint8_t* raw) const;
+  size_t outstanding_count() const { return outstanding_.size(); }
+
+  std::vector<CameraHandle>& handles() { return handles_; }
+  bool is_open() const { return !handles_.empty(); }
+  uint32_t last_frame_number() const { return last_frame_number_; }
+
+ private:
+  CameraModel model_;
+  CameraDeviceInfo record_;
+  std::shared_ptr<CapabilityTables> tables_;
+  SettingsStore settings_;
+  CameraResolution resolution_{};
+  FrameStream stream_;
+  std::vector<float> denoise_weights_;
+  std::map<const uint8_t*, std::unique_ptr<RawFrame>> outstanding_;
+  std::vector<CameraHandle> handles_;
+  uint32_t last_frame_number_ = 0;
+};
+
+}  // namespace kssim

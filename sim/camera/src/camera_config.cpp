@@ -1,0 +1,209 @@
+#include "sim/camera/src/camera_config.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+namespace kssim {
+namespace {
+
+using nlohmann::json;
+
+// A rejected configuration: the message names the camera and the member.
+struct ConfigError {
+  std::string message;
+};
+
+constexpr size_t kMaxDeviceText = 32;  // a device-record text; 32 bytes fill it unterminated
+constexpr int32_t kMaxSensorSide = 16384;
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+  throw ConfigError{where + ": " + what};
+}
+
+std::string Text(const json& camera, const char* key, const std::string& fallback,
+                 const std::string& where) {
+  if (!camera.contains(key)) return fallback;
+  const json& value = camera.at(key);
+  if (!value.is_string()) Fail(where, std::string("\"") + key + "\" must be a text");
+  auto text = value.get<std::string>();
+  if (text.size() > kMaxDeviceText) {
+    Fail(where, std::string("\"") + key + "\" is longer than 32 bytes");
+  }
+  return text;
+}
+
+int32_t Integer(const json& object, const char* key, int32_t fallback, int32_t min, int32_t max,
+                const std::string& where) {
+  if (!object.contains(key)) return fallback;
+  const json& value = object.at(key);
+  if (!value.is_number_integer()) Fail(where, std::string("\"") + key + "\" must be an integer");
+  const auto number = value.get<int64_t>();
+  if (number < min || number > max) {
+    Fail(where, std::string("\"") + key + "\" must be between " + std::to_string(min) + " and " +
+                    std::to_string(max));
+  }
+  return static_cast<int32_t>(number);
+}
+
+double Number(const json& object, const char* key, double fallback, const std::string& where) {
+  if (!object.contains(key)) return fallback;
+  const json& value = object.at(key);
+  if (!value.is_number()) Fail(where, std::string("\"") + key + "\" must be a number");
+  return value.get<double>();
+}
+
+void RejectUnknownKeys(const json& object, const std::set<std::string>& known,
+                       const std::string& where) {
+  for (const auto& [key, value] : object.items()) {
+    if (!known.contains(key)) Fail(where, "unknown member \"" + key + "\"");
+  }
+}
+
+Binning ParseBinning(const json& preset, const std::string& where) {
+  if (!preset.contains("bin")) return Binning::kNone;
+  const json& value = preset.at("bin");
+  const std::string text = value.is_string() ? value.get<std::string>() : "";
+  if (text == "none") return Binning::kNone;
+  if (text == "sum") return Binning::kSum2x2;
+  if (text == "average") return Binning::kAverage2x2;
+  Fail(where, "\"bin\" must be \"none\", \"sum\" or \"average\"");
+}
+
+std::vector<ResolutionPreset> ParsePresets(const json& list, const CameraModel& model,
+                                           const std::string& where) {
+  if (!list.is_array() || list.empty()) Fail(where, "\"presets\" must be a non-empty list");
+  std::vector<ResolutionPreset> presets;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string at = where + ", preset " + std::to_string(i);
+    const json& item = list[i];
+    if (!item.is_object()) Fail(at, "a preset must be an object");
+    RejectUnknownKeys(item, {"description", "offset_x", "offset_y", "width", "height", "bin"}, at);
+    ResolutionPreset preset;
+    preset.description = Text(item, "description", "", at);
+    preset.offset_x = Integer(item, "offset_x", 0, 0, model.width - 1, at);
+    preset.offset_y = Integer(item, "offset_y", 0, 0, model.height - 1, at);
+    preset.fov_width =
+        Integer(item, "width", model.width - preset.offset_x, 1, model.width - preset.offset_x, at);
+    preset.fov_height = Integer(item, "height", model.height - preset.offset_y, 1,
+                                model.height - preset.offset_y, at);
+    preset.binning = ParseBinning(item, at);
+    if (preset.binning != Binning::kNone && (preset.fov_width < 2 || preset.fov_height < 2)) {
+      Fail(at, "a binned preset needs at least 2 x 2 pixels");
+    }
+    presets.push_back(preset);
+  }
+  return presets;
+}
+
+CameraModel ParseCamera(const json& camera, size_t index) {
+  const std::string where = "camera " + std::to_string(index);
+  if (!camera.is_object()) Fail(where, "a camera must be an object");
+  RejectUnknownKeys(
+      camera,
+      {"name", "port", "serial", "series", "width", "height", "color", "sensor_bits", "media_bits",
+       "trigger_modes", "frame_rate", "analog_gain", "second_init", "presets"},
+      where);
+  // A camera that names only some members takes the rest from the built-in camera of its kind.
+  bool color = true;
+  if (camera.contains("color")) {
+    if (!camera.at("color").is_boolean()) Fail(where, "\"color\" must be true or false");
+    color = camera.at("color").get<bool>();
+  }
+  const auto built_in = BuiltInCameras();
+  CameraModel model = color ? built_in[0] : built_in[1];
+  model.color = color;
+  model.name = Text(camera, "name", model.name, where);
+  model.port = Text(camera, "port", model.port, where);
+  model.serial = Text(camera, "serial", model.serial, where);
+  model.series = Text(camera, "series", model.series, where);
+  model.width = Integer(camera, "width", model.width, 1, kMaxSensorSide, where);
+  model.height = Integer(camera, "height", model.height, 1, kMaxSensorSide, where);
+  model.sensor_bits = Integer(camera, "sensor_bits", model.sensor_bits, 8, 16, where);
+  if (camera.contains("media_bits")) {
+    const json& list = camera.at("media_bits");
+    if (!list.is_array() || list.empty()) Fail(where, "\"media_bits\" must be a non-empty list");
+    model.media_bits.clear();
+    for (const json& bits : list) {
+      if (!bits.is_number_integer() || bits.get<int64_t>() < 8 || bits.get<int64_t>() > 16) {
+        Fail(where, "\"media_bits\" entries must be integers from 8 to 16");
+      }
+      model.media_bits.push_back(bits.get<int32_t>());
+    }
+  }
+  model.trigger_modes = Integer(camera, "trigger_modes", model.trigger_modes, 1, 3, where);
+  model.frame_rate = Number(camera, "frame_rate", model.frame_rate, where);
+  if (model.frame_rate < 0.0) Fail(where, "\"frame_rate\" must not be negative");
+  if (camera.contains("analog_gain")) {
+    const json& gain = camera.at("analog_gain");
+    const std::string at = where + ", analog_gain";
+    if (!gain.is_object()) Fail(at, "must be an object with step, min and max");
+    RejectUnknownKeys(gain, {"step", "min", "max"}, at);
+    model.analog_gain_step = static_cast<float>(Number(gain, "step", model.analog_gain_step, at));
+    model.analog_gain_min = Integer(gain, "min", model.analog_gain_min, 0, 1 << 20, at);
+    model.analog_gain_max = Integer(gain, "max", model.analog_gain_max, 0, 1 << 20, at);
+    if (model.analog_gain_step <= 0.0f) Fail(at, "\"step\" must be above 0");
+    if (model.analog_gain_min > model.analog_gain_max) Fail(at, "\"min\" is above \"max\"");
+  }
+  if (camera.contains("second_init")) {
+    const json& value = camera.at("second_init");
+    const std::string text = value.is_string() ? value.get<std::string>() : "";
+    if (text != "admit" && text != "refuse") {
+      Fail(where, "\"second_init\" must be \"admit\" or \"refuse\"");
+    }
+    model.admit_second_init = text == "admit";
+  }
+  model.presets = camera.contains("presets") ? ParsePresets(camera.at("presets"), model, where)
+                                             : DefaultPresets(model.width, model.height);
+  return model;
+}
+
+}  // namespace
+
+std::optional<std::vector<CameraModel>> ParseCameraConfig(const std::string& text,
+                                                          std::string& error) {
+  try {
+    const json document = json::parse(text);
+    // Either {"cameras": [...]} or the list itself.
+    const json* list = &document;
+    if (document.is_object()) {
+      RejectUnknownKeys(document, {"cameras"}, "configuration");
+      if (!document.contains("cameras")) Fail("configuration", "no \"cameras\" list");
+      list = &document.at("cameras");
+    }
+    if (!list->is_array()) Fail("configuration", "\"cameras\" must be a list");
+    std::vector<CameraModel> cameras;
+    for (size_t i = 0; i < list->size(); ++i) cameras.push_back(ParseCamera((*list)[i], i));
+    return cameras;
+  } catch (const ConfigError& failure) {
+    error = failure.message;
+  } catch (const json::exception& failure) {
+    error = failure.what();
+  }
+  return std::nullopt;
+}
+
+std::vector<CameraModel> ConfiguredCameras() {
+  const char* path = std::getenv(kCamerasEnvironmentVariable);
+  if (path == nullptr || *path == '\0') return BuiltInCameras();
+  std::ifstream file(path);
+  if (!file) {
+    std::fprintf(stderr, "simulated cameras: cannot read %s; using the built-in cameras\n", path);
+    return BuiltInCameras();
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string error;
+  auto cameras = ParseCameraConfig(text.str(), error);
+  if (!cameras) {
+    std::fprintf(stderr, "simulated cameras: %s: %s; using the built-in cameras\n", path,
+                 error.c_str());
+    return BuiltInCameras();
+  }
+  return *cameras;
+}
+
+}  // namespace kssim

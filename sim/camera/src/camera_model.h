@@ -1,0 +1,66 @@
+// What a simulated camera is: its identity, its sensor and what it can do. One model per
+// configured camera; the built-in two stand in when no configuration is given.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "camlib/camera_types.h"
+
+namespace kssim {
+
+// Binning of a resolution preset or custom region.
+enum class Binning { kNone, kSum2x2, kAverage2x2 };
+
+struct ResolutionPreset {
+  std::string description;
+  int32_t offset_x = 0;
+  int32_t offset_y = 0;
+  int32_t fov_width = 0;
+  int32_t fov_height = 0;
+  Binning binning = Binning::kNone;
+};
+
+struct CameraModel {
+  std::string name;    // device record: friendly name
+  std::string port;    // device record: port text; an '@' marks a network camera
+  std::string serial;  // device record: serial number
+  std::string series;  // device record: product series
+  int32_t width = 0;
+  int32_t height = 0;
+  bool color = false;
+  int32_t sensor_bits = 8;          // bits of a raw sample, 8 to 16
+  std::vector<int32_t> media_bits;  // bits per pixel of each listed media type
+  int32_t trigger_modes = 3;        // 0 continuous, 1 software, 2 hardware
+  double frame_rate = 0.0;          // frames per second in continuous mode; 0 = on demand
+  float analog_gain_step = 0.125f;  // gain factor of one analog-gain unit
+  int32_t analog_gain_min = 8;
+  int32_t analog_gain_max = 120;
+  bool admit_second_init = false;
+  std::vector<ResolutionPreset> presets;
+};
+
+// The two cameras that stand in when no configuration names any: a colour one on USB and a
+// monochrome one on a network port.
+std::vector<CameraModel> BuiltInCameras();
+
+// Presets a camera gets when its configuration lists none: full sensor, 2x2 binning by sum and
+// by average, and a centred region of half the size.
+std::vector<ResolutionPreset> DefaultPresets(int32_t width, int32_t height);
+
+// Raw media-type codes: bits per pixel in bits 16 to 23, the pixel layout in the low bits.
+inline constexpr uint32_t kMediaMonoLayout = 0x0001;
+inline constexpr uint32_t kMediaBayerRgLayout = 0x0009;
+inline constexpr uint32_t kMediaTypeFamily = 0x01000000;
+
+uint32_t MediaTypeCode(bool color, int32_t bits);
+bool MediaTypeIsBayer(uint32_t code);
+
+// Analog-gain units that make a gain factor of 1, within the model's range.
+int32_t UnityAnalogGain(const CameraModel& model);
+
+// The 92-byte resolution record of a preset, with the index it has in the model.
+CameraResolution PresetRecord(const ResolutionPreset& preset, int32_t index);
+
+}  // namespace kssim

@@ -1,0 +1,158 @@
+// Enumeration: the built-in cameras, cameras from JSON, and device records shaped by tests.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "tests/camera/camera_fixture.h"
+
+namespace kssim_test {
+namespace {
+
+using EnumerationTest = SimCameraTest;
+
+TEST_F(EnumerationTest, BuiltInCamerasAreAColourUsbAndAMonochromeNetworkCamera) {
+  const auto list = Enumerate();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(NameOf(list[0]), "KS-C1280");
+  EXPECT_STREQ(list[0].port_type, "USB3");
+  EXPECT_STREQ(list[0].serial_number, "KSC0001");
+  EXPECT_EQ(NameOf(list[1]), "KS-M1440");
+  EXPECT_STREQ(list[1].serial_number, "KSM0002");
+  // The module names a network camera by the digits after the port's last '@'.
+  const char* at = std::strrchr(list[1].port_type, '@');
+  ASSERT_NE(at, nullptr);
+  EXPECT_NE(std::strpbrk(at, "0123456789"), nullptr);
+  EXPECT_EQ(std::strchr(list[0].port_type, '@'), nullptr);
+}
+
+TEST_F(EnumerationTest, FillsNoMoreRecordsThanTheCountOnEntry) {
+  std::vector<CameraDeviceInfo> list(2);
+  std::memset(list.data(), 0x5A, sizeof(CameraDeviceInfo) * list.size());
+  int count = 1;
+  ASSERT_EQ(CameraEnumerateDevice(list.data(), &count), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(NameOf(list[0]), "KS-C1280");
+  EXPECT_EQ(static_cast<unsigned char>(list[1].friendly_name[0]), 0x5A);  // untouched
+}
+
+TEST_F(EnumerationTest, NullArgumentsAreRefused) {
+  CameraDeviceInfo record{};
+  int count = 1;
+  EXPECT_NE(CameraEnumerateDevice(nullptr, &count), 0);
+  EXPECT_NE(CameraEnumerateDevice(&record, nullptr), 0);
+}
+
+TEST_F(EnumerationTest, JsonConfigurationDescribesEachCamera) {
+  ASSERT_EQ(KsSimConfigure(R"({"cameras": [
+      {"name": "Line-A", "port": "GigE@port7", "serial": "A-1", "series": "LN",
+       "width": 640, "height": 480, "color": false, "sensor_bits": 10, "media_bits": [8, 10],
+       "trigger_modes": 2, "frame_rate": 15, "analog_gain": {"step": 0.5, "min": 2, "max": 20},
+       "second_init": "admit",
+       "presets": [{"description": "full"}, {"description": "half", "bin": "average"}]}]})"),
+            0);
+  const auto list = Enumerate();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(NameOf(list[0]), "Line-A");
+  EXPECT_STREQ(list[0].port_type, "GigE@port7");
+  EXPECT_STREQ(list[0].serial_number, "A-1");
+  EXPECT_STREQ(list[0].product_series, "LN");
+
+  CameraHandle handle = 0;
+  CameraDeviceInfo record = list[0];
+  ASSERT_EQ(CameraInit(&record, -1, -1, &handle), 0);
+  CameraCapability capability{};
+  ASSERT_EQ(CameraGetCapability(handle, &capability), 0);
+  EXPECT_EQ(capability.sensor_width, 640);
+  EXPECT_EQ(capability.sensor_height, 480);
+  EXPECT_NE(capability.is_monochrome, 0);
+  EXPECT_EQ(capability.trigger_mode_count, 2);
+  EXPECT_FLOAT_EQ(capability.analog_gain_step, 0.5f);
+  EXPECT_EQ(capability.analog_gain_min, 2);
+  EXPECT_EQ(capability.analog_gain_max, 20);
+  ASSERT_EQ(capability.media_type_count, 2);
+  EXPECT_EQ(MediaTypeBitsPerPixel(capability.media_types[1].media_type), 10);
+  ASSERT_EQ(capability.resolution_preset_count, 2);
+  const auto* presets = static_cast<const CameraResolution*>(capability.resolution_presets);
+  EXPECT_EQ(presets[1].output_width, 320);
+  EXPECT_EQ(presets[1].bin_average_mode, 1u);
+  // The configured camera admits a second open.
+  CameraHandle second = 0;
+  EXPECT_EQ(CameraInit(&record, -1, -1, &second), 0);
+}
+
+TEST_F(EnumerationTest, BadConfigurationsFallBackToTheBuiltInCameras) {
+  const char* bad[] = {
+      "{not json",
+      R"({"cameras": [{"name": "X", "width": "wide"}]})",
+      R"({"cameras": [{"name": "X", "colour": true}]})",
+      R"({"cameras": [{"second_init": "maybe"}]})",
+      R"({"cameras": [{"sensor_bits": 20}]})",
+      R"({"cameras": [{"name": "a name that is far longer than thirty-two bytes"}]})",
+      R"({"cameras": [{"width": 100, "presets": [{"width": 200}]}]})",
+      R"({"devices": []})",
+      nullptr,
+  };
+  for (const char* text : bad) {
+    SCOPED_TRACE(text == nullptr ? "null" : text);
+    KsSimConfigure(R"({"cameras": []})");
+    EXPECT_EQ(KsSimConfigure(text), -1);
+    const auto list = Enumerate();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(NameOf(list[0]), "KS-C1280");
+  }
+}
+
+TEST_F(EnumerationTest, EnvironmentFileIsReadOnReset) {
+  const std::string path = ::testing::TempDir() + "sim_cameras_enum.json";
+  std::ofstream(path) << R"([{"name": "FromFile", "serial": "F1"}])";
+  setenv("KESTROLANE_SIM_CAMERAS", path.c_str(), 1);
+  KsSimReset();
+  const auto list = Enumerate();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(NameOf(list[0]), "FromFile");
+  unsetenv("KESTROLANE_SIM_CAMERAS");
+  std::remove(path.c_str());
+}
+
+TEST_F(EnumerationTest, NoCameraAnswersZeroCamerasWithSuccess) {
+  KsSimSetDeviceRecords(nullptr, 0);
+  CameraDeviceInfo list[4];
+  int count = 4;
+  EXPECT_EQ(CameraEnumerateDevice(list, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(KsSimCameraCount(), 0);
+}
+
+TEST_F(EnumerationTest, ShapedRecordsComeBackExactlyAndOpen) {
+  std::vector<CameraDeviceInfo> records(256);
+  for (size_t i = 0; i < records.size(); ++i) {
+    std::memset(&records[i], 'x', sizeof(CameraDeviceInfo));  // every text unterminated
+    std::snprintf(records[i].serial_number, kDeviceTextSize, "S%03zu", i);
+    records[i].serial_number[std::strlen(records[i].serial_number)] = 'y';
+    records[i].instance = static_cast<uint32_t>(i);
+  }
+  KsSimSetDeviceRecords(records.data(), static_cast<int>(records.size()));
+  const auto list = Enumerate();
+  ASSERT_EQ(list.size(), 256u);
+  for (size_t i = 0; i < list.size(); ++i) {
+    ASSERT_EQ(std::memcmp(&list[i], &records[i], sizeof(CameraDeviceInfo)), 0) << i;
+  }
+  // A record of the list opens the camera behind it, even with unterminated texts.
+  CameraDeviceInfo last = list.back();
+  CameraHandle handle = 0;
+  ASSERT_EQ(CameraInit(&last, -1, -1, &handle), 0);
+  CameraDeviceInfo info{};
+  ASSERT_EQ(CameraGetEnumInfo(handle, &info), 0);
+  EXPECT_EQ(std::memcmp(&info, &records.back(), sizeof(CameraDeviceInfo)), 0);
+  EXPECT_EQ(KsSimHandleOf(255), handle);
+  EXPECT_EQ(KsSimHandleOf(254), 0);
+}
+
+TEST_F(EnumerationTest, MoreThan256RecordsAreCut) {
+  std::vector<CameraDeviceInfo> records(300);
+  KsSimSetDeviceRecords(records.data(), static_cast<int>(records.size()));
+  EXPECT_EQ(KsSimCameraCount(), 256);
+}
+
+}  // namespace
+}  // namespace kssim_test

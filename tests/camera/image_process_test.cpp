@@ -1,0 +1,421 @@
+// Image processing: the three output formats, orientation, colour settings, region and binning,
+// checked against the documented test pattern.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "tests/camera/camera_fixture.h"
+
+namespace kssim_test {
+namespace {
+
+constexpr uint8_t kGuard = 0xC3;
+
+// The documented scene level at sensor pixel (x, y) of frame n.
+uint8_t Level(int x, int y, uint32_t n) {
+  return static_cast<uint8_t>((x / 2 + y / 2 + n) & 0xFF);
+}
+
+class ImageProcessTest : public SimCameraTest {
+ protected:
+  // Opens a camera, plays it on demand, and grabs one frame.
+  CameraHandle OpenPlaying(int camera) {
+    const CameraHandle handle = Open(camera);
+    EXPECT_EQ(CameraPlay(handle), 0);
+    return handle;
+  }
+
+  // Processes a fresh frame into the given format; the buffer carries guard bytes past the end
+  // of the largest possible output.
+  std::vector<uint8_t> GrabAndProcess(CameraHandle handle, uint32_t format,
+                                      CameraFrameHeader& header, size_t* written = nullptr) {
+    EXPECT_EQ(CameraSetIspOutFormat(handle, format), 0);
+    EXPECT_EQ(CameraSetTriggerMode(handle, 1), 0);
+    EXPECT_EQ(CameraSoftTrigger(handle), 0);
+    Grab grab(handle, 1000);
+    EXPECT_EQ(grab.status, 0);
+    header = grab.header;
+    const size_t bytes = static_cast<size_t>(header.width) * header.height *
+                         static_cast<size_t>(MediaTypeBitsPerPixel(format) / 8);
+    std::vector<uint8_t> out(bytes + 64, kGuard);
+    EXPECT_EQ(CameraImageProcess(handle, grab.raw, out.data(), &header), 0);
+    for (size_t i = bytes; i < out.size(); ++i) EXPECT_EQ(out[i], kGuard) << "written past " << i;
+    if (written != nullptr) *written = bytes;
+    out.resize(bytes);
+    return out;
+  }
+};
+
+TEST_F(ImageProcessTest, Gray8IsTheLevelAtEveryPixelAndIncludes255) {
+  for (const int camera : {kColorCamera, kMonoCamera}) {
+    SCOPED_TRACE(camera);
+    const CameraHandle handle = OpenPlaying(camera);
+    CameraFrameHeader header{};
+    const auto out = GrabAndProcess(handle, kOutputGray8, header);
+    const uint32_t n = header.frame_number;
+    bool mismatch = false;
+    for (int y = 0; y < header.height && !mismatch; ++y) {
+      for (int x = 0; x < header.width && !mismatch; ++x) {
+        mismatch = out[static_cast<size_t>(y) * header.width + x] != Level(x, y, n);
+        EXPECT_FALSE(mismatch) << "at " << x << "," << y;
+      }
+    }
+    EXPECT_NE(std::find(out.begin(), out.end(), 255), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), 0), out.end());
+    CameraUnInit(handle);
+  }
+}
+
+TEST_F(ImageProcessTest, ExpectedGray8MatchesTheProcessedFrameUnderEverySetting) {
+  struct Case {
+    const char* what;
+    int camera;
+    std::function<void(CameraHandle)> set;
+  };
+  const Case cases[] = {
+      {"defaults", kColorCamera, [](CameraHandle) {}},
+      {"mirror and rotate", kMonoCamera,
+       [](CameraHandle h) {
+         CameraSetMirror(h, 0, 1);
+         CameraSetRotate(h, 1);
+       }},
+      {"negative, gains", kColorCamera,
+       [](CameraHandle h) {
+         CameraSetInverse(h, 1);
+         CameraSetGain(h, 150, 80, 40);
+       }},
+      {"binned region, exposure", kMonoCamera,
+       [](CameraHandle h) {
+         CameraResolution r{};
+         r.preset_index = kCustomResolutionIndex;
+         r.bin_sum_mode = 1;
+         r.offset_x = 10;
+         r.offset_y = 6;
+         r.fov_width = 300;
+         r.fov_height = 200;
+         CameraSetImageResolution(h, &r);
+         CameraSetExposureTime(h, 15000);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KsSimReset();
+    const CameraHandle handle = OpenPlaying(c.camera);
+    c.set(handle);
+    CameraFrameHeader header{};
+    const auto out = GrabAndProcess(handle, kOutputGray8, header);
+    std::vector<uint8_t> expected(out.size() + 1);
+    int32_t width = 0;
+    int32_t height = 0;
+    ASSERT_EQ(KsSimExpectedGray8(c.camera, header.frame_number, expected.data(),
+                                 static_cast<int>(expected.size()), &width, &height),
+              0);
+    EXPECT_EQ(width, header.width);
+    EXPECT_EQ(height, header.height);
+    expected.resize(out.size());
+    EXPECT_TRUE(expected == out);
+    EXPECT_EQ(KsSimExpectedGray8(c.camera, 1, expected.data(), 10, &width, &height), -1);
+  }
+}
+
+TEST_F(ImageProcessTest, Gray16UsesTheFullRange) {
+  const CameraHandle handle = OpenPlaying(kMonoCamera);  // 12-bit sensor
+  CameraFrameHeader header{};
+  const auto out = GrabAndProcess(handle, kOutputGray16, header);
+  ASSERT_EQ(out.size(), static_cast<size_t>(header.width) * header.height * 2);
+  auto at = [&](int x, int y) {
+    const size_t i = 2 * (static_cast<size_t>(y) * header.width + x);
+    return static_cast<uint16_t>(out[i] | out[i + 1] << 8);
+  };
+  uint16_t highest = 0;
+  for (int y = 0; y < header.height; y += 7) {
+    for (int x = 0; x < header.width; ++x) {
+      const uint32_t level = Level(x, y, header.frame_number);
+      const uint32_t v12 = level << 4 | level >> 4;
+      ASSERT_EQ(at(x, y), static_cast<uint16_t>(v12 << 4 | v12 >> 8)) << x << "," << y;
+      highest = std::max(highest, at(x, y));
+    }
+  }
+  EXPECT_EQ(highest, 0xFFFF);
+}
+
+TEST_F(ImageProcessTest, Bgr24StoresTheBottomRowFirstInBlueGreenRedOrder) {
+  const CameraHandle handle = OpenPlaying(kColorCamera);
+  ASSERT_EQ(CameraSetGain(handle, 100, 50, 25), 0);  // tell the channels apart
+  CameraFrameHeader header{};
+  const auto out = GrabAndProcess(handle, kOutputBgr24, header);
+  const int w = header.width;
+  const int h = header.height;
+  for (const int picture_row : {0, 1, h / 2, h - 1}) {
+    const size_t stored_row = static_cast<size_t>(h - 1 - picture_row);
+    for (int x = 0; x < w; x += 5) {
+      const uint8_t level = Level(x, picture_row, header.frame_number);
+      const uint8_t* pixel = &out[(stored_row * w + x) * 3];
+      ASSERT_EQ(pixel[2], level) << "red at " << x << "," << picture_row;
+      ASSERT_EQ(pixel[1], level * 50 / 100) << "green";
+      ASSERT_EQ(pixel[0], level * 25 / 100) << "blue";
+    }
+  }
+}
+
+TEST_F(ImageProcessTest, MonochromeOnAColourCameraReplicatesGrayIntoBgr) {
+  const CameraHandle handle = OpenPlaying(kColorCamera);
+  ASSERT_EQ(CameraSetGain(handle, 200, 100, 50), 0);
+  ASSERT_EQ(CameraSetMonochrome(handle, 1), 0);
+  CameraFrameHeader header{};
+  const auto out = GrabAndProcess(handle, kOutputBgr24, header);
+  const int w = header.width;
+  const uint32_t level = Level(4, 0, header.frame_number);
+  const uint32_t red = std::min<uint32_t>(255, level * 2);
+  const uint32_t blue = level / 2;
+  const uint8_t gray = static_cast<uint8_t>((77 * red + 150 * level + 29 * blue + 128) >> 8);
+  const uint8_t* pixel = &out[(static_cast<size_t>(header.height - 1) * w + 4) * 3];
+  EXPECT_EQ(pixel[0], gray);
+  EXPECT_EQ(pixel[1], gray);
+  EXPECT_EQ(pixel[2], gray);
+}
+
+TEST_F(ImageProcessTest, NegativeInvertsEveryValue) {
+  const CameraHandle handle = OpenPlaying(kMonoCamera);
+  ASSERT_EQ(CameraSetInverse(handle, 1), 0);
+  CameraFrameHeader header{};
+  const auto out = GrabAndProcess(handle, kOutputGray8, header);
+  for (int x = 0; x < header.width; ++x) {
+    ASSERT_EQ(out[static_cast<size_t>(x)], 255 - Level(x, 0, header.frame_number)) << x;
+  }
+}
+
+TEST_F(ImageProcessTest, MirrorAndRotationMoveEveryPixel) {
+  // Where output pixel (ox, oy) comes from in the unturned picture of size w x h.
+  struct Case {
+    const char* what;
+    int mirror_h, mirror_v, rotation;
+    bool swaps;
+    std::function<std::pair<int, int>(int ox, int oy, int w, int h)> source;
+  };
+  const Case cases[] = {
+      {"horizontal mirror", 1, 0, 0, false,
+       [](int ox, int oy, int w, int) {
+         return std::pair{w - 1 - ox, oy};
+       }},
+      {"vertical mirror", 0, 1, 0, false,
+       [](int ox, int oy, int, int h) {
+         return std::pair{ox, h - 1 - oy};
+       }},
+      {"90", 0, 0, 1, true,
+       [](int ox, int oy, int, int h) {
+         return std::pair{oy, h - 1 - ox};
+       }},
+      {"180", 0, 0, 2, false,
+       [](int ox, int oy, int w, int h) {
+         return std::pair{w - 1 - ox, h - 1 - oy};
+       }},
+      {"270", 0, 0, 3, true,
+       [](int ox, int oy, int w, int) {
+         return std::pair{w - 1 - oy, ox};
+       }},
+      {"mirror then 90", 1, 0, 1, true,
+       [](int ox, int oy, int w, int h) {
+         return std::pair{w - 1 - oy, h - 1 - ox};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KsSimReset();
+    const CameraHandle handle = OpenPlaying(kMonoCamera);
+    ASSERT_EQ(CameraSetMirror(handle, 0, c.mirror_h), 0);
+    ASSERT_EQ(CameraSetMirror(handle, 1, c.mirror_v), 0);
+    ASSERT_EQ(CameraSetRotate(handle, c.rotation), 0);
+    CameraFrameHeader header{};
+    const auto out = GrabAndProcess(handle, kOutputGray8, header);
+    const int w = 1440;
+    const int h = 1080;
+    EXPECT_EQ(header.width, c.swaps ? h : w);
+    EXPECT_EQ(header.height, c.swaps ? w : h);
+    for (int oy = 0; oy < header.height; oy += 13) {
+      for (int ox = 0; ox < header.width; ox += 3) {
+        const auto [x, y] = c.source(ox, oy, w, h);
+        ASSERT_EQ(out[static_cast<size_t>(oy) * header.width + ox],
+                  Level(x, y, header.frame_number))
+            << ox << "," << oy;
+      }
+    }
+  }
+}
+
+TEST_F(ImageProcessTest, ExposureAndGainBrightenAndSaturate) {
+  struct Case {
+    double exposure_us;
+    int gain_units;  // mono camera: 0.0625 per unit, 16 = 1x
+    double factor;
+  };
+  for (const Case& c : {Case{20000, 16, 2.0}, Case{10000, 48, 3.0}, Case{5000, 16, 0.5}}) {
+    SCOPED_TRACE(c.factor);
+    KsSimReset();
+    const CameraHandle handle = OpenPlaying(kMonoCamera);
+    ASSERT_EQ(CameraSetExposureTime(handle, c.exposure_us), 0);
+    ASSERT_EQ(CameraSetAnalogGain(handle, c.gain_units), 0);
+    CameraFrameHeader header{};
+    const auto out = GrabAndProcess(handle, kOutputGray8, header);
+    for (int x = 0; x < header.width; x += 2) {
+      const uint32_t level = Level(x, 0, header.frame_number);
+      const uint32_t v12 = level << 4 | level >> 4;
+      const auto bright = std::min<uint32_t>(4095, static_cast<uint32_t>(v12 * c.factor));
+      ASSERT_EQ(out[static_cast<size_t>(x)], bright >> 4) << x;
+    }
+  }
+}
+
+TEST_F(ImageProcessTest, UnknownFormatsAndHeadersAreRefused) {
+  const CameraHandle handle = OpenPlaying(kMonoCamera);
+  for (const uint32_t format : {0u, 0x1080002u, 0x2180016u, 0x1100008u}) {
+    EXPECT_EQ(CameraSetIspOutFormat(handle, format), kSimStatusNotSupported) << format;
+  }
+  uint8_t raw[16] = {};
+  uint8_t out[16] = {};
+  CameraFrameHeader header{};
+  header.media_type = 0x12345678;
+  header.width = 2;
+  header.height = 2;
+  EXPECT_EQ(CameraImageProcess(handle, raw, out, &header), kSimStatusBadArgument);
+  EXPECT_EQ(CameraImageProcess(handle, nullptr, out, &header), kSimStatusBadArgument);
+  EXPECT_EQ(CameraImageProcess(handle, raw, nullptr, &header), kSimStatusBadArgument);
+  EXPECT_EQ(CameraImageProcess(handle, raw, out, nullptr), kSimStatusBadArgument);
+  EXPECT_EQ(CameraImageOverlay(handle, out, &header), 0);
+}
+
+TEST_F(ImageProcessTest, AHeaderLargerThanItsFrameIsRefused) {
+  const CameraHandle handle = OpenPlaying(kMonoCamera);
+  Grab grab(handle, 1000);
+  ASSERT_EQ(grab.status, 0);
+  CameraFrameHeader header = grab.header;
+  header.height += 1;
+  std::vector<uint8_t> out(static_cast<size_t>(header.width) * header.height * 3);
+  EXPECT_EQ(CameraImageProcess(handle, grab.raw, out.data(), &header), kSimStatusBadArgument);
+}
+
+// Regions and binning.
+
+TEST_F(ImageProcessTest, PresetsSetTheDeliveredSize) {
+  struct Case {
+    int32_t index;
+    int32_t width, height;
+  };
+  const Case cases[] = {{0, 1440, 1080}, {1, 720, 540}, {2, 720, 540}, {3, 720, 540}};
+  const CameraHandle handle = OpenPlaying(kMonoCamera);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    CameraResolution request{};
+    request.preset_index = c.index;
+    ASSERT_EQ(CameraSetImageResolution(handle, &request), 0);
+    CameraResolution now{};
+    ASSERT_EQ(CameraGetImageResolution(handle, &now), 0);
+    EXPECT_EQ(now.preset_index, c.index);
+    EXPECT_EQ(now.output_width, c.width);
+    EXPECT_EQ(now.output_height, c.height);
+    Grab grab(handle, 1000);
+    ASSERT_EQ(grab.status, 0);
+    EXPECT_EQ(grab.header.width, c.width);
+    EXPECT_EQ(grab.header.height, c.height);
+    EXPECT_EQ(grab.header.bytes, static_cast<uint32_t>(c.width * c.height * 2));
+  }
+}
+
+TEST_F(ImageProcessTest, CustomRegionIsCutFromTheSensorAtItsOffset) {
+  const CameraHandle handle = OpenPlaying(kColorCamera);
+  CameraResolution request{};
+  request.preset_index = kCustomResolutionIndex;
+  request.offset_x = 100;
+  request.offset_y = 40;
+  request.fov_width = 320;
+  request.fov_height = 200;
+  ASSERT_EQ(CameraSetImageResolution(handle, &request), 0);
+  CameraFrameHeader header{};
+  const auto out = GrabAndProcess(handle, kOutputGray8, header);
+  ASSERT_EQ(header.width, 320);
+  ASSERT_EQ(header.height, 200);
+  for (int x = 0; x < 320; ++x) {
+    ASSERT_EQ(out[static_cast<size_t>(x)], Level(100 + x, 40, header.frame_number)) << x;
+  }
+}
+
+TEST_F(ImageProcessTest, BinningHalvesTheRegion) {
+  struct Case {
+    uint32_t sum, average;
+  };
+  for (const Case& c : {Case{1, 0}, Case{0, 1}}) {
+    SCOPED_TRACE(c.sum);
+    KsSimReset();
+    const CameraHandle handle = OpenPlaying(kMonoCamera);
+    CameraResolution request{};
+    request.preset_index = kCustomResolutionIndex;
+    request.bin_sum_mode = c.sum;
+    request.bin_average_mode = c.average;
+    request.fov_width = 1280;
+    request.fov_height = 960;
+    ASSERT_EQ(CameraSetImageResolution(handle, &request), 0);
+    CameraResolution now{};
+    ASSERT_EQ(CameraGetImageResolution(handle, &now), 0);
+    EXPECT_EQ(now.output_width, 640);
+    EXPECT_EQ(now.output_height, 480);
+    CameraFrameHeader header{};
+    const auto out = GrabAndProcess(handle, kOutputGray8, header);
+    ASSERT_EQ(header.width, 640);
+    ASSERT_EQ(header.height, 480);
+    // A 2 x 2 bin of a mono sensor is one cell of the ramp: the mean is its level, the sum
+    // four times it (saturating).
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t level = Level(2 * x, 0, header.frame_number);
+      const uint32_t v12 = level << 4 | level >> 4;
+      const uint32_t binned = c.sum != 0 ? std::min<uint32_t>(4095, 4 * v12) : v12;
+      ASSERT_EQ(out[static_cast<size_t>(x)], binned >> 4) << x;
+    }
+  }
+}
+
+TEST_F(ImageProcessTest, RegionsTheSensorCannotServeAreRefused) {
+  const CameraHandle handle = OpenPlaying(kMonoCamera);
+  auto custom = [](int32_t x, int32_t y, int32_t w, int32_t h) {
+    CameraResolution r{};
+    r.preset_index = kCustomResolutionIndex;
+    r.offset_x = x;
+    r.offset_y = y;
+    r.fov_width = w;
+    r.fov_height = h;
+    return r;
+  };
+  struct Case {
+    const char* what;
+    CameraResolution request;
+    CameraSdkStatus status;
+  };
+  CameraResolution both_bins = custom(0, 0, 100, 100);
+  both_bins.bin_sum_mode = 1;
+  both_bins.bin_average_mode = 1;
+  CameraResolution skip = custom(0, 0, 100, 100);
+  skip.skip_mode = 1;
+  CameraResolution unknown_preset{};
+  unknown_preset.preset_index = 4;
+  const Case cases[] = {
+      {"past the right edge", custom(1400, 0, 41, 10), kSimStatusBadArgument},
+      {"past the bottom", custom(0, 1000, 10, 81), kSimStatusBadArgument},
+      {"negative offset", custom(-2, 0, 10, 10), kSimStatusBadArgument},
+      {"empty", custom(0, 0, 0, 10), kSimStatusBadArgument},
+      {"both binnings", both_bins, kSimStatusNotSupported},
+      {"skipping", skip, kSimStatusNotSupported},
+      {"no such preset", unknown_preset, kSimStatusBadArgument},
+  };
+  for (const Case& c : cases) {
+    CameraResolution request = c.request;
+    EXPECT_EQ(CameraSetImageResolution(handle, &request), c.status) << c.what;
+  }
+  // The whole sensor is still accepted, edge to edge.
+  CameraResolution full = custom(0, 0, 1440, 1080);
+  EXPECT_EQ(CameraSetImageResolution(handle, &full), 0);
+  CameraResolution now{};
+  ASSERT_EQ(CameraGetImageResolution(handle, &now), 0);
+  EXPECT_EQ(now.preset_index, kCustomResolutionIndex);
+}
+
+}  // namespace
+}  // namespace kssim_test

@@ -1,0 +1,210 @@
+// Streaming: play and pause, the trigger modes, the bounded queue, and the frame wait.
+#include <chrono>
+#include <thread>
+
+#include "tests/camera/camera_fixture.h"
+
+namespace kssim_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class StreamingTest : public SimCameraTest {
+ protected:
+  // A camera that delivers a frame whenever one is asked for in continuous mode.
+  CameraHandle OpenOnDemand() {
+    EXPECT_EQ(KsSimConfigure(R"([{"name": "Cam", "frame_rate": 0}])"), 0);
+    return Open(0);
+  }
+};
+
+TEST_F(StreamingTest, ContinuousModeAtFrameRateZeroDeliversAtOnce) {
+  const CameraHandle handle = OpenOnDemand();
+  ASSERT_EQ(CameraPlay(handle), 0);
+  uint32_t previous = 0;
+  for (int i = 0; i < 3; ++i) {
+    Grab grab(handle, 0);
+    ASSERT_EQ(grab.status, 0);
+    EXPECT_GT(grab.header.frame_number, previous);
+    previous = grab.header.frame_number;
+    EXPECT_EQ(grab.header.width, 1280);
+    EXPECT_EQ(grab.header.height, 1024);
+    EXPECT_EQ(grab.header.bytes, 1280u * 1024u);
+    EXPECT_EQ(grab.header.media_type, 0x01080009u);
+  }
+}
+
+TEST_F(StreamingTest, NoFrameWhileNotPlayingOrPaused) {
+  const CameraHandle handle = OpenOnDemand();
+  {
+    Grab grab(handle, 5);
+    EXPECT_EQ(grab.status, kSimStatusTimeout);
+  }
+  ASSERT_EQ(CameraPlay(handle), 0);
+  ASSERT_EQ(CameraPause(handle), 0);
+  Grab grab(handle, 5);
+  EXPECT_EQ(grab.status, kSimStatusTimeout);
+}
+
+TEST_F(StreamingTest, SoftwareTriggerGivesExactlyOneFrame) {
+  const CameraHandle handle = OpenOnDemand();
+  ASSERT_EQ(CameraPlay(handle), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  {
+    Grab none(handle, 5);
+    EXPECT_EQ(none.status, kSimStatusTimeout);
+  }
+  ASSERT_EQ(CameraSoftTrigger(handle), 0);
+  {
+    Grab one(handle, 100);
+    EXPECT_EQ(one.status, 0);
+  }
+  Grab second(handle, 5);
+  EXPECT_EQ(second.status, kSimStatusTimeout);
+}
+
+TEST_F(StreamingTest, SoftwareTriggerOutsideSoftwareModeIsRefused) {
+  const CameraHandle handle = OpenOnDemand();
+  ASSERT_EQ(CameraPlay(handle), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, 2), 0);
+  EXPECT_EQ(CameraSoftTrigger(handle), kSimStatusNotSupported);
+  Grab grab(handle, 5);
+  EXPECT_EQ(grab.status, kSimStatusTimeout);
+}
+
+TEST_F(StreamingTest, TriggerModeOutsideTheCamerasModesIsRefused) {
+  ASSERT_EQ(KsSimConfigure(R"([{"name": "Cam", "trigger_modes": 2}])"), 0);
+  const CameraHandle handle = Open(0);
+  EXPECT_EQ(CameraSetTriggerMode(handle, 2), kSimStatusBadArgument);
+  EXPECT_EQ(CameraSetTriggerMode(handle, -1), kSimStatusBadArgument);
+  int mode = -1;
+  ASSERT_EQ(CameraGetTriggerMode(handle, &mode), 0);
+  EXPECT_EQ(mode, 0);
+}
+
+TEST_F(StreamingTest, QueueKeepsTheNewestFourFrames) {
+  const CameraHandle handle = OpenOnDemand();
+  ASSERT_EQ(CameraPlay(handle), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(CameraSoftTrigger(handle), 0);
+  EXPECT_EQ(KsSimQueuedFrames(0), 4);
+  // Frames 1 and 2 were dropped.
+  for (uint32_t expected = 3; expected <= 6; ++expected) {
+    Grab grab(handle, 10);
+    ASSERT_EQ(grab.status, 0);
+    EXPECT_EQ(grab.header.frame_number, expected);
+  }
+}
+
+TEST_F(StreamingTest, ClearBufferDropsQueuedFrames) {
+  const CameraHandle handle = OpenOnDemand();
+  ASSERT_EQ(CameraPlay(handle), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  ASSERT_EQ(CameraSoftTrigger(handle), 0);
+  ASSERT_EQ(CameraSoftTrigger(handle), 0);
+  ASSERT_EQ(CameraClearBuffer(handle), 0);
+  EXPECT_EQ(KsSimQueuedFrames(0), 0);
+  Grab grab(handle, 5);
+  EXPECT_EQ(grab.status, kSimStatusTimeout);
+}
+
+TEST_F(StreamingTest, HardwareTriggerQueuesAFrameOnlyInHardwareMode) {
+  const CameraHandle handle = OpenOnDemand();
+  ASSERT_EQ(CameraPlay(handle), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  ASSERT_EQ(KsSimFireHardwareTrigger(handle), 0);
+  EXPECT_EQ(KsSimQueuedFrames(0), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, 2), 0);
+  ASSERT_EQ(KsSimFireHardwareTrigger(handle), 0);
+  Grab grab(handle, 100);
+  EXPECT_EQ(grab.status, 0);
+  EXPECT_EQ(KsSimFireHardwareTrigger(12345), -1);
+}
+
+TEST_F(StreamingTest, TimeoutComesAfterTheWait) {
+  const CameraHandle handle = OpenOnDemand();
+  ASSERT_EQ(CameraPlay(handle), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  const auto start = Clock::now();
+  Grab grab(handle, 60);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_EQ(grab.status, kSimStatusTimeout);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(60));
+}
+
+TEST_F(StreamingTest, TriggerFromAnotherThreadWakesTheWait) {
+  const CameraHandle handle = OpenOnDemand();
+  ASSERT_EQ(CameraPlay(handle), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, 2), 0);
+  std::thread trigger([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    KsSimFireHardwareTrigger(handle);
+  });
+  // The wait does not hold the library: the trigger gets through and ends it with a frame.
+  Grab grab(handle, 10000);
+  trigger.join();
+  EXPECT_EQ(grab.status, 0);
+}
+
+TEST_F(StreamingTest, CloseFromAnotherThreadEndsTheWait) {
+  const CameraHandle handle = OpenOnDemand();
+  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    CameraUnInit(handle);
+  });
+  CameraFrameHeader header{};
+  uint8_t* raw = nullptr;
+  EXPECT_EQ(CameraGetImageBuffer(handle, &header, &raw, 10000), kSimStatusInvalidHandle);
+  closer.join();
+}
+
+TEST_F(StreamingTest, ContinuousModeFollowsTheFrameClock) {
+  ASSERT_EQ(KsSimConfigure(R"([{"name": "Cam", "frame_rate": 100}])"), 0);
+  const CameraHandle handle = Open(0);
+  ASSERT_EQ(CameraPlay(handle), 0);
+  uint32_t previous = 0;
+  for (int i = 0; i < 3; ++i) {
+    Grab grab(handle, 1000);
+    ASSERT_EQ(grab.status, 0);
+    EXPECT_GT(grab.header.frame_number, previous);
+    previous = grab.header.frame_number;
+  }
+  // The clock goes on while nobody takes frames; the queue keeps only the newest.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(KsSimQueuedFrames(0), 4);
+  Grab next(handle, 1000);
+  ASSERT_EQ(next.status, 0);
+  EXPECT_GT(next.header.frame_number, previous + 1);
+}
+
+TEST_F(StreamingTest, RawBufferStaysValidUntilReleased) {
+  const CameraHandle handle = OpenOnDemand();
+  ASSERT_EQ(CameraPlay(handle), 0);
+  CameraFrameHeader first_header{};
+  CameraFrameHeader second_header{};
+  uint8_t* first = nullptr;
+  uint8_t* second = nullptr;
+  ASSERT_EQ(CameraGetImageBuffer(handle, &first_header, &first, 0), 0);
+  ASSERT_EQ(CameraGetImageBuffer(handle, &second_header, &second, 0), 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(KsSimOutstandingBuffers(0), 2);
+  EXPECT_EQ(CameraReleaseImageBuffer(handle, first), 0);
+  EXPECT_EQ(CameraReleaseImageBuffer(handle, first), kSimStatusBadArgument);
+  EXPECT_EQ(CameraReleaseImageBuffer(handle, second), 0);
+  EXPECT_EQ(KsSimOutstandingBuffers(0), 0);
+  EXPECT_EQ(KsSimLastFrameNumber(0), second_header.frame_number);
+}
+
+TEST_F(StreamingTest, NullOutputsAreRefused) {
+  const CameraHandle handle = OpenOnDemand();
+  ASSERT_EQ(CameraPlay(handle), 0);
+  CameraFrameHeader header{};
+  uint8_t* raw = nullptr;
+  EXPECT_EQ(CameraGetImageBuffer(handle, nullptr, &raw, 0), kSimStatusBadArgument);
+  EXPECT_EQ(CameraGetImageBuffer(handle, &header, nullptr, 0), kSimStatusBadArgument);
+  EXPECT_EQ(CameraReleaseImageBuffer(handle, nullptr), kSimStatusBadArgument);
+}
+
+}  // namespace
+}  // namespace kssim_test
