@@ -13,7 +13,7 @@ constexpr int kTriggerContinuous = 0;
 constexpr int kTriggerSoftware = 1;
 constexpr uint32_t kTriggerSwitchPauseMs = 50;
 constexpr uintptr_t kConvertedFrameAlignment = 16;
-constexpr int64_t kLargestBytesPerPixel = 3;  // 24-bit colour, the widest output format
+constexpr uint64_t kLargestBytesPerPixel = 3;  // 24-bit colour, the widest output format
 
 uint8_t* ConvertedFrame(const BoardRecord& board) {
   const auto address = reinterpret_cast<uintptr_t>(board.BoardFrameBuffer[0]);
@@ -27,8 +27,10 @@ bool FrameFits(const BoardRecord& board, const CameraFrameHeader& header) {
   if (header.width <= 0 || header.height <= 0) return false;
   const auto offset = static_cast<size_t>(ConvertedFrame(board) - board.BoardFrameBuffer[0]);
   if (board.frame_buffer_bytes < offset) return false;
-  const auto room = static_cast<int64_t>(board.frame_buffer_bytes - offset);
-  return int64_t{header.width} * header.height * kLargestBytesPerPixel <= room;
+  const uint64_t room = board.frame_buffer_bytes - offset;
+  const uint64_t pixels = uint64_t{static_cast<uint32_t>(header.width)} *
+                          uint64_t{static_cast<uint32_t>(header.height)};
+  return pixels <= room / kLargestBytesPerPixel;
 }
 
 // Makes the camera deliver the next frame the way the grab asks for it.
