@@ -149,8 +149,8 @@ Herror FGGrabAsync(Hproc_handle proc_id, FGInstance* fginst, double /*max_delay*
   return H_MSG_OK;
 }
 
-Herror FGGrabData(Hproc_handle /*proc_id*/, FGInstance* fginst, Himage* /*image*/,
-                  void* /*region*/, void* /*contour*/, Hcpar* /*data*/, int32_t* /*num*/) {
+Herror FGGrabData(Hproc_handle /*proc_id*/, FGInstance* fginst, Himage* /*image*/, void* /*region*/,
+                  void* /*contour*/, Hcpar* /*data*/, int32_t* /*num*/) {
   fginst->async_grab = false;
   return H_ERR_FGF;
 }

@@ -22,10 +22,10 @@ inline Herror ProcessFailedCall(const char* text, Herror status, int32_t line) {
 }
 
 // Makes a guarded call and returns from the caller with the processed status on failure.
-#define KS_GUARDED(text, call)                                          \
-  do {                                                                  \
-    AnnounceCall(text, __LINE__);                                       \
-    const Herror ks_status_ = (call);                                   \
+#define KS_GUARDED(text, call)                                                        \
+  do {                                                                                \
+    AnnounceCall(text, __LINE__);                                                     \
+    const Herror ks_status_ = (call);                                                 \
     if (ks_status_ != H_MSG_OK) return ProcessFailedCall(text, ks_status_, __LINE__); \
   } while (0)
 
@@ -46,6 +46,7 @@ inline constexpr const char* kGuardedFreeText =
     "HTraceMemory ? HXFreeMemCheck(proc_id,pointer,__FILE__,__LINE__) : HXFree(proc_id,pointer)";
 
 #define KS_GUARDED_ALLOC(proc_id, size, pointer) \
-  KS_GUARDED(kGuardedAllocText, HostAlloc(proc_id, size, reinterpret_cast<void**>(pointer), __LINE__))
+  KS_GUARDED(kGuardedAllocText,                  \
+             HostAlloc(proc_id, size, reinterpret_cast<void**>(pointer), __LINE__))
 #define KS_GUARDED_FREE(proc_id, pointer) \
   KS_GUARDED(kGuardedFreeText, HostFree(proc_id, pointer, __LINE__))

@@ -84,7 +84,9 @@ FGInstance** FGOpenRequest(Hproc_handle /*proc_id*/, FGInstance* fginst) {
   return nullptr;
 }
 
-Herror SetInstParam(FGInstance* /*fginst*/) { return H_MSG_OK; }
+Herror SetInstParam(FGInstance* /*fginst*/) {
+  return H_MSG_OK;
+}
 
 Herror FGGetEmptyList(Hproc_handle /*proc_id*/, FGInstance* /*fginst*/, const char* /*name*/,
                       Hcpar** /*values*/, int32_t* /*reserved*/, int32_t* num) {
@@ -92,4 +94,6 @@ Herror FGGetEmptyList(Hproc_handle /*proc_id*/, FGInstance* /*fginst*/, const ch
   return H_MSG_OK;
 }
 
-Herror FGUnsupported(Hproc_handle /*proc_id*/, FGInstance* /*fginst*/) { return H_ERR_FGF; }
+Herror FGUnsupported(Hproc_handle /*proc_id*/, FGInstance* /*fginst*/) {
+  return H_ERR_FGF;
+}

@@ -34,7 +34,8 @@ void ReleaseCamera(InstanceState& s) {
 Herror FailOpen(Hproc_handle proc_id, InstanceState& s, Herror status) {
   if (BoardRecord* board = s.board) {
     for (int32_t i = 0; i < s.frame_buffer_count && i < kMaxBoardFrameBuffers; ++i) {
-      if (board->BoardFrameBuffer[i] != nullptr) HostFree(proc_id, board->BoardFrameBuffer[i], __LINE__);
+      if (board->BoardFrameBuffer[i] != nullptr)
+        HostFree(proc_id, board->BoardFrameBuffer[i], __LINE__);
     }
     HostFree(proc_id, board, __LINE__);
   }
@@ -184,10 +185,12 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   fginst->full_height = sensor_height;
   fginst->host_private = 0;
   if (fginst->image_width == 0) {
-    fginst->image_width = static_cast<int32_t>(int64_t{sensor_width} - 2 * int64_t{fginst->start_col});
+    fginst->image_width =
+        static_cast<int32_t>(int64_t{sensor_width} - 2 * int64_t{fginst->start_col});
   }
   if (fginst->image_height == 0) {
-    fginst->image_height = static_cast<int32_t>(int64_t{sensor_height} - 2 * int64_t{fginst->start_row});
+    fginst->image_height =
+        static_cast<int32_t>(int64_t{sensor_height} - 2 * int64_t{fginst->start_row});
   }
 
   if (int64_t{fginst->start_col} + fginst->image_width > sensor_width ||

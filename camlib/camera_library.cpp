@@ -111,8 +111,8 @@ int32_t LoadCameraLibrary() {
 
   // The directory as it stands, then the separator and the file name: nothing added or removed.
   char path[kSettingSize + 64];
-  const int length = std::snprintf(path, sizeof path, "%s%s%s", directory,
-                                   platform::kPathSeparator, platform::kCameraLibraryFile);
+  const int length = std::snprintf(path, sizeof path, "%s%s%s", directory, platform::kPathSeparator,
+                                   platform::kCameraLibraryFile);
   platform::LibraryHandle library = nullptr;
   if (length >= 0 && static_cast<size_t>(length) < sizeof path) {
     library = platform::LoadLibrary(path);
@@ -144,7 +144,8 @@ int32_t FreeCameraLibrary() {
     platform::FreeLibrary(g_LibraryHandle);
     g_LibraryHandle = nullptr;
     g_Camera = CameraFunctionTable{};
-    BindCameraFunctions(g_Camera, [](void*, const char*) -> void* { return nullptr; }, nullptr);
+    BindCameraFunctions(
+        g_Camera, [](void*, const char*) -> void* { return nullptr; }, nullptr);
   }
   return 0;
 }

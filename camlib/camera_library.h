@@ -16,9 +16,9 @@ inline constexpr int32_t kLanguageChinese = 1;
 inline constexpr int32_t kLanguageTradChinese = 2;
 
 extern platform::LibraryHandle g_LibraryHandle;
-extern int32_t g_LibraryLoaded;     // 1 once the library is loaded and initialised
-extern int32_t g_LoaderLanguage;    // from Settings_X64: the loader's own failure message
-extern int32_t g_MessageLanguage;   // from Settings: the message table, for the process's life
+extern int32_t g_LibraryLoaded;    // 1 once the library is loaded and initialised
+extern int32_t g_LoaderLanguage;   // from Settings_X64: the loader's own failure message
+extern int32_t g_MessageLanguage;  // from Settings: the message table, for the process's life
 
 int32_t LoadCameraLibrary();
 int32_t ReadMessageLanguage();

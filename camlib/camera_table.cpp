@@ -3,8 +3,10 @@
 namespace {
 
 // Stand-ins for called entries that the library does not export: a failed call, outputs untouched.
-#define KS_CAMERA_CALLED(name, params) \
-  CameraSdkStatus Missing_##name params { return kCameraStatusNotExported; }
+#define KS_CAMERA_CALLED(name, params)    \
+  CameraSdkStatus Missing_##name params { \
+    return kCameraStatusNotExported;      \
+  }
 #define KS_CAMERA_BOUND(name)
 #include "camlib/camera_functions.inc"
 #undef KS_CAMERA_CALLED
@@ -64,15 +66,15 @@ size_t BindCameraFunctions(CameraFunctionTable& table, CameraSymbolLookup lookup
   size_t found = 0;
   const CameraFunctionTable stand_in = StandInTable();
   // A flat run of "entry = lookup(name)": the list above keeps the order of binding.
-#define KS_CAMERA_CALLED(name, params)                                     \
-  if (void* entry = lookup(context, #name)) {                              \
-    table.name = reinterpret_cast<decltype(table.name)>(entry);            \
-    ++found;                                                               \
-  } else {                                                                 \
-    table.name = stand_in.name;                                            \
+#define KS_CAMERA_CALLED(name, params)                          \
+  if (void* entry = lookup(context, #name)) {                   \
+    table.name = reinterpret_cast<decltype(table.name)>(entry); \
+    ++found;                                                    \
+  } else {                                                      \
+    table.name = stand_in.name;                                 \
   }
-#define KS_CAMERA_BOUND(name)                 \
-  table.name = lookup(context, #name);        \
+#define KS_CAMERA_BOUND(name)          \
+  table.name = lookup(context, #name); \
   if (table.name != nullptr) ++found;
 #include "camlib/camera_functions.inc"
 #undef KS_CAMERA_CALLED

@@ -40,48 +40,50 @@ struct CameraMediaType {
 };
 
 // Bits per pixel of a media-type or output-format code.
-constexpr int MediaTypeBitsPerPixel(uint32_t code) { return static_cast<int>((code >> 16) & 0xFF); }
+constexpr int MediaTypeBitsPerPixel(uint32_t code) {
+  return static_cast<int>((code >> 16) & 0xFF);
+}
 
 // Capability record (344 bytes).
 struct CameraCapability {
-  void* trigger_descriptions;          // 0
-  int32_t trigger_mode_count;          // 8: more than 2 means a hardware trigger exists
-  int32_t reserved_12;                 // 12
-  void* resolution_presets;            // 16: table of CameraResolution
-  int32_t resolution_preset_count;     // 24
-  uint8_t reserved_28[20];             // 28
-  CameraMediaType* media_types;        // 48
-  int32_t media_type_count;            // 56
-  uint8_t reserved_60[144];            // 60
-  float analog_gain_step;              // 204: gain factor of one analog-gain unit
-  int32_t analog_gain_min;             // 208
-  int32_t analog_gain_max;             // 212
-  int32_t sensor_height;               // 216
-  int32_t reserved_220;                // 220
-  int32_t sensor_width;                // 224
-  uint8_t reserved_228[76];            // 228
-  int32_t is_monochrome;               // 304: non-zero for a monochrome sensor
-  uint8_t reserved_308[36];            // 308
+  void* trigger_descriptions;       // 0
+  int32_t trigger_mode_count;       // 8: more than 2 means a hardware trigger exists
+  int32_t reserved_12;              // 12
+  void* resolution_presets;         // 16: table of CameraResolution
+  int32_t resolution_preset_count;  // 24
+  uint8_t reserved_28[20];          // 28
+  CameraMediaType* media_types;     // 48
+  int32_t media_type_count;         // 56
+  uint8_t reserved_60[144];         // 60
+  float analog_gain_step;           // 204: gain factor of one analog-gain unit
+  int32_t analog_gain_min;          // 208
+  int32_t analog_gain_max;          // 212
+  int32_t sensor_height;            // 216
+  int32_t reserved_220;             // 220
+  int32_t sensor_width;             // 224
+  uint8_t reserved_228[76];         // 228
+  int32_t is_monochrome;            // 304: non-zero for a monochrome sensor
+  uint8_t reserved_308[36];         // 308
 };
 
 // Resolution record (92 bytes): a preset index, or 255 with a custom region.
 struct CameraResolution {
-  int32_t preset_index;        // 0: 255 = custom region
-  char description[32];        // 4
-  uint32_t bin_sum_mode;       // 36
-  uint32_t bin_average_mode;   // 40
-  uint32_t skip_mode;          // 44
-  uint32_t resample_mask;      // 48
-  int32_t offset_x;            // 52
-  int32_t offset_y;            // 56
-  int32_t fov_width;           // 60
-  int32_t fov_height;          // 64
-  int32_t output_width;        // 68
-  int32_t output_height;       // 72
-  int32_t sensor_offset_x;     // 76
-  int32_t sensor_offset_y;     // 80
-  int32_t zoom_width;          // 84
-  int32_t zoom_height;         // 88
+  int32_t preset_index;       // 0: 255 = custom region
+  char description[32];       // 4
+  uint32_t bin_sum_mode;      // 36
+  uint32_t bin_average_mode;  // 40
+  uint32_t skip_mode;         // 44
+  uint32_t resample_mask;     // 48
+  int32_t offset_x;           // 52
+  int32_t offset_y;           // 56
+  int32_t fov_width;          // 60
+  int32_t fov_height;         // 64
+  int32_t output_width;       // 68
+  int32_t output_height;      // 72
+  int32_t sensor_offset_x;    // 76
+  int32_t sensor_offset_y;    // 80
+  int32_t zoom_width;         // 84
+  int32_t zoom_height;        // 88
 };
 
 inline constexpr int32_t kCustomResolutionIndex = 255;

@@ -78,8 +78,8 @@ using FGGrabDataFn = Herror (*)(Hproc_handle proc_id, FGInstance* fginst, Himage
 using FGGrabDataAsyncFn = Herror (*)(Hproc_handle proc_id, FGInstance* fginst, double max_delay,
                                      Himage* image, void* region, void* contour, Hcpar* data,
                                      int32_t* num);
-using FGInfoFn = Herror (*)(Hproc_handle proc_id, int32_t query, const char** info,
-                            Hcpar** values, int32_t* num_values);
+using FGInfoFn = Herror (*)(Hproc_handle proc_id, int32_t query, const char** info, Hcpar** values,
+                            int32_t* num_values);
 using FGSetParamFn = Herror (*)(Hproc_handle proc_id, FGInstance* fginst, const char* param,
                                 Hcpar* value, int32_t num);
 using FGGetParamFn = Herror (*)(Hproc_handle proc_id, FGInstance* fginst, const char* param,

@@ -10,11 +10,15 @@ constexpr uint32_t kModulePathSize = 260;
 
 const MessageMap CPellorinApp::messageMap = {&CWinApp::messageMap, kNoEntries};
 
-CPellorinApp::CPellorinApp() : CWinApp(nullptr) { g_LibraryLoaded = 0; }
+CPellorinApp::CPellorinApp() : CWinApp(nullptr) {
+  g_LibraryLoaded = 0;
+}
 
 CPellorinApp::~CPellorinApp() = default;
 
-const MessageMap* CPellorinApp::GetMessageMap() const { return &messageMap; }
+const MessageMap* CPellorinApp::GetMessageMap() const {
+  return &messageMap;
+}
 
 bool CPellorinApp::InitInstance() {
   if (!g_LibraryLoaded) {

@@ -9,7 +9,7 @@ struct MessageMapEntry {
 };
 
 struct MessageMap {
-  const MessageMap* base;        // chained to the base class's map
+  const MessageMap* base;  // chained to the base class's map
   const MessageMapEntry* entries;
 };
 

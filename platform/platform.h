@@ -33,14 +33,14 @@ using LibraryHandle = void*;
 // An address inside a loaded module (POSIX), or its instance handle (Windows).
 using ModuleHandle = void*;
 
-LibraryHandle LoadLibrary(const char* path);                        // LoadLibraryA
-void* GetProcAddress(LibraryHandle library, const char* name);      // GetProcAddress
-bool FreeLibrary(LibraryHandle library);                            // FreeLibrary
+LibraryHandle LoadLibrary(const char* path);                    // LoadLibraryA
+void* GetProcAddress(LibraryHandle library, const char* name);  // GetProcAddress
+bool FreeLibrary(LibraryHandle library);                        // FreeLibrary
 // Full path of the module's file; answers its length, 0 on failure.
 uint32_t GetModuleFileName(ModuleHandle module, char* buffer, uint32_t size);  // GetModuleFileNameA
 // Current directory; answers its length, 0 on failure, or the size needed when it does not fit.
 uint32_t GetCurrentDirectory(uint32_t size, char* buffer);  // GetCurrentDirectoryA
-uint32_t GetLastError();                                     // GetLastError
+uint32_t GetLastError();                                    // GetLastError
 
 // File name of the camera library, and the separator put between a directory and it.
 extern const char* const kCameraLibraryFile;  // "KSCAMSDK_X64.dll" / "KSCAMSDK_X64.so"
@@ -52,8 +52,8 @@ inline constexpr unsigned kMessageBoxOk = 0;  // MB_OK
 inline constexpr int kIdOk = 1;               // IDOK
 
 int MessageBox(WindowHandle owner, const char* text, const char* caption,
-               unsigned type);   // MessageBoxA
-WindowHandle GetActiveWindow();  // GetActiveWindow
+               unsigned type);      // MessageBoxA
+WindowHandle GetActiveWindow();     // GetActiveWindow
 void Sleep(uint32_t milliseconds);  // Sleep
 
 // For tests in the same process: every message box goes to the sink while one is installed.

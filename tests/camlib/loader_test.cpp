@@ -73,11 +73,11 @@ TEST_F(LoaderTest, LanguagesAreExactTexts) {
     int32_t language;
   };
   const Case cases[] = {
-      {"Chinese", kLanguageChinese},   {"TradChinese", kLanguageTradChinese},
-      {"chinese", kLanguageEnglish},   {"CHINESE", kLanguageEnglish},
-      {"Chinese ", kLanguageEnglish},  {" Chinese", kLanguageEnglish},
+      {"Chinese", kLanguageChinese},      {"TradChinese", kLanguageTradChinese},
+      {"chinese", kLanguageEnglish},      {"CHINESE", kLanguageEnglish},
+      {"Chinese ", kLanguageEnglish},     {" Chinese", kLanguageEnglish},
       {"TradChinese2", kLanguageEnglish}, {"tradchinese", kLanguageEnglish},
-      {"English", kLanguageEnglish},   {"", kLanguageEnglish},
+      {"English", kLanguageEnglish},      {"", kLanguageEnglish},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -121,13 +121,16 @@ TEST_F(LoaderTest, NoCompanyFailsSilently) {
       {"no file", ""},
       {"no maker key", header},
       {"no Company value", header + key + "\"Other\"=\"x\"\n"},
-      {"Company longer than 64 bytes", header + key + "\"Company\"=\"" + std::string(64, 'k') + "\"\n"},
-      {"Company filling 64 bytes without terminator",
-       header + key + "\"Company\"=hex(1):" + [] {
-         std::string bytes;
-         for (int i = 0; i < 64; ++i) bytes += i ? ",6b" : "6b";
-         return bytes;
-       }() + "\n"},
+      {"Company longer than 64 bytes",
+       header + key + "\"Company\"=\"" + std::string(64, 'k') + "\"\n"},
+      {"Company filling 64 bytes without terminator", header + key + "\"Company\"=hex(1):" +
+                                                          [] {
+                                                            std::string bytes;
+                                                            for (int i = 0; i < 64; ++i)
+                                                              bytes += i ? ",6b" : "6b";
+                                                            return bytes;
+                                                          }() +
+                                                          "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +190,8 @@ TEST_F(LoaderTest, FailureMessageInTheLoaderLanguage) {
       {"Chinese",
        "\xCE\xC4\xBC\xFE[" + path +
            "]\xBC\xD3\xD4\xD8\xCA\xA7\xB0\xDC ,\xC7\xEB\xC8\xB7\xC8\xCF\xB8\xC3\xC2\xB7\xBE\xB6\xB4"
-           "\xE6\xD4\xDA\xB8\xC3\xCE\xC4\xBC\xFE\xBB\xF2\xD5\xDF\xD6\xD8\xD0\xC2\xBD\xF8\xD0\xD0\xB0"
+           "\xE6\xD4\xDA\xB8\xC3\xCE\xC4\xBC\xFE\xBB\xF2\xD5\xDF\xD6\xD8\xD0\xC2\xBD\xF8\xD0\xD0"
+           "\xB0"
            "\xB2\xD7\xB0! Err 126",
        "\xB4\xED\xCE\xF3"},
   };
@@ -249,7 +253,8 @@ TEST_F(LoaderTest, APartialLibraryLoadsAndBindsWhatItExports) {
     const bool exported = dlsym(g_LibraryHandle, kCameraFunctionNames[i]) != nullptr;
     bound += exported;
     if (exported) {
-      EXPECT_EQ(entries[i], dlsym(g_LibraryHandle, kCameraFunctionNames[i])) << kCameraFunctionNames[i];
+      EXPECT_EQ(entries[i], dlsym(g_LibraryHandle, kCameraFunctionNames[i]))
+          << kCameraFunctionNames[i];
     } else if (!kCameraFunctionCalled[i]) {
       EXPECT_EQ(entries[i], nullptr) << kCameraFunctionNames[i];
     }

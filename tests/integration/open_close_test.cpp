@@ -14,7 +14,7 @@ namespace {
 
 using kstest::OpenArgs;
 
-constexpr const char* kColorName = "KS-C1280";  // built-in camera 0: colour, 1280 x 1024
+constexpr const char* kColorName = "KS-C1280";      // built-in camera 0: colour, 1280 x 1024
 constexpr const char* kMonoName = "KS-M1440@ETH1";  // built-in camera 1: mono, 12 bits
 
 class OpenCloseTest : public kstest::ModuleTest {
@@ -28,9 +28,7 @@ class OpenCloseTest : public kstest::ModuleTest {
   // The next open-request's slot, without opening anything.
   int32_t NextSlot() {
     FGInstance probe{};
-    return record().OpenRequest(proc_id(), &probe) == nullptr
-               ? -1
-               : StateOf(&probe).slot_index;
+    return record().OpenRequest(proc_id(), &probe) == nullptr ? -1 : StateOf(&probe).slot_index;
   }
   static int64_t HostBlocks() { return kshost::GetMemoryStats().blocks_outstanding; }
 };
@@ -121,9 +119,13 @@ TEST_F(OpenCloseTest, SuccessfulOpenLeavesAStreamingCameraAndFilledRecords) {
   EXPECT_NE(s.board->BoardFrameBuffer[0], nullptr);
   EXPECT_GE(s.board->frame_buffer_bytes, size_t{1280} * 1024 * 3 + 1024);
 
-  const std::vector<std::string> expected = {
-      "CameraEnumerateDevice", "CameraInit", "CameraGetCapability", "CameraGetImageResolution",
-      "CameraGetEnumInfo", "CameraSetIspOutFormat", "CameraPlay"};
+  const std::vector<std::string> expected = {"CameraEnumerateDevice",
+                                             "CameraInit",
+                                             "CameraGetCapability",
+                                             "CameraGetImageResolution",
+                                             "CameraGetEnumInfo",
+                                             "CameraSetIspOutFormat",
+                                             "CameraPlay"};
   EXPECT_EQ(CallNames(), expected);
   const std::string handle = std::to_string(s.camera_handle);
   EXPECT_EQ(Arguments("CameraSetIspOutFormat"),
@@ -139,8 +141,8 @@ TEST_F(OpenCloseTest, OutputFormatFollowsColourSpaceAndBits) {
     uint32_t format;
   };
   const Case cases[] = {
-      {kColorName, "Gray", 8, 1, kOutputGray8},   {kColorName, "raw", 8, 1, kOutputGray8},
-      {kColorName, "bgr24", 8, 3, kOutputBgr24},  {kMonoName, "Gray", 10, 1, kOutputGray16},
+      {kColorName, "Gray", 8, 1, kOutputGray8},  {kColorName, "raw", 8, 1, kOutputGray8},
+      {kColorName, "bgr24", 8, 3, kOutputBgr24}, {kMonoName, "Gray", 10, 1, kOutputGray16},
       {kMonoName, "GRAY", 12, 1, kOutputGray16},
   };
   for (const Case& c : cases) {
@@ -180,24 +182,51 @@ TEST_F(OpenCloseTest, RefusedValuesReleaseTheCameraWithOrWithoutABox) {
       {"port 4", with([](OpenArgs& a) { a.port = 4; }), H_ERR_FGPARV, {}},
       {"port -1", with([](OpenArgs& a) { a.port = -1; }), H_ERR_FGPARV, {}},
       {"line-in 1", with([](OpenArgs& a) { a.line_in = 1; }), H_ERR_FGPARV, {}},
-      {"no 10-bit media type", with([](OpenArgs& a) { a.bits_per_channel = 10; }), H_ERR_FGPARV,
+      {"no 10-bit media type",
+       with([](OpenArgs& a) { a.bits_per_channel = 10; }),
+       H_ERR_FGPARV,
        {bits_box}},
       {"BGR24 with 12 bits",
-       with([](OpenArgs& a) { a.color_space = "BGR24"; a.bits_per_channel = 12; }),
-       H_ERR_FGPARV, {bits_box}},
+       with([](OpenArgs& a) {
+         a.color_space = "BGR24";
+         a.bits_per_channel = 12;
+       }),
+       H_ERR_FGPARV,
+       {bits_box}},
       {"no 16-bit media type",
-       with([](OpenArgs& a) { a.bits_per_channel = 16; }), H_ERR_FGPARV, {bits_box}},
-      {"RGB24 is no colour space", with([](OpenArgs& a) { a.color_space = "RGB24"; }),
-       H_ERR_FGPARV, {}},
+       with([](OpenArgs& a) { a.bits_per_channel = 16; }),
+       H_ERR_FGPARV,
+       {bits_box}},
+      {"RGB24 is no colour space",
+       with([](OpenArgs& a) { a.color_space = "RGB24"; }),
+       H_ERR_FGPARV,
+       {}},
       {"window one pixel too wide",
-       with([](OpenArgs& a) { a.start_col = 10; a.image_width = 1271; }), H_ERR_FGWR, {}},
+       with([](OpenArgs& a) {
+         a.start_col = 10;
+         a.image_width = 1271;
+       }),
+       H_ERR_FGWR,
+       {}},
       {"window one row too high",
-       with([](OpenArgs& a) { a.start_row = 1; a.image_height = 1024; }), H_ERR_FGWR, {}},
+       with([](OpenArgs& a) {
+         a.start_row = 1;
+         a.image_height = 1024;
+       }),
+       H_ERR_FGWR,
+       {}},
       {"generic integer 5",
-       with([](OpenArgs& a) { a.generic = {Hcpar{{.l = 5}, LONG_PAR}}; }), H_ERR_FGPART, {}},
+       with([](OpenArgs& a) {
+         a.generic = {Hcpar{{.l = 5}, LONG_PAR}};
+       }),
+       H_ERR_FGPART,
+       {}},
       {"generic pair of -1",
-       with([](OpenArgs& a) { a.generic = {Hcpar{{.l = -1}, LONG_PAR}, Hcpar{{.l = -1}, LONG_PAR}}; }),
-       H_ERR_FGPART, {}},
+       with([](OpenArgs& a) {
+         a.generic = {Hcpar{{.l = -1}, LONG_PAR}, Hcpar{{.l = -1}, LONG_PAR}};
+       }),
+       H_ERR_FGPART,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,8 +376,8 @@ TEST_F(OpenCloseTest, AllocationFailuresReleaseWhatTheOpenHeld) {
   };
   const Case cases[] = {
       {1, H_MSG_OK, kshost::kHostInjectedFault},  // processed, kept
-      {1, 4242, 4242},                             // processed, replaced
-      {2, 4242, kshost::kHostInjectedFault},       // the frame buffer's own status, unprocessed
+      {1, 4242, 4242},                            // processed, replaced
+      {2, 4242, kshost::kHostInjectedFault},      // the frame buffer's own status, unprocessed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.allocation);
@@ -370,8 +399,9 @@ TEST_F(OpenCloseTest, SlotsAreReusedAfterACloseOrAFailedOpen) {
   FGInstance* instances[6];
   // Six cameras, each in its own slot.
   std::string cameras = R"({"cameras": [)";
-  for (int i = 0; i < 6; ++i) cameras += (i ? "," : "") + std::string(R"({"name": "C)") +
-                                         std::to_string(i) + R"(", "width": 64, "height": 48})";
+  for (int i = 0; i < 6; ++i)
+    cameras += (i ? "," : "") + std::string(R"({"name": "C)") + std::to_string(i) +
+               R"(", "width": 64, "height": 48})";
   ConfigureCameras(cameras + "]}");
   for (int i = 0; i < 6; ++i) {
     OpenArgs args;

@@ -72,8 +72,8 @@ TEST(Startup, ALibraryThatCannotBeLoadedShowsTheLoaderMessageAndRegistrationAnsw
     EXPECT_EQ(startup.result.status, 5) << startup.result.message;
     EXPECT_EQ(module, nullptr);
     // GBK caption and text, with the path the loader tried.
-    const std::string expected_start = "\xB4\xED\xCE\xF3\t\xCE\xC4\xBC\xFE[" + dir.path() +
-                                       "/KSCAMSDK_X64.so]\xBC\xD3\xD4\xD8";
+    const std::string expected_start =
+        "\xB4\xED\xCE\xF3\t\xCE\xC4\xBC\xFE[" + dir.path() + "/KSCAMSDK_X64.so]\xBC\xD3\xD4\xD8";
     EXPECT_EQ(startup.boxes.compare(0, expected_start.size(), expected_start), 0) << startup.boxes;
     EXPECT_NE(startup.boxes.find("Err 126\n"), std::string::npos) << startup.boxes;
   });

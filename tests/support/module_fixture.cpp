@@ -42,7 +42,9 @@ void FillText(char (&field)[kHostTextSize], const std::string& text) {
 
 }  // namespace
 
-void PrepareModuleEnvironment() { Environment(); }
+void PrepareModuleEnvironment() {
+  Environment();
+}
 
 void ModuleTest::SetUp() {
   PrepareModuleEnvironment();
@@ -103,7 +105,8 @@ Herror ModuleTest::Open(const OpenArgs& args, FGInstance** out) {
 
 Herror ModuleTest::Close(FGInstance* instance) {
   const Herror status = record().Close(proc_id(), instance);
-  if (status == H_MSG_OK) open_.erase(std::remove(open_.begin(), open_.end(), instance), open_.end());
+  if (status == H_MSG_OK)
+    open_.erase(std::remove(open_.begin(), open_.end(), instance), open_.end());
   return status;
 }
 

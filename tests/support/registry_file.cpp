@@ -27,7 +27,8 @@ std::string RegistryText(const ModuleRegistry& r) {
   if (r.settings_x64_key) {
     text << "\n[HKEY_LOCAL_MACHINE\\Software\\" << company << "\\Settings_X64]\n";
     if (r.sdk_path) text << "\"SdkPath\"=\"" << RegistryEscape(*r.sdk_path) << "\"\n";
-    if (r.loader_language) text << "\"Language\"=\"" << RegistryEscape(*r.loader_language) << "\"\n";
+    if (r.loader_language)
+      text << "\"Language\"=\"" << RegistryEscape(*r.loader_language) << "\"\n";
   }
   if (r.settings_key) {
     text << "\n[HKEY_LOCAL_MACHINE\\Software\\" << company << "\\Settings]\n";

@@ -9,13 +9,13 @@ namespace kstest {
 
 // The settings the module looks for; an empty optional leaves the value (or key) out.
 struct ModuleRegistry {
-  std::optional<std::string> company = "Kestrolane";     // "Software\Vazavezu Rivido" Company
-  std::optional<std::string> sdk_path;                   // Settings_X64 SdkPath
-  std::optional<std::string> loader_language;            // Settings_X64 Language
-  std::optional<std::string> message_language;           // Settings Language
-  bool settings_x64_key = true;                          // write the Settings_X64 section
-  bool settings_key = true;                              // write the Settings section
-  std::string extra;                                     // appended verbatim
+  std::optional<std::string> company = "Kestrolane";  // "Software\Vazavezu Rivido" Company
+  std::optional<std::string> sdk_path;                // Settings_X64 SdkPath
+  std::optional<std::string> loader_language;         // Settings_X64 Language
+  std::optional<std::string> message_language;        // Settings Language
+  bool settings_x64_key = true;                       // write the Settings_X64 section
+  bool settings_key = true;                           // write the Settings section
+  std::string extra;                                  // appended verbatim
 };
 
 // The registry export text for these settings.

@@ -1,0 +1,159 @@
+// The interface's information queries: parameter names, open defaults, revision, accepted open
+// values, and the cameras found.
+#include <cstdio>
+#include <span>
+
+#include "acq/catalogue.h"
+#include "acq/device_table.h"
+#include "acq/guarded_call.h"
+#include "acq/hAcqKestrolane.h"
+#include "camlib/camera_library.h"
+#include "camlib/messages.h"
+
+namespace {
+
+constexpr const char* kUnused = "Unused.";
+constexpr const char* kUnsupported = "Unsupported query!";
+
+// The camera list handed to the host points into these; every camera-list query overwrites
+// them, so earlier answers show the latest names.
+constexpr size_t kCameraListNameSize = 128;
+char g_CameraNames[kDeviceTableSize][kCameraListNameSize];
+char g_CameraListText[64];
+
+constexpr const char* kNoCameraInfo[] = {""};
+constexpr const char* kRevision[] = {"13.0.0.0"};
+constexpr const char* kExternalTriggerValues[] = {"false", "true"};
+
+using InfoFill = Herror (*)(Hproc_handle proc_id, const char** info, Hcpar** values,
+                            int32_t* num_values);
+
+// A value list of count cells from the host's allocator, handed to the host. The list is
+// written only when the allocation succeeds.
+Herror AllocateList(Hproc_handle proc_id, int32_t count, Hcpar** list) {
+  Hcpar* cells = nullptr;
+  KS_GUARDED_ALLOC(proc_id, sizeof(Hcpar) * static_cast<size_t>(count), &cells);
+  *list = cells;
+  return H_MSG_OK;
+}
+
+template <typename List, typename Fill>
+Herror AnswerList(Hproc_handle proc_id, const List& list, Fill fill, Hcpar** values,
+                  int32_t* num_values) {
+  const auto count = static_cast<int32_t>(std::size(list));
+  Hcpar* cells = nullptr;
+  if (const Herror status = AllocateList(proc_id, count, &cells); status != H_MSG_OK) {
+    return status;
+  }
+  for (int32_t i = 0; i < count; ++i) fill(cells[i], list[i]);
+  *values = cells;
+  *num_values = count;
+  return H_MSG_OK;
+}
+
+template <const auto& list>
+Herror Names(Hproc_handle proc_id, const char**, Hcpar** values, int32_t* num_values) {
+  return AnswerList(
+      proc_id, list, [](Hcpar& cell, const char* name) { PutTextCell(cell, name); }, values,
+      num_values);
+}
+
+template <const auto& list>
+Herror EnumTexts(Hproc_handle proc_id, const char**, Hcpar** values, int32_t* num_values) {
+  return AnswerList(
+      proc_id, list, [](Hcpar& cell, const EnumText& entry) { PutTextCell(cell, entry.text); },
+      values, num_values);
+}
+
+template <const auto& list>
+Herror Integers(Hproc_handle proc_id, const char**, Hcpar** values, int32_t* num_values) {
+  return AnswerList(
+      proc_id, list, [](Hcpar& cell, int64_t value) { PutIntegerCell(cell, value); }, values,
+      num_values);
+}
+
+Herror Defaults(Hproc_handle proc_id, const char**, Hcpar** values, int32_t* num_values) {
+  KS_GUARDED("HFgGetDefaults(proc_id,fgClass,values,numValues)",
+             HFgGetDefaults(proc_id, fgClass, values, num_values));
+  return H_MSG_OK;
+}
+
+// Enumerates now. No camera, or a library that cannot enumerate, leaves the no-camera text.
+Herror CameraList(Hproc_handle proc_id, const char** info, Hcpar** values, int32_t* num_values) {
+  if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) {
+    *values = nullptr;
+    *num_values = 0;
+    return H_MSG_OK;
+  }
+  // A library that reports more cameras than the table holds has filled only the table.
+  const int32_t count = giCameraCounts < kDeviceTableSize ? giCameraCounts : kDeviceTableSize;
+  std::snprintf(g_CameraListText, sizeof g_CameraListText,
+                MessageText(kMessageCameraCount, g_MessageLanguage), count);
+  *info = g_CameraListText;
+
+  Hcpar* cells = nullptr;
+  if (const Herror status = AllocateList(proc_id, count, &cells); status != H_MSG_OK) {
+    return status;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    BuildDeviceName(g_DeviceTable[i], g_CameraNames[i], kCameraListNameSize);
+    PutTextCell(cells[i], g_CameraNames[i]);
+  }
+  *values = cells;
+  *num_values = count;
+  return H_MSG_OK;
+}
+
+struct InfoQuery {
+  const char* text;  // null: the message-table row gives the text
+  int message_row;
+  InfoFill fill;  // null: no values
+};
+
+constexpr InfoQuery Plain(const char* text) {
+  return {text, -1, nullptr};
+}
+
+// Queries 0 to 23.
+constexpr InfoQuery kQueries[] = {
+    Plain(kUnused),
+    {nullptr, kMessageNoDevice, nullptr},
+    Plain("HALCON image acquisition interface for Kestrolane."),
+    {"Default values (as used for open_framegrabber).", -1, Defaults},
+    {"Additional parameters for this image acquisition interface.", -1, Names<g_ParamsList>},
+    {"Info about installed cameras.", -1, Names<kNoCameraInfo>},
+    {"Current interface revision.", -1, Names<kRevision>},
+    Plain(kUnsupported),
+    Plain(kUnused),
+    {"Value list for BitsPerChannel parameter.", -1, Integers<kBitsPerChannelValues>},
+    {"Value list for ColorSpace parameter.", -1, EnumTexts<kColorSpaces>},
+    {"Value list for ExternalTrigger parameter.", -1, Names<kExternalTriggerValues>},
+    {nullptr, kMessageNoDevice, CameraList},  // the count text when cameras are found
+    {"Additional read-only parameters for this interface.", -1, Names<g_ReadOnlyParamsList>},
+    {"Additional write-only parameters for this interface.", -1, Names<g_WriteOnlyParamsList>},
+    Plain(kUnsupported),
+    Plain(kUnsupported),
+    Plain(kUnsupported),
+    Plain(kUnsupported),
+    Plain(kUnused),
+    Plain(kUnused),
+    Plain(kUnsupported),
+    Plain(kUnsupported),
+    Plain(kUnused),
+};
+static_assert(std::size(kQueries) == 24);
+
+constexpr InfoQuery kUnsupportedQuery = Plain(kUnsupported);
+
+}  // namespace
+
+Herror FGInfo(Hproc_handle proc_id, int32_t query, const char** info, Hcpar** values,
+              int32_t* num_values) {
+  const auto index = static_cast<uint32_t>(query);
+  const InfoQuery& entry = index < std::size(kQueries) ? kQueries[index] : kUnsupportedQuery;
+  *info = entry.text != nullptr ? entry.text : MessageText(entry.message_row, g_MessageLanguage);
+  if (entry.fill != nullptr) return entry.fill(proc_id, info, values, num_values);
+  *values = nullptr;
+  *num_values = 0;
+  return H_MSG_OK;
+}
