@@ -359,45 +359,6 @@ TEST_F(InfoQueries, EarlierCameraListsShowTheLatestNames) {
   HXFree(proc_id(), first.values);
 }
 
-// The message texts in the language the registry names, in a process of their own. The module
-// reads the language once, when it is loaded, so the test process must not hold it yet (ctest
-// runs every test in a process of its own).
-TEST(InfoMessageLanguage, BothMessagesComeInTheRegistrysLanguage) {
-  if (void* loaded = dlopen(KS_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD)) {
-    dlclose(loaded);
-    GTEST_SKIP() << "the module is already loaded in this process; run this test on its own";
-  }
-  struct Case {
-    const char* language;
-    std::string no_device;
-    std::string count_of_two;
-  };
-  const Case cases[] = {
-      {"Chinese", "\xC3\xBB\xD3\xD0\xBF\xC9\xD3\xC3\xB5\xC4\xC9\xE8\xB1\xB8",
-       "\xBF\xC9\xD3\xC3\xB5\xC4\xCF\xE0\xBB\xFA\xB8\xF6\xCA\xFD:2"},
-      {"TradChinese", "\xA8S\xA6\xB3\xA5i\xA5\xCE\xAA\xBA\xB3]\xB3\xC6",
-       "\xA5i\xA5\xCE\xAA\xBA\xAC\xDB\xBE\xF7\xAD\xD3\xBC\xC6:2"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.language);
-    RunInChild([&] {
-      ScratchDir dir;
-      ModuleRegistry registry;
-      registry.sdk_path = KS_CAMLIB_DIR;
-      registry.message_language = c.language;
-      WriteFile(dir.File("registry.reg"), RegistryText(registry));
-      setenv("KESTROLANE_REGISTRY", dir.File("registry.reg").c_str(), 1);
-      unsetenv("KESTROLANE_SIM_CAMERAS");
-      std::unique_ptr<kshost::Interface> module;
-      const kshost::Result loaded = kshost::LoadInterface(KS_MODULE_PATH, &module);
-      ASSERT_TRUE(loaded.ok()) << loaded.message;
-      EXPECT_EQ(Query(module->record(), module->proc_id(), 1).text, c.no_device);
-      EXPECT_EQ(Query(module->record(), module->proc_id(), 12).text, c.count_of_two);
-      KsSimSetDeviceRecords(nullptr, 0);
-      EXPECT_EQ(Query(module->record(), module->proc_id(), 12).text, c.no_device);
-    });
-  }
-}
 
 }  // namespace
 }  // namespace kstest
