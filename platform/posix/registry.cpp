@@ -1,0 +1,117 @@
+// RegOpenKey, RegCreateKey, RegQueryString and RegCloseKey over the registry file.
+//
+// The file is read again by every open and create, so a handle holds the key's values as they
+// stood when it was opened.
+#include <mutex>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/last_error.h"
+#include "platform/posix/registry_file.h"
+#include "platform/posix/registry_store.h"
+
+namespace platform {
+namespace {
+
+struct OpenedKey {
+  posix::RegistryValues values;
+};
+
+// Creates in this process are taken one at a time, so that two of them cannot both rewrite the
+// file from the same old contents and lose a key.
+std::mutex g_create_mutex;
+
+Status Fail(Status status) {
+  posix::SetLastError(static_cast<uint32_t>(status));
+  return status;
+}
+
+Status HandOut(posix::RegistryValues values, RegistryKey* key) {
+  *key = new OpenedKey{std::move(values)};
+  return kSuccess;
+}
+
+Status OpenKey(const char* sub_key, RegistryKey* key) {
+  posix::FileContents file =
+      posix::ReadWholeFile(posix::RegistryFilePath(), posix::kMaxRegistryFileBytes);
+  if (file.state == posix::FileState::kUnreadable) return Fail(kAccessDenied);
+  if (file.state != posix::FileState::kPresent) return Fail(kFileNotFound);
+  std::optional<posix::RegistryDocument> document = posix::RegistryDocument::Parse(file.bytes);
+  const posix::RegistryValues* values = document ? document->FindKey(sub_key) : nullptr;
+  if (values == nullptr) return Fail(kFileNotFound);
+  return HandOut(*values, key);
+}
+
+Status CreateKey(const char* sub_key, RegistryKey* key) {
+  std::lock_guard<std::mutex> lock(g_create_mutex);
+  std::string path = posix::RegistryFilePath();
+  posix::FileContents file = posix::ReadWholeFile(path, posix::kMaxRegistryFileBytes);
+  std::string grown;
+  if (file.state == posix::FileState::kMissing) {
+    grown = posix::NewRegistryFile(sub_key);
+  } else if (file.state == posix::FileState::kPresent) {
+    // A file that does not read is never rewritten: what it holds cannot be kept.
+    std::optional<posix::RegistryDocument> document = posix::RegistryDocument::Parse(file.bytes);
+    if (!document) return Fail(kAccessDenied);
+    if (const posix::RegistryValues* values = document->FindKey(sub_key)) {
+      return HandOut(*values, key);
+    }
+    grown = posix::AppendKeySection(file.bytes, sub_key);
+    if (grown.size() > posix::kMaxRegistryFileBytes) return Fail(kAccessDenied);
+  } else {
+    return Fail(kAccessDenied);
+  }
+  if (!posix::ReplaceFileAtomically(path, grown, file)) return Fail(kAccessDenied);
+  return HandOut({}, key);
+}
+
+constexpr Status kNotEnoughMemory = static_cast<Status>(posix::kErrorNotEnoughMemory);
+
+// Opening and creating check their arguments alike, and neither hands out a handle on failure.
+template <typename Body>
+Status CheckedOpen(RegistryRoot root, const char* sub_key, RegistryKey* key, Body body) {
+  if (key == nullptr) return Fail(kInvalidParameter);
+  *key = nullptr;
+  if (root != RegistryRoot::kLocalMachine || sub_key == nullptr || !posix::IsValidSubKey(sub_key)) {
+    return Fail(kInvalidParameter);
+  }
+  return posix::WithoutExceptions(kNotEnoughMemory, [&] { return body(sub_key, key); });
+}
+
+}  // namespace
+
+Status RegOpenKey(RegistryRoot root, const char* sub_key, RegistryKey* key) {
+  return CheckedOpen(root, sub_key, key, OpenKey);
+}
+
+Status RegCreateKey(RegistryRoot root, const char* sub_key, RegistryKey* key) {
+  return CheckedOpen(root, sub_key, key, CreateKey);
+}
+
+Status RegQueryString(RegistryKey key, const char* name, char* buffer, uint32_t* size) {
+  if (key == nullptr || name == nullptr || buffer == nullptr || size == nullptr) {
+    return Fail(kInvalidParameter);
+  }
+  return posix::WithoutExceptions(kNotEnoughMemory, [&] {
+    const posix::RegistryValue* value =
+        posix::FindValue(static_cast<const OpenedKey*>(key)->values, name);
+    if (value == nullptr || !value->is_string) return Fail(kFileNotFound);
+    // The file is capped far below 4 GiB, so every value's size fits.
+    uint32_t needed = static_cast<uint32_t>(value->bytes.size());
+    if (needed > *size) {
+      *size = needed;
+      return Fail(kMoreData);
+    }
+    value->bytes.copy(buffer, needed);
+    *size = needed;
+    return kSuccess;
+  });
+}
+
+Status RegCloseKey(RegistryKey key) {
+  if (key == nullptr) return Fail(kInvalidParameter);
+  delete static_cast<OpenedKey*>(key);
+  return kSuccess;
+}
+
+}  // namespace platform

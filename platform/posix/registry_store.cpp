@@ -1,0 +1,120 @@
+#include "platform/posix/registry_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace platform::posix {
+namespace {
+
+constexpr const char* kDefaultRegistryPath = "/etc/kestrolane/registry.reg";
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+std::string ResolvedPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  return resolved != nullptr ? std::string(resolved.get()) : path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void KeepOwner(int fd, const FileContents& existing) {
+  // Only a privileged process may hand a file to another owner; without that right the new file
+  // is this process's own, which changes nothing about what it holds.
+  if (fchown(fd, existing.owner, existing.group) != 0) return;
+}
+
+// Makes the rename itself durable; a failure here leaves a correct file, so it is not reported.
+void SyncDirectory(const std::string& directory) {
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+std::string RegistryFilePath() {
+  const char* path = std::getenv("KESTROLANE_REGISTRY");
+  return path != nullptr && path[0] != '\0' ? path : kDefaultRegistryPath;
+}
+
+FileContents ReadWholeFile(const std::string& path, size_t max_bytes) {
+  FileContents contents;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    bool missing = errno == ENOENT || errno == ENOTDIR;
+    bool denied = errno == EACCES || errno == EPERM;
+    contents.state = missing  ? FileState::kMissing
+                     : denied ? FileState::kUnreadable
+                              : FileState::kUnusable;
+    return contents;
+  }
+  contents.state = FileState::kUnusable;
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<unsigned long long>(status.st_size) <= max_bytes) {
+    contents.mode = status.st_mode & 07777;
+    contents.owner = status.st_uid;
+    contents.group = status.st_gid;
+    // One byte more than allowed is asked for, so that a file grown since fstat shows as too long.
+    std::vector<char> chunk(64 * 1024);
+    bool failed = false;
+    while (contents.bytes.size() <= max_bytes) {
+      ssize_t got = read(fd, chunk.data(), chunk.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failed = true;
+      if (got <= 0) break;
+      contents.bytes.append(chunk.data(), static_cast<size_t>(got));
+    }
+    if (!failed && contents.bytes.size() <= max_bytes) contents.state = FileState::kPresent;
+  }
+  close(fd);
+  if (contents.state != FileState::kPresent) contents.bytes.clear();
+  return contents;
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                           const FileContents& existing) {
+  std::string target = ResolvedPath(path);
+  std::string directory = DirectoryOf(target);
+  std::string temporary = directory + "/." + FileNameOf(target) + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+
+  bool is_existing = existing.state == FileState::kPresent;
+  if (is_existing) KeepOwner(fd, existing);
+  bool written = fchmod(fd, is_existing ? existing.mode : 0644) == 0;
+  written = written && WriteAll(fd, bytes) && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  SyncDirectory(directory);
+  return true;
+}
+
+}  // namespace platform::posix
