@@ -32,7 +32,9 @@ void AppendToMessageLog(const char* text, const char* caption) {
   if (log_path == nullptr || log_path[0] == '\0') return;
   int fd = open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  WriteAll(fd, std::string(caption) + '\t' + text + '\n');
+  std::string record;
+  record.append(caption).append(1, '\t').append(text).append(1, '\n');
+  WriteAll(fd, record);
   close(fd);
 }
 
@@ -47,7 +49,9 @@ int MessageBox(WindowHandle /*owner*/, const char* text, const char* caption, un
       sink(text, caption, type);
     } else {
       // One write, so that the line is not interleaved with other output.
-      WriteAll(STDERR_FILENO, "[" + std::string(caption) + "] " + text + "\n");
+      std::string line;
+      line.append("[").append(caption).append("] ").append(text).append("\n");
+      WriteAll(STDERR_FILENO, line);
     }
     AppendToMessageLog(text, caption);
     return kIdOk;

@@ -9,9 +9,10 @@
 namespace kssim {
 
 Library& Library::Instance() {
-  // Never destroyed: a call made while the process shuts down still finds the library.
-  static Library* const library = new Library;
-  return *library;
+  // Destroyed when the library is unloaded: the interface frees its camera library when it is
+  // detached, and nothing may stay behind then.
+  static Library library;
+  return library;
 }
 
 Library::Library() {

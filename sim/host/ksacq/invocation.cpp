@@ -1,0 +1,31 @@
+#include "sim/host/ksacq/invocation.h"
+
+#include <type_traits>
+
+namespace ksacq {
+
+bool NeedsCamera(const Step& step) {
+  return std::visit(
+      [](const auto& each) {
+        using T = std::decay_t<decltype(each)>;
+        return !(std::is_same_v<T, ListStep> || std::is_same_v<T, InfoStep> ||
+                 std::is_same_v<T, InterfaceStep>);
+      },
+      step);
+}
+
+const char* StepName(const Step& step) {
+  struct Namer {
+    const char* operator()(const ListStep&) const { return "list"; }
+    const char* operator()(const InfoStep&) const { return "info"; }
+    const char* operator()(const ParamsStep&) const { return "params"; }
+    const char* operator()(const InterfaceStep&) const { return "interface"; }
+    const char* operator()(const StartStep&) const { return "start"; }
+    const char* operator()(const SetStep&) const { return "set"; }
+    const char* operator()(const GetStep&) const { return "get"; }
+    const char* operator()(const GrabStep&) const { return "grab"; }
+  };
+  return std::visit(Namer{}, step);
+}
+
+}  // namespace ksacq

@@ -1,0 +1,20 @@
+// ksacq: the command-line front end of the host runtime.
+#include <cstdio>
+#include <exception>
+
+#include "sim/host/ksacq/command_line.h"
+#include "sim/host/ksacq/steps.h"
+
+int main(int argc, char** argv) {
+  try {
+    ksacq::Invocation invocation;
+    const ksacq::ParseOutcome outcome = ksacq::ParseCommandLine(argc, argv, &invocation);
+    if (!outcome.run) return outcome.exit_code;
+    const ksacq::Reporter reporter(invocation.global.json);
+    return ksacq::RunSteps(invocation, reporter);
+  } catch (const std::exception& failure) {
+    // Nothing below throws by design; this keeps an unforeseen fault an error, not a crash.
+    std::fprintf(stderr, "ksacq: internal error: %s\n", failure.what());
+    return 1;
+  }
+}

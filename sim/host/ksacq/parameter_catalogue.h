@@ -1,0 +1,40 @@
+// What the interface tells about one of its parameters: access from the read-only and
+// write-only lists, range, values and description from the "_range", "_values" and
+// "_description" queries of the get operation, the current value from a plain get.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/host/runtime/operators.h"
+
+namespace ksacq {
+
+// The names of the information queries that list the parameters and their access.
+struct ParameterLists {
+  std::vector<std::string> all;
+  std::vector<std::string> read_only;
+  std::vector<std::string> write_only;
+};
+// Queries 4, 13 and 14; false with the failure in *result.
+bool ReadParameterLists(kshost::Interface& iface, ParameterLists* lists, kshost::Result* result);
+
+struct ParameterEntry {
+  std::string name;
+  std::string access;                 // "read-write", "read-only" or "write-only"
+  std::string type;                   // "integer", "float", "text", or "" when nothing tells
+  std::vector<kshost::Value> range;   // minimum, maximum, step, default; empty if refused
+  std::vector<kshost::Value> values;  // empty if refused
+  std::optional<std::string> description;
+  std::optional<std::vector<kshost::Value>> current;  // absent for write-only parameters
+  kshost::Result current_result;                      // why the current value is missing
+};
+
+ParameterEntry DescribeParameter(kshost::Instance& camera, const std::string& name,
+                                 const ParameterLists& lists);
+
+// The type the catalogue gives a parameter (range, else values), "" when it gives none.
+std::string CatalogueType(kshost::Instance& camera, const std::string& name);
+
+}  // namespace ksacq

@@ -1,0 +1,35 @@
+#include "sim/host/ksacq/value_text.h"
+
+namespace ksacq {
+
+std::string DisplayValue(const kshost::Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return "\"" + *text + "\"";
+  std::string written = kshost::ValueText(value);
+  if (std::holds_alternative<double>(value) && written.find_first_of(".eEn") == std::string::npos) {
+    written += ".0";
+  }
+  return written;
+}
+
+std::string DisplayValues(const std::vector<kshost::Value>& values) {
+  std::string shown;
+  for (const kshost::Value& value : values) {
+    if (!shown.empty()) shown += ", ";
+    shown += DisplayValue(value);
+  }
+  return shown;
+}
+
+nlohmann::ordered_json JsonValue(const kshost::Value& value) {
+  if (const auto* whole = std::get_if<int64_t>(&value)) return *whole;
+  if (const auto* number = std::get_if<double>(&value)) return *number;
+  return std::get<std::string>(value);
+}
+
+nlohmann::ordered_json JsonValues(const std::vector<kshost::Value>& values) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const kshost::Value& value : values) list.push_back(JsonValue(value));
+  return list;
+}
+
+}  // namespace ksacq

@@ -1,0 +1,28 @@
+// Runs the ksacq program as a user would: its own process, a prepared environment, standard
+// output and standard error captured apart.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kscli {
+
+struct ProcessOptions {
+  // Variables to set (a value) or remove (nullopt); every other variable is inherited.
+  std::map<std::string, std::optional<std::string>> environment;
+  // Standard error on a pseudo-terminal instead of a pipe, as in an interactive shell.
+  bool stderr_on_terminal = false;
+};
+
+struct ProcessResult {
+  int exit_code = -1;  // -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options);
+
+}  // namespace kscli
