@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tests/cli/ksacq_fixture.h"
+#include "tests/support/parameter_names.h"
 
 namespace kscli {
 namespace {
@@ -47,62 +48,7 @@ TEST_F(ListingTest, ListAsJsonGivesTheTextAndTheDevices) {
   EXPECT_EQ(lines[0]["devices"], nlohmann::json({kColorCamera, kMonoCamera}));
 }
 
-const std::vector<std::string> kParameterNames = {"camera_play",
-                                                  "software_trig",
-                                                  "camera_pause",
-                                                  "grab_timeout",
-                                                  "show_camera_settings",
-                                                  "shutter",
-                                                  "contrast",
-                                                  "gamma",
-                                                  "exposure_mode",
-                                                  "auto_exposure_target",
-                                                  "frame_speed",
-                                                  "anti_flick",
-                                                  "horizontal_mirror_enable",
-                                                  "vertical_mirror_enable",
-                                                  "sharpness",
-                                                  "noise_reduction_2d",
-                                                  "noise_reduction_3d",
-                                                  "rotate",
-                                                  "monochrome_enable",
-                                                  "inverse_enable",
-                                                  "resolution",
-                                                  "resolution_mod",
-                                                  "offsetX",
-                                                  "offsetY",
-                                                  "width",
-                                                  "height",
-                                                  "trigger_mode",
-                                                  "trigger_level_jitter_time",
-                                                  "trigger_delay_time",
-                                                  "trigger_shutter_mode",
-                                                  "trigger_signal_type",
-                                                  "strobe_mode",
-                                                  "strobe_polarity",
-                                                  "strobe_delay_time",
-                                                  "strobe_pulse_width",
-                                                  "color_temperature",
-                                                  "red_gain",
-                                                  "green_gain",
-                                                  "blue_gain",
-                                                  "saturation",
-                                                  "gain",
-                                                  "color_space",
-                                                  "In0Mod",
-                                                  "Out0Mod",
-                                                  "Out1Mod",
-                                                  "GPI0",
-                                                  "GPI1",
-                                                  "GPO0",
-                                                  "GPO1",
-                                                  "GPO2",
-                                                  "GPO3",
-                                                  "PWMOut0Cycle",
-                                                  "PWMOut0Duty",
-                                                  "PWMOut1Cycle",
-                                                  "PWMOut1Duty",
-                                                  "serial_number"};
+const std::vector<std::string>& kParameterNames = kstest::kAdditionalParameterNames;
 
 TEST_F(ListingTest, InfoByNameOrNumberListsTheParametersInOrder) {
   for (const char* query : {"parameters", "PARAMETERS", "4"}) {

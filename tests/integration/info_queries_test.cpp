@@ -15,6 +15,7 @@
 #include "sim/host/runtime/host_control.h"
 #include "tests/integration/params_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/parameter_names.h"
 #include "tests/support/registry_file.h"
 
 namespace kstest {
@@ -51,9 +52,9 @@ InfoResult Query(FGClass& record, Hproc_handle proc_id, int32_t query, bool rele
   return result;
 }
 
-std::vector<std::string> TextCells(std::initializer_list<const char*> texts) {
+std::vector<std::string> TextCells(const std::vector<std::string>& texts) {
   std::vector<std::string> cells;
-  for (const char* text : texts) cells.push_back("text \"" + std::string(text) + "\"");
+  for (const std::string& text : texts) cells.push_back("text \"" + text + "\"");
   return cells;
 }
 
@@ -142,62 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
             14, "Additional write-only parameters for this interface.",
             TextCells({"camera_play", "camera_pause", "show_camera_settings", "software_trig"})},
         ListCase{4, "Additional parameters for this image acquisition interface.",
-                 TextCells({"camera_play",
-                            "software_trig",
-                            "camera_pause",
-                            "grab_timeout",
-                            "show_camera_settings",
-                            "shutter",
-                            "contrast",
-                            "gamma",
-                            "exposure_mode",
-                            "auto_exposure_target",
-                            "frame_speed",
-                            "anti_flick",
-                            "horizontal_mirror_enable",
-                            "vertical_mirror_enable",
-                            "sharpness",
-                            "noise_reduction_2d",
-                            "noise_reduction_3d",
-                            "rotate",
-                            "monochrome_enable",
-                            "inverse_enable",
-                            "resolution",
-                            "resolution_mod",
-                            "offsetX",
-                            "offsetY",
-                            "width",
-                            "height",
-                            "trigger_mode",
-                            "trigger_level_jitter_time",
-                            "trigger_delay_time",
-                            "trigger_shutter_mode",
-                            "trigger_signal_type",
-                            "strobe_mode",
-                            "strobe_polarity",
-                            "strobe_delay_time",
-                            "strobe_pulse_width",
-                            "color_temperature",
-                            "red_gain",
-                            "green_gain",
-                            "blue_gain",
-                            "saturation",
-                            "gain",
-                            "color_space",
-                            "In0Mod",
-                            "Out0Mod",
-                            "Out1Mod",
-                            "GPI0",
-                            "GPI1",
-                            "GPO0",
-                            "GPO1",
-                            "GPO2",
-                            "GPO3",
-                            "PWMOut0Cycle",
-                            "PWMOut0Duty",
-                            "PWMOut1Cycle",
-                            "PWMOut1Duty",
-                            "serial_number"})}));
+                 TextCells(kstest::kAdditionalParameterNames)}));
 
 TEST_F(InfoQueries, ListAllocationIsAGuardedHostCall) {
   kshost::SetSpyProcCall(true);
@@ -358,7 +304,6 @@ TEST_F(InfoQueries, EarlierCameraListsShowTheLatestNames) {
   EXPECT_STREQ(first.values[1].par.s, "Third");
   HXFree(proc_id(), first.values);
 }
-
 
 }  // namespace
 }  // namespace kstest
