@@ -1,0 +1,278 @@
+// Grabbing through the real module: what the grab sends to the camera in each trigger mode, the
+// pause after a switch to software trigger, the frame wait, and the asynchronous-grab flag.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/integration/grab_fixture.h"
+
+namespace {
+
+using kstest::grab::kColourCamera;
+using kstest::grab::kContinuous;
+using kstest::grab::kGrayCamera;
+using kstest::grab::kHardwareTrigger;
+using kstest::grab::kSoftwareTrigger;
+using kstest::grab::LibraryCall;
+
+constexpr uint32_t kDefaultWaitMs = 1000;
+
+class GrabTriggerTest : public kstest::grab::GrabTest {
+ protected:
+  static std::vector<LibraryCall> Concat(std::vector<LibraryCall> head,
+                                         const std::vector<LibraryCall>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  }
+  static LibraryCall Call(const std::string& function, CameraHandle h,
+                          const std::string& rest = "") {
+    return {function, std::to_string(h) + rest};
+  }
+};
+
+// A grab on an instance without a camera touches nothing: no library call, no image, no count.
+TEST_F(GrabTriggerTest, InstanceWithoutCameraAnswers4AndCallsNothing) {
+  struct Case {
+    const char* what;
+    std::function<FGInstance*()> make;
+  };
+  const Case cases[] = {
+      {"failed open",
+       [&] {
+         kstest::OpenArgs args;
+         args.device = "no such camera";
+         FGInstance* instance = nullptr;
+         EXPECT_EQ(Open(args, &instance), H_ERR_FGNI);
+         return instance;
+       }},
+      {"closed instance",
+       [&] {
+         FGInstance* instance = OpenOn(kGrayCamera);
+         EXPECT_EQ(Close(instance), H_MSG_OK);
+         return instance;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FGInstance* instance = c.make();
+    ASSERT_EQ(StateOf(instance).camera_handle, 0);
+    instance->async_grab = true;
+    ClearCalls();
+
+    EXPECT_EQ(Grab(instance), H_ERR_NO_CAMERA_HANDLE);
+    EXPECT_TRUE(LoggedCalls().empty()) << LoggedCalls().front();
+    EXPECT_EQ(count_, kNoCount);
+    EXPECT_EQ(kshost::ImagesCreated(), 0);
+    EXPECT_TRUE(instance->async_grab) << "the flag stays as it was";
+  }
+}
+
+// What a synchronous and an asynchronous grab send, for each trigger mode the camera is in, and
+// the mode the camera is left in.
+struct ModeCase {
+  const char* what;
+  bool asynchronous;
+  int mode_before;
+  bool fail_switch;  // the library refuses the first trigger-mode switch
+  // Calls between the mode read and the frame wait, each with its arguments after the handle.
+  std::vector<LibraryCall> before_frame;
+  int mode_after;
+};
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class GrabModeTest : public GrabTriggerTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(GrabModeTest, SendsWhatTheModeCallsFor) {
+  const ModeCase& c = GetParam();
+  FGInstance* instance = OpenOn(kGrayCamera);
+  const CameraHandle h = HandleOf(instance);
+  ASSERT_EQ(CameraSetTriggerMode(h, c.mode_before), 0);
+  if (c.mode_before == kHardwareTrigger) {
+    ASSERT_EQ(KsSimFireHardwareTrigger(h), 0);
+  }
+  if (c.fail_switch) KsSimInjectStatus("CameraSetTriggerMode", kSimStatusFailed, 1, 0);
+  instance->async_grab = c.asynchronous;
+  ClearCalls();
+
+  ASSERT_EQ(Grab(instance), H_MSG_OK);
+
+  std::vector<LibraryCall> expected = {Call("CameraGetTriggerMode", h, ", ptr")};
+  for (const LibraryCall& call : c.before_frame) {
+    expected.push_back(Call(call.function, h, call.arguments));
+  }
+  EXPECT_EQ(LoggedCalls(), Concat(expected, FrameCalls(h, kDefaultWaitMs)));
+  EXPECT_EQ(TriggerModeOf(h), c.mode_after);
+  EXPECT_FALSE(instance->async_grab) << "a successful grab clears the flag";
+  EXPECT_EQ(count_, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, GrabModeTest,
+    testing::Values(
+        ModeCase{
+            "sync_continuous_switches_and_triggers",
+            false,
+            kContinuous,
+            false,
+            {{"CameraSetTriggerMode", ", 1"}, {"CameraClearBuffer", ""}, {"CameraSoftTrigger", ""}},
+            kSoftwareTrigger},
+        ModeCase{"sync_software_triggers_without_switch",
+                 false,
+                 kSoftwareTrigger,
+                 false,
+                 {{"CameraClearBuffer", ""}, {"CameraSoftTrigger", ""}},
+                 kSoftwareTrigger},
+        ModeCase{
+            "sync_hardware_sends_nothing", false, kHardwareTrigger, false, {}, kHardwareTrigger},
+        ModeCase{"sync_failed_switch_sends_no_trigger",
+                 false,
+                 kContinuous,
+                 true,
+                 {{"CameraSetTriggerMode", ", 1"}},
+                 kContinuous},
+        ModeCase{"async_software_switches_to_continuous",
+                 true,
+                 kSoftwareTrigger,
+                 false,
+                 {{"CameraSetTriggerMode", ", 0"}},
+                 kContinuous},
+        ModeCase{"async_continuous_sends_nothing", true, kContinuous, false, {}, kContinuous},
+        ModeCase{
+            "async_hardware_sends_nothing", true, kHardwareTrigger, false, {}, kHardwareTrigger}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.what); });
+
+// The first synchronous grab on a continuous camera pauses at least 50 ms between the switch and
+// the trigger; the grabs after it clear and trigger at once, without switching again.
+TEST_F(GrabTriggerTest, SwitchToSoftwareTriggerPausesOnceThenEachGrabClearsAndTriggers) {
+  FGInstance* instance = OpenOn(kGrayCamera);
+  const CameraHandle h = HandleOf(instance);
+  ASSERT_EQ(Grab(instance), H_MSG_OK);
+  const auto first = Calls();
+  ASSERT_GE(first.size(), 4u);
+  ASSERT_EQ(first[1].function, "CameraSetTriggerMode");
+  ASSERT_EQ(first[2].function, "CameraClearBuffer");
+  EXPECT_GE(first[2].time_ms - first[1].time_ms, 50.0) << "pause after the switch";
+
+  for (int grab = 2; grab <= 3; ++grab) {
+    SCOPED_TRACE(grab);
+    ClearCalls();
+    ASSERT_EQ(Grab(instance), H_MSG_OK);
+    EXPECT_EQ(LoggedCalls(), Concat({Call("CameraGetTriggerMode", h, ", ptr"),
+                                     Call("CameraClearBuffer", h), Call("CameraSoftTrigger", h)},
+                                    FrameCalls(h, kDefaultWaitMs)));
+  }
+}
+
+// Without an external trigger a hardware-triggered camera delivers nothing: the grab waits the
+// low 32 bits of the grab timeout and answers 5322; once the trigger comes, it delivers.
+TEST_F(GrabTriggerTest, HardwareTriggerTimesOutWithoutTriggerAndDeliversAfterOne) {
+  FGInstance* instance = OpenOn(kGrayCamera);
+  const CameraHandle h = HandleOf(instance);
+  ASSERT_EQ(CameraSetTriggerMode(h, kHardwareTrigger), 0);
+  constexpr uint32_t kWaitMs = 30;
+  StateOf(instance).grab_timeout_ms = (int64_t{1} << 32) + kWaitMs;
+  const int32_t width_before = instance->image_width;
+  ClearCalls();
+
+  EXPECT_EQ(Grab(instance), H_ERR_FGTIMEOUT);
+  const auto timed_out = Calls();
+  ASSERT_EQ(timed_out.size(), 2u) << "no trigger, nothing after the failed wait";
+  EXPECT_EQ(timed_out[0].function, "CameraGetTriggerMode");
+  EXPECT_EQ(timed_out[1].function, "CameraGetImageBuffer");
+  EXPECT_EQ(timed_out[1].arguments, std::to_string(h) + ", ptr, ptr, " + std::to_string(kWaitMs));
+  EXPECT_NE(timed_out[1].status, 0);
+  EXPECT_EQ(count_, kNoCount);
+  EXPECT_EQ(kshost::ImagesCreated(), 0);
+  EXPECT_EQ(instance->image_width, width_before);
+  EXPECT_EQ(TriggerModeOf(h), kHardwareTrigger);
+
+  ASSERT_EQ(KsSimFireHardwareTrigger(h), 0);
+  ClearCalls();
+  EXPECT_EQ(Grab(instance), H_MSG_OK);
+  EXPECT_EQ(LoggedCalls(),
+            Concat({Call("CameraGetTriggerMode", h, ", ptr")}, FrameCalls(h, kWaitMs)));
+  EXPECT_EQ(count_, 1);
+  EXPECT_EQ(KsSimOutstandingBuffers(kGrayCamera), 0);
+}
+
+// An asynchronous grab before the start is refused with the flag left set; the synchronous grab
+// that follows is handled as asynchronous (a software-trigger camera goes back to continuous)
+// and clears the flag, so the one after it is synchronous again.
+TEST_F(GrabTriggerTest, AsyncBeforeStartLeavesTheFlagForTheNextGrab) {
+  FGInstance* instance = OpenOn(kGrayCamera);
+  const CameraHandle h = HandleOf(instance);
+  ASSERT_EQ(CameraSetTriggerMode(h, kSoftwareTrigger), 0);
+  ClearCalls();
+
+  EXPECT_EQ(GrabAsync(instance), H_ERR_FGNS);
+  EXPECT_TRUE(instance->async_grab);
+  EXPECT_TRUE(LoggedCalls().empty());
+  EXPECT_EQ(count_, kNoCount);
+
+  ASSERT_EQ(Grab(instance), H_MSG_OK);
+  EXPECT_EQ(LoggedCalls(), Concat({Call("CameraGetTriggerMode", h, ", ptr"),
+                                   Call("CameraSetTriggerMode", h, ", 0")},
+                                  FrameCalls(h, kDefaultWaitMs)));
+  EXPECT_FALSE(instance->async_grab);
+
+  ClearCalls();
+  ASSERT_EQ(Grab(instance), H_MSG_OK);
+  EXPECT_EQ(LoggedCalls(), Concat({Call("CameraGetTriggerMode", h, ", ptr"),
+                                   Call("CameraSetTriggerMode", h, ", 1"),
+                                   Call("CameraClearBuffer", h), Call("CameraSoftTrigger", h)},
+                                  FrameCalls(h, kDefaultWaitMs)));
+}
+
+// The start answers 2 whatever delay it gets, sends nothing to the camera, and from then on the
+// asynchronous grab runs, returning the stream's next frame.
+TEST_F(GrabTriggerTest, StartAcceptsAnyDelayAndLetsTheAsyncGrabRun) {
+  const double delays[] = {0.0,
+                           -1.0,
+                           0.001,
+                           1e300,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const double delay : delays) {
+    SCOPED_TRACE(delay);
+    FGInstance* instance = OpenOn(kGrayCamera);
+    EXPECT_EQ(record().GrabStart(proc_id(), instance, delay), H_MSG_OK);
+    EXPECT_EQ(record().GrabStart(proc_id(), instance, delay), H_MSG_OK) << "a second start";
+    EXPECT_TRUE(LoggedCalls().empty());
+    EXPECT_EQ(GrabAsync(instance, delay), H_MSG_OK);
+    EXPECT_EQ(count_, 1);
+    EXPECT_FALSE(instance->async_grab);
+    EXPECT_EQ(KsSimLastFrameNumber(kGrayCamera), 1u) << "the first frame of the stream";
+    EXPECT_EQ(Close(instance), H_MSG_OK);
+  }
+}
+
+// The data grabs are not supported: 5327, nothing sent, nothing created, the flag cleared by the
+// synchronous one and set by the asynchronous one.
+TEST_F(GrabTriggerTest, DataGrabsAnswerNotSupportedAndSetTheFlag) {
+  FGInstance* instance = OpenOn(kColourCamera);
+  Hcpar data[4] = {};
+  int32_t num = kNoCount;
+
+  instance->async_grab = true;
+  EXPECT_EQ(record().GrabData(proc_id(), instance, images_, nullptr, nullptr, data, &num),
+            H_ERR_FGF);
+  EXPECT_FALSE(instance->async_grab);
+
+  EXPECT_EQ(record().GrabDataAsync(proc_id(), instance, 0.5, images_, nullptr, nullptr, data, &num),
+            H_ERR_FGF);
+  EXPECT_TRUE(instance->async_grab);
+
+  EXPECT_EQ(num, kNoCount);
+  EXPECT_TRUE(LoggedCalls().empty());
+  EXPECT_EQ(kshost::ImagesCreated(), 0);
+}
+
+}  // namespace
