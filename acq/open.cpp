@@ -130,7 +130,6 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
     return FailOpen(proc_id, s, H_ERR_FGPARV);
   }
 
-  uint32_t output_format = 0;
   if (EqualsIgnoringCase(fginst->color_space, "Gray") ||
       EqualsIgnoringCase(fginst->color_space, "RAW")) {
     if (bits != 8 && bits != 10 && bits != 12) {
@@ -147,8 +146,7 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   } else {
     return FailOpen(proc_id, s, H_ERR_FGPARV);
   }
-  output_format = OutputFormatFor(fginst->num_channels, bits);
-  g_Camera.CameraSetIspOutFormat(handle, output_format);
+  g_Camera.CameraSetIspOutFormat(handle, OutputFormatFor(fginst->num_channels, bits));
 
   if (fginst->external_trigger && s.capability.trigger_mode_count <= 2) {
     ShowRefusal(kMessageNoExternalTrigger);
