@@ -1,3 +1,4 @@
+// The frame walks over a kernel set: which rows go where, in which order, with which stores.
 #include "acq/frame_copy_frames.h"
 
 #include <algorithm>
@@ -9,12 +10,12 @@ namespace {
 // destination line in before overwriting it (what a cached store does) only costs bandwidth.
 constexpr size_t kStreamingThresholdBytes = size_t{4} << 20;
 
-// Source bytes per band of the three-pass extraction: comfortably inside a second-level cache,
-// so the second and third pass read the band from there.
-constexpr int32_t kBandSourceBytes = 8 << 10;
-
 // The largest first-level cache, in KiB, for which the extraction goes one plane per pass.
 constexpr int32_t kThreePassCacheKib = 8;
+
+// Source bytes per band of the three-pass extraction (at least one row): what the largest
+// first-level cache of that branch holds, so the second and third pass find the band there.
+constexpr int64_t kBandSourceBytes = int64_t{kThreePassCacheKib} << 10;
 
 constexpr int32_t kRedByte = 2;
 constexpr int32_t kGreenByte = 1;
@@ -59,21 +60,28 @@ void ExtractThreePasses(const KernelSet& kernels, Store store, const uint8_t* bg
     uint8_t* plane;
     int32_t channel;
   } passes[3] = {{plane0, kRedByte}, {plane1, kGreenByte}, {plane2, kBlueByte}};
-  int32_t first = 0;
-  while (first < height) {
-    const int32_t end = first + std::min(band_rows, height - first);
-    // While a band is being worked through, the next one is fetched: each pass brings in every
-    // third of its rows, so memory keeps streaming while the band is read from the cache.
+  // Band after band, red goes over the newest band, green over the one before and blue over the
+  // one before that: the plane rows written close together in time then mostly lie at different
+  // places of their pages, which memory serves faster than the same place of three pages (see
+  // StreamLag of the row kernels; about 10 % here, measured). The red pass reads its band from
+  // memory, fetching ahead as it goes; the green and blue passes find theirs in the cache and
+  // fetch the next red band meanwhile, so that memory is kept busy.
+  const int32_t bands = static_cast<int32_t>((int64_t{height} + band_rows - 1) / band_rows);
+  for (int32_t step = 0; step < bands + 2; ++step) {
     for (int32_t p = 0; p < 3; ++p) {
+      const int32_t band = step - p;
+      if (band < 0 || band >= bands) continue;
+      const int32_t first = band * band_rows;
+      const int32_t end = first + std::min(band_rows, height - first);
       for (int32_t r = first; r < end; ++r) {
-        const int32_t upcoming = r + band_rows;
-        const bool fetch = true && upcoming < height;
-        kernels.pick_row(SourceRow(bgr, width, r), width, passes[p].channel,
-                         PlaneRow(passes[p].plane, width, height - 1 - r),
-                         fetch ? SourceRow(bgr, width, upcoming) : nullptr, store);
+        const int64_t next_red_row = int64_t{r} + int64_t{p + 1} * band_rows;
+        const bool fetch = p > 0 && next_red_row < height;
+        kernels.pick_row(
+            SourceRow(bgr, width, r), width, passes[p].channel,
+            PlaneRow(passes[p].plane, width, height - 1 - r),
+            fetch ? SourceRow(bgr, width, static_cast<int32_t>(next_red_row)) : nullptr, store);
       }
     }
-    first = end;
   }
   if (store == Store::kStreaming) kernels.drain();
 }

@@ -24,8 +24,8 @@ Store StoreFor(size_t bytes_written);
 void ExtractOnePass(const KernelSet& kernels, Store store, const uint8_t* bgr, int32_t width,
                     int32_t height, uint8_t* plane0, uint8_t* plane1, uint8_t* plane2);
 
-// The same planes written one at a time (red, green, blue). The passes go over a band of rows
-// small enough to stay in the cache, band after band, so the frame is fetched from memory once.
+// The same planes written one at a time (red, green, blue): one pass per plane over each band
+// of rows, a band small enough to stay in the cache, so the frame is fetched from memory once.
 void ExtractThreePasses(const KernelSet& kernels, Store store, const uint8_t* bgr, int32_t width,
                         int32_t height, uint8_t* plane0, uint8_t* plane1, uint8_t* plane2);
 

@@ -16,9 +16,9 @@ struct KernelSet {
   // Pixels 0 .. width − 1 of one blue-green-red row into one row of each plane.
   void (*split_row)(const uint8_t* bgr, int32_t width, uint8_t* red, uint8_t* green, uint8_t* blue,
                     Store store);
-  // Byte `channel` (0 blue, 1 green, 2 red) of pixels 0 .. width − 1 into one plane row. When
-  // `upcoming` is not null, the source row of the same width there is fetched into the cache
-  // along the way.
+  // Byte `channel` (0 blue, 1 green, 2 red) of pixels 0 .. width − 1 into one plane row. The
+  // source row of the same width at `upcoming` is fetched into the cache along the way; without
+  // one, the kernel fetches its own source ahead.
   void (*pick_row)(const uint8_t* bgr, int32_t width, int32_t channel, uint8_t* plane,
                    const uint8_t* upcoming, Store store);
   // count bytes from src to dst, 255 written as 254.

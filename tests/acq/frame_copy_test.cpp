@@ -39,9 +39,13 @@ class GuardedBytes {
     storage_.insert(storage_.end(), size_, fill);
     storage_.insert(storage_.end(), kGuardBytes + 64, kGuardByte);
   }
+  // Moving keeps the bytes where they are; a copy would lose their place against the boundary.
+  GuardedBytes(GuardedBytes&&) = default;
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+
   uint8_t* data() { return storage_.data() + begin_; }
   const uint8_t* data() const { return storage_.data() + begin_; }
-  size_t size() const { return size_; }
   std::vector<uint8_t> contents() const { return {data(), data() + size_}; }
 
   bool GuardsIntact() const {
@@ -159,13 +163,17 @@ TEST(FrameCopyKernels, ExtractionEqualsPlainRoutineForEveryWidthOffsetAndStore) 
   }
 }
 
-// Rows wide enough that the three passes go band by band, with a short band at the end.
-TEST(FrameCopyKernels, ThreePassExtractionAcrossSeveralBandsEqualsPlainRoutine) {
+// Frames of many bands: one row per band, and bands of many rows with a short one at the end.
+TEST(FrameCopyKernels, ThreePassExtractionAcrossManyBandsEqualsPlainRoutine) {
   if (frame_copy_kernels::AvailableKernelSets().empty()) GTEST_SKIP() << "no vector kernels";
+  const struct { int32_t width, height; } frames[] = {{2100, 37}, {100, 61}, {33, 200}};
   for (const KernelSet* kernels : frame_copy_kernels::AvailableKernelSets()) {
     for (const Store store : kStores) {
       SCOPED_TRACE(std::string(kernels->name) + " " + StoreName(store));
-      ExpectExtractionMatchesPlain(*kernels, store, kExtractionPaths[1], 2100, 37, {3, 0, 8, 0});
+      for (const auto& frame : frames) {
+        ExpectExtractionMatchesPlain(*kernels, store, kExtractionPaths[1], frame.width,
+                                     frame.height, {3, 0, 8, 0});
+      }
     }
   }
 }

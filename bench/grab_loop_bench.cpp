@@ -1,0 +1,260 @@
+// Grabs per second through the real module, loaded by the host runtime, on a simulated
+// 2448 × 2048 camera that delivers frames on demand, against a loop that makes only the camera
+// library calls of a grab on the same camera plus one copy of the delivered bytes. What the
+// module adds to a grab is the difference. Prints the time ratios at the end.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acq/instance_state.h"
+#include "camlib/camera_api.h"
+#include "sim/camera/sim_control.h"
+#include "sim/host/runtime/interface_loader.h"
+#include "sim/host/runtime/operators.h"
+
+namespace {
+
+constexpr int32_t kWidth = 2448;
+constexpr int32_t kHeight = 2048;
+constexpr uint32_t kFrameWaitMs = 1000;
+constexpr size_t kConvertedAlignment = 16;
+constexpr int kWarmUpGrabs = 4;
+
+// The two grabs measured: 8-bit gray from a monochrome camera, 24-bit colour from a colour one.
+struct GrabKind {
+  const char* device;
+  const char* color_space;
+  size_t bytes_per_pixel;  // of the library's converted frame
+};
+constexpr GrabKind kKinds[] = {{"KS-M2448", "Gray", 1}, {"KS-C2448", "BGR24", 3}};
+constexpr int kGray8 = 0;
+constexpr int kBgr24 = 1;
+
+constexpr const char* kCameraConfiguration = R"({"cameras": [
+  {"name": "KS-M2448", "port": "USB3", "serial": "M2448", "color": false, "width": 2448,
+   "height": 2048, "sensor_bits": 8, "media_bits": [8], "frame_rate": 0},
+  {"name": "KS-C2448", "port": "USB3", "serial": "C2448", "color": true, "width": 2448,
+   "height": 2048, "sensor_bits": 8, "media_bits": [8], "frame_rate": 0}
+]})";
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "grab_loop_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out.good()) Fail("cannot write " + path);
+}
+
+std::string RegistryText(const std::string& sdk_directory) {
+  return "Windows Registry Editor Version 5.00\n\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\n"
+         "\"Company\"=\"Kestrolane\"\n\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64]\n"
+         "\"SdkPath\"=\"" +
+         sdk_directory +
+         "\"\n\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings]\n";
+}
+
+// The registry and camera configuration files, in a folder removed when the program ends.
+class ScratchFolder {
+ public:
+  static ScratchFolder& Get() {
+    static ScratchFolder folder;
+    return folder;
+  }
+  const std::string& path() const { return path_; }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ks-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) Fail("cannot create a temporary folder");
+    path_ = pattern;
+  }
+  std::string path_;
+};
+
+// The module loaded once, both cameras opened once and grabbed from once (the first grab
+// switches the camera to software trigger and pauses), as a host keeps them between grabs.
+class GrabSetup {
+ public:
+  static GrabSetup& Get() {
+    static GrabSetup* setup = new GrabSetup;  // kept to the end: the module stays loaded anyway
+    return *setup;
+  }
+  kshost::Instance& instance(int kind) { return *instances_[kind]; }
+  CameraHandle handle(int kind) {
+    return static_cast<InstanceState*>(instances_[kind]->record().interface_state)->camera_handle;
+  }
+
+ private:
+  GrabSetup() {
+    const std::string& directory = ScratchFolder::Get().path();
+    WriteFile(directory + "/registry.reg", RegistryText(KS_CAMLIB_DIR));
+    WriteFile(directory + "/cameras.json", kCameraConfiguration);
+    setenv("KESTROLANE_REGISTRY", (directory + "/registry.reg").c_str(), 1);
+    setenv("KESTROLANE_SIM_CAMERAS", (directory + "/cameras.json").c_str(), 1);
+    setenv("KESTROLANE_MESSAGE_LOG", (directory + "/messages.log").c_str(), 1);
+    KsSimReset();  // takes the configuration just written
+    KsSimLogEnable(0);
+
+    if (const kshost::Result loaded = kshost::LoadInterface(KS_MODULE_PATH, &interface_);
+        !loaded.ok()) {
+      Fail("cannot load the module: " + loaded.message);
+    }
+    for (int kind : {kGray8, kBgr24}) {
+      kshost::OpenArguments arguments;
+      arguments.device = std::string(kKinds[kind].device);
+      arguments.color_space = std::string(kKinds[kind].color_space);
+      arguments.bits_per_channel = int64_t{8};
+      if (const kshost::Result opened = kshost::Open(*interface_, arguments, &instances_[kind]);
+          !opened.ok()) {
+        Fail(std::string("cannot open ") + kKinds[kind].device + ": " + opened.message);
+      }
+      // The first grab switches the camera to software trigger; the others let the heap and
+      // the host's image pool settle at the frame size.
+      for (int grab = 0; grab < kWarmUpGrabs; ++grab) {
+        if (const kshost::Result grabbed = instances_[kind]->Grab(); !grabbed.ok()) {
+          Fail("warm-up grab failed: " + grabbed.message);
+        }
+      }
+    }
+  }
+  std::unique_ptr<kshost::Interface> interface_;
+  std::unique_ptr<kshost::Instance> instances_[2];
+};
+
+void ReportGrabRate(benchmark::State& state) {
+  state.counters["grabs_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// FGGrab through the host runtime: the host hands back the last grab's images, the module grabs.
+void BM_ModuleGrab(benchmark::State& state, int kind) {
+  kshost::Instance& instance = GrabSetup::Get().instance(kind);
+  for (auto _ : state) {
+    if (const kshost::Result grabbed = instance.Grab(); !grabbed.ok()) {
+      state.SkipWithError(grabbed.message.c_str());
+      break;
+    }
+  }
+  ReportGrabRate(state);
+}
+
+// The same camera library calls on the same camera and output format, then one copy of the
+// converted frame: the least a grab can cost.
+void BM_CameraCallsAndCopy(benchmark::State& state, int kind) {
+  GrabSetup& setup = GrabSetup::Get();
+  const CameraHandle h = setup.handle(kind);
+  const size_t frame_bytes = size_t{kWidth} * kHeight * kKinds[kind].bytes_per_pixel;
+  std::vector<uint8_t> converted_storage(size_t{kWidth} * kHeight * 3 + kConvertedAlignment);
+  auto* converted = reinterpret_cast<uint8_t*>(
+      (reinterpret_cast<uintptr_t>(converted_storage.data()) + kConvertedAlignment - 1) &
+      ~uintptr_t{kConvertedAlignment - 1});
+  std::vector<uint8_t> copy(frame_bytes, 1);  // pages mapped before the timing
+
+  for (auto _ : state) {
+    int mode = 0;
+    CameraGetTriggerMode(h, &mode);
+    CameraClearBuffer(h);
+    CameraSoftTrigger(h);
+    CameraFrameHeader header{};
+    uint8_t* raw = nullptr;
+    if (CameraGetImageBuffer(h, &header, &raw, kFrameWaitMs) != 0) {
+      state.SkipWithError("no frame");
+      break;
+    }
+    CameraImageProcess(h, raw, converted, &header);
+    CameraReleaseImageBuffer(h, raw);
+    CameraImageOverlay(h, converted, &header);
+    std::memcpy(copy.data(), converted, frame_bytes);
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  ReportGrabRate(state);
+}
+
+constexpr int kRepetitions = 5;
+
+#define KS_GRAB_BENCHMARK(fn, name, kind) \
+  BENCHMARK_CAPTURE(fn, name, kind)       \
+      ->Unit(benchmark::kMillisecond)     \
+      ->UseRealTime()                     \
+      ->MinTime(1.0)                      \
+      ->Repetitions(kRepetitions)         \
+      ->ReportAggregatesOnly(true)
+
+KS_GRAB_BENCHMARK(BM_ModuleGrab, gray8, kGray8);
+KS_GRAB_BENCHMARK(BM_CameraCallsAndCopy, gray8, kGray8);
+KS_GRAB_BENCHMARK(BM_ModuleGrab, bgr24, kBgr24);
+KS_GRAB_BENCHMARK(BM_CameraCallsAndCopy, bgr24, kBgr24);
+
+// The console output, plus the median time of every benchmark for the ratios.
+class MedianRecorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || run.repetitions <= 1) {
+        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
+    }
+  }
+  const std::map<std::string, double>& medians() const { return medians_; }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+void PrintRatio(const std::map<std::string, double>& medians, const char* label,
+                const std::string& ours, const std::string& baseline, double target) {
+  const auto a = medians.find(ours);
+  const auto b = medians.find(baseline);
+  if (a == medians.end() || b == medians.end()) return;  // filtered out of this run
+  const double ratio = a->second / b->second;
+  std::printf("%-40s = %.3f   (%.1f vs %.1f grabs/s; target <= %.2f: %s)\n", label, ratio,
+              1000.0 / a->second, 1000.0 / b->second, target, ratio <= target ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Repetitions of the module and of the baseline interleave, so that a burst of load on the
+  // machine falls on both; flags given on the command line come later and win.
+  std::vector<char*> arguments = {argv[0]};
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  arguments.push_back(interleave.data());
+  arguments.insert(arguments.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+  MedianRecorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  benchmark::Shutdown();
+
+  const auto& m = recorder.medians();
+  constexpr double kTarget = 1.25;
+  std::printf("\nTime per grab, module / camera calls + one copy (medians):\n");
+  PrintRatio(m, "gray 8-bit", "BM_ModuleGrab/gray8", "BM_CameraCallsAndCopy/gray8", kTarget);
+  PrintRatio(m, "BGR24 into three planes", "BM_ModuleGrab/bgr24", "BM_CameraCallsAndCopy/bgr24",
+             kTarget);
+  return 0;
+}
