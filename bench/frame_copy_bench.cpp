@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acq/frame_copy.h"
+#include "bench/median_recorder.h"
 #include "sim/host/runtime/host_control.h"
 
 namespace {
@@ -170,24 +171,6 @@ KS_FRAME_BENCHMARK(BM_OpenCvSplitFlip);
 KS_FRAME_BENCHMARK(BM_MemcpyColourFrame);
 KS_FRAME_BENCHMARK(BM_CopyGray8Frame);
 KS_FRAME_BENCHMARK(BM_MemcpyGrayFrame);
-
-// The console output, plus the median time of every benchmark for the ratios.
-class MedianRecorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || run.repetitions <= 1) {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  const std::map<std::string, double>& medians() const { return medians_; }
-
- private:
-  std::map<std::string, double> medians_;
-};
 
 void PrintRatio(const std::map<std::string, double>& medians, const char* label, const char* ours,
                 const char* theirs, double target) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "acq/instance_state.h"
+#include "bench/median_recorder.h"
 #include "camlib/camera_api.h"
 #include "sim/camera/sim_control.h"
 #include "sim/host/runtime/interface_loader.h"
@@ -205,24 +206,6 @@ KS_GRAB_BENCHMARK(BM_ModuleGrab, gray8, kGray8);
 KS_GRAB_BENCHMARK(BM_CameraCallsAndCopy, gray8, kGray8);
 KS_GRAB_BENCHMARK(BM_ModuleGrab, bgr24, kBgr24);
 KS_GRAB_BENCHMARK(BM_CameraCallsAndCopy, bgr24, kBgr24);
-
-// The console output, plus the median time of every benchmark for the ratios.
-class MedianRecorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || run.repetitions <= 1) {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  const std::map<std::string, double>& medians() const { return medians_; }
-
- private:
-  std::map<std::string, double> medians_;
-};
 
 void PrintRatio(const std::map<std::string, double>& medians, const char* label,
                 const std::string& ours, const std::string& baseline, double target) {
