@@ -108,29 +108,8 @@ CameraSdkStatus CameraGetMirror(CameraHandle handle, int direction, int* enable)
                       FormatArgs(handle, direction, Pointer{enable}));
 }
 
-CameraSdkStatus CameraSetRotate(CameraHandle handle, int rotation) {
-  return SetValue("CameraSetRotate", handle, Setting::kRotate, rotation,
-                  FormatArgs(handle, rotation));
-}
+KS_SIM_INT_SETTING(Setting::kRotate, CameraSetRotate, CameraGetRotate)
 
-CameraSdkStatus CameraGetRotate(CameraHandle handle, int* rotation) {
-  return GetValue("CameraGetRotate", handle, Setting::kRotate, rotation);
-}
+KS_SIM_INT_SETTING(Setting::kMonochrome, CameraSetMonochrome, CameraGetMonochrome)
 
-CameraSdkStatus CameraSetMonochrome(CameraHandle handle, int enable) {
-  return SetValue("CameraSetMonochrome", handle, Setting::kMonochrome, enable,
-                  FormatArgs(handle, enable));
-}
-
-CameraSdkStatus CameraGetMonochrome(CameraHandle handle, int* enable) {
-  return GetValue("CameraGetMonochrome", handle, Setting::kMonochrome, enable);
-}
-
-CameraSdkStatus CameraSetInverse(CameraHandle handle, int enable) {
-  return SetValue("CameraSetInverse", handle, Setting::kInverse, enable,
-                  FormatArgs(handle, enable));
-}
-
-CameraSdkStatus CameraGetInverse(CameraHandle handle, int* enable) {
-  return GetValue("CameraGetInverse", handle, Setting::kInverse, enable);
-}
+KS_SIM_INT_SETTING(Setting::kInverse, CameraSetInverse, CameraGetInverse)

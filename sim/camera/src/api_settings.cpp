@@ -8,22 +8,6 @@
 
 using namespace kssim;
 
-// One line per plain setter/getter pair: the setter writes the row's setting, the getter reads it.
-#define KS_SIM_INT_SETTING(setting, set_name, get_name)                            \
-  CameraSdkStatus set_name(CameraHandle handle, int value) {                       \
-    return SetValue(#set_name, handle, setting, value, FormatArgs(handle, value)); \
-  }                                                                                \
-  CameraSdkStatus get_name(CameraHandle handle, int* value) {                      \
-    return GetValue(#get_name, handle, setting, value);                            \
-  }
-#define KS_SIM_TIME_SETTING(setting, set_name, get_name)                           \
-  CameraSdkStatus set_name(CameraHandle handle, uint32_t value) {                  \
-    return SetValue(#set_name, handle, setting, value, FormatArgs(handle, value)); \
-  }                                                                                \
-  CameraSdkStatus get_name(CameraHandle handle, uint32_t* value) {                 \
-    return GetValue(#get_name, handle, setting, value);                            \
-  }
-
 KS_SIM_INT_SETTING(Setting::kAeState, CameraSetAeState, CameraGetAeState)
 KS_SIM_INT_SETTING(Setting::kAeTarget, CameraSetAeTarget, CameraGetAeTarget)
 KS_SIM_INT_SETTING(Setting::kAnalogGain, CameraSetAnalogGain, CameraGetAnalogGain)
@@ -49,9 +33,6 @@ KS_SIM_TIME_SETTING(Setting::kExtTrigJitterTime, CameraSetExtTrigJitterTime,
 KS_SIM_TIME_SETTING(Setting::kStrobeDelayTime, CameraSetStrobeDelayTime, CameraGetStrobeDelayTime)
 KS_SIM_TIME_SETTING(Setting::kStrobePulseWidth, CameraSetStrobePulseWidth,
                     CameraGetStrobePulseWidth)
-
-#undef KS_SIM_INT_SETTING
-#undef KS_SIM_TIME_SETTING
 
 CameraSdkStatus CameraSetExposureTime(CameraHandle handle, double exposure_us) {
   return SetValue("CameraSetExposureTime", handle, Setting::kExposureTime, exposure_us,

@@ -43,3 +43,19 @@ CameraSdkStatus GetValue(const char* function, CameraHandle handle, Setting id, 
 }
 
 }  // namespace kssim
+
+// One line per plain setter/getter pair: the setter writes the row's setting, the getter reads it.
+#define KS_SIM_INT_SETTING(setting, set_name, get_name)                            \
+  CameraSdkStatus set_name(CameraHandle handle, int value) {                       \
+    return SetValue(#set_name, handle, setting, value, FormatArgs(handle, value)); \
+  }                                                                                \
+  CameraSdkStatus get_name(CameraHandle handle, int* value) {                      \
+    return GetValue(#get_name, handle, setting, value);                            \
+  }
+#define KS_SIM_TIME_SETTING(setting, set_name, get_name)                           \
+  CameraSdkStatus set_name(CameraHandle handle, uint32_t value) {                  \
+    return SetValue(#set_name, handle, setting, value, FormatArgs(handle, value)); \
+  }                                                                                \
+  CameraSdkStatus get_name(CameraHandle handle, uint32_t* value) {                 \
+    return GetValue(#get_name, handle, setting, value);                            \
+  }
