@@ -50,8 +50,8 @@ Herror ExtractChannelsFromRGB24(FGInstance* fginst, const uint8_t* bgr, uint8_t*
                                 uint8_t* plane1, uint8_t* plane2) {
   const int32_t width = fginst->image_width;
   const int32_t height = fginst->image_height;
-  const bool one_pass =
-      frame_copy_frames::PassesFor(HGVGet_CPUCache(1)) == frame_copy_frames::Passes::kOne;
+  const bool one_pass = frame_copy_frames::PassesFor(HGVGet_CPUCache(HCPU_CACHE_LEVEL1_DATA)) ==
+                        frame_copy_frames::Passes::kOne;
   const int32_t pixels = FrameCount(width, height);
   if (pixels == 0) return H_MSG_OK;
 

@@ -31,7 +31,7 @@ const uint8_t* SourceRow(const uint8_t* bgr, int32_t width, int32_t row) {
 
 }  // namespace
 
-Passes PassesFor(int32_t first_level_cache_kib) {
+Passes PassesFor(int64_t first_level_cache_kib) {
   return first_level_cache_kib > kThreePassCacheKib ? Passes::kOne : Passes::kThree;
 }
 

@@ -15,7 +15,7 @@ using frame_copy_kernels::Store;
 // How the extraction goes over the frame, by the host's first-level cache answer in KiB: above
 // 8 all planes in one pass, otherwise one plane per pass.
 enum class Passes { kOne, kThree };
-Passes PassesFor(int32_t first_level_cache_kib);
+Passes PassesFor(int64_t first_level_cache_kib);
 
 // Cached stores for frames that fit the cache; streaming stores beyond.
 Store StoreFor(size_t bytes_written);

@@ -54,10 +54,10 @@ void PrepareTrigger(CameraHandle handle, bool asynchronous) {
 
 }  // namespace
 
-Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, int32_t* num_image) {
+Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, HINT* num_image) {
   InstanceState& s = *StateOf(fginst);
   const CameraHandle handle = s.camera_handle;
-  if (handle <= 0 || s.board == nullptr) return H_ERR_NO_CAMERA_HANDLE;
+  if (handle <= 0 || s.board == nullptr) return H_MSG_VOID;
 
   PrepareTrigger(handle, fginst->async_grab);
 
@@ -83,11 +83,15 @@ Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, int32_t* 
   fginst->image_width = header.width;
   fginst->image_height = header.height;
 
-  int32_t save = 0;
+  // The host does not state how wide a value it writes for this global: a zeroed 8-byte
+  // buffer holds a 1-, 4- or 8-byte write, and its low 32 bits are the value.
+  INT4_8 saved = 0;
   KS_GUARDED("HAccessGlVar(proc_id,64,1,&save,(double)0,(char *)0,(Hkey)0,0)",
-             HAccessGlVar(proc_id, kGlobalImageReuse, 1, &save, 0.0, nullptr, nullptr, 0));
-  KS_GUARDED("HAccessGlVar(proc_id,64,0,0,(double)0,(char *)0,(Hkey)0,0)",
-             HAccessGlVar(proc_id, kGlobalImageReuse, 0, nullptr, 0.0, nullptr, nullptr, 0));
+             HAccessGlVar(proc_id, HGInitNewImage, GV_READ_INFO, &saved, 0.0, nullptr, nullptr, 0));
+  const auto save = static_cast<int32_t>(static_cast<uint32_t>(saved & 0xFFFFFFFF));
+  KS_GUARDED(
+      "HAccessGlVar(proc_id,64,0,0,(double)0,(char *)0,(Hkey)0,0)",
+      HAccessGlVar(proc_id, HGInitNewImage, GV_WRITE_INFO, nullptr, 0.0, nullptr, nullptr, 0));
 
   int32_t count = fginst->num_channels;
   if (count == 4) {
@@ -101,7 +105,7 @@ Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, int32_t* 
   const int32_t height = fginst->image_height;
   Herror result = H_MSG_OK;
   if (bits > 16) {
-    result = H_ERR_WRONG_SETUP;
+    result = H_MSG_FAIL;
   } else {
     // Colour planes carry 8 bits per channel, as the library's colour output does.
     const int32_t kind = (count == 3 || bits <= 8) ? BYTE_IMAGE : UINT2_IMAGE;
@@ -114,15 +118,15 @@ Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, int32_t* 
     }
   }
   KS_GUARDED("HAccessGlVar(proc_id,64,0,0,(double)save,(char *)0,(Hkey)0,0)",
-             HAccessGlVar(proc_id, kGlobalImageReuse, 0, nullptr, static_cast<double>(save),
-                          nullptr, nullptr, 0));
+             HAccessGlVar(proc_id, HGInitNewImage, GV_WRITE_INFO, nullptr,
+                          static_cast<double>(save), nullptr, nullptr, 0));
   if (result != H_MSG_OK) return result;
 
   if (count == 1 && bits <= 8) {
     CopyGray8Frame(image[0].pixel.b, pRGBuffer, width, height);
   } else if (count == 1) {
     CopyFrameRows(image[0].pixel.b, pRGBuffer, width, height, 16, false);
-    image[0].num_bits = 16;
+    image[0].pixel.u.num_bits = 16;
   } else if (count == 3) {
     KS_GUARDED(
         "ExtractChannelsFromRGB24 (fginst, pRGBuffer, image[0].pixel.b, image[1].pixel.b, "
@@ -141,23 +145,26 @@ Herror FGGrabStart(Hproc_handle /*proc_id*/, FGInstance* fginst, double /*max_de
 }
 
 Herror FGGrabAsync(Hproc_handle proc_id, FGInstance* fginst, double /*max_delay*/, Himage* image,
-                   int32_t* num_image) {
+                   HINT* num_image) {
   fginst->async_grab = true;
-  if (!StateOf(fginst)->acquisition_started) return H_ERR_FGNS;
+  if (!StateOf(fginst)->acquisition_started) return H_ERR_FGNV;
   KS_GUARDED("FGGrab(proc_id, fginst, image, num_image)",
              FGGrab(proc_id, fginst, image, num_image));
   return H_MSG_OK;
 }
 
-Herror FGGrabData(Hproc_handle /*proc_id*/, FGInstance* fginst, Himage* /*image*/, void* /*region*/,
-                  void* /*contour*/, Hcpar* /*data*/, int32_t* /*num*/) {
+Herror FGGrabData(Hproc_handle /*proc_id*/, FGInstance* fginst, Himage** /*image*/,
+                  HINT** /*num_channel*/, HINT* /*num_image*/, Hrlregion*** /*region*/,
+                  HINT* /*num_region*/, Hcont*** /*contour*/, HINT* /*num_contour*/,
+                  Hcpar** /*data*/, HINT* /*num_data*/) {
   fginst->async_grab = false;
-  return H_ERR_FGF;
+  return H_ERR_FGFNS;
 }
 
 Herror FGGrabDataAsync(Hproc_handle /*proc_id*/, FGInstance* fginst, double /*max_delay*/,
-                       Himage* /*image*/, void* /*region*/, void* /*contour*/, Hcpar* /*data*/,
-                       int32_t* /*num*/) {
+                       Himage** /*image*/, HINT** /*num_channel*/, HINT* /*num_image*/,
+                       Hrlregion*** /*region*/, HINT* /*num_region*/, Hcont*** /*contour*/,
+                       HINT* /*num_contour*/, Hcpar** /*data*/, HINT* /*num_data*/) {
   fginst->async_grab = true;
-  return H_ERR_FGF;
+  return H_ERR_FGFNS;
 }

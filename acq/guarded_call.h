@@ -10,13 +10,13 @@
 // The source path the host's tracing and error processing are told.
 inline constexpr const char* kSourcePath = "hAcqKestrolane";
 
-inline void AnnounceCall(const char* text, int32_t line) {
+inline void AnnounceCall(const char* text, INT4_8 line) {
   if (IOGetSpyProcCallSwitch()) IOSpyProcCall(text, line, kSourcePath);
 }
 
 // What a guarded call that failed with status answers: the processed status, or its own status
 // when the processing keeps it.
-inline Herror ProcessFailedCall(const char* text, Herror status, int32_t line) {
+inline Herror ProcessFailedCall(const char* text, Herror status, INT4_8 line) {
   const Herror processed = HProcessErr(text, status, line, kSourcePath);
   return processed == H_MSG_OK ? status : processed;
 }
@@ -30,11 +30,11 @@ inline Herror ProcessFailedCall(const char* text, Herror status, int32_t line) {
   } while (0)
 
 // The host's allocation and release, in the checking form while the host traces memory.
-inline Herror HostAlloc(Hproc_handle proc_id, size_t size, void** pointer, int32_t line) {
-  return HTraceMemory ? HXAllocMemCheck(proc_id, size, kSourcePath, line, kMemCheckType, pointer)
+inline Herror HostAlloc(Hproc_handle proc_id, size_t size, void** pointer, INT4_8 line) {
+  return HTraceMemory ? HXAllocMemCheck(proc_id, size, kSourcePath, line, H_GLOBAL_ALLOC, pointer)
                       : HXAlloc(proc_id, size, pointer);
 }
-inline Herror HostFree(Hproc_handle proc_id, void* pointer, int32_t line) {
+inline Herror HostFree(Hproc_handle proc_id, void* pointer, INT4_8 line) {
   return HTraceMemory ? HXFreeMemCheck(proc_id, pointer, kSourcePath, line)
                       : HXFree(proc_id, pointer);
 }

@@ -6,42 +6,40 @@
 #include "acq/text.h"
 #include "camlib/camera_library.h"
 
-InstanceState g_Instances[kFgMaxInstances];
+InstanceState g_Instances[FG_MAX_INST];
 int32_t g_OpenCameraCount = 0;
 FGClass* fgClass = nullptr;
 
 namespace {
 
-constexpr int32_t kFieldDefault = 4;  // the host's code for its default field mode
-
 void ResetInstanceTable() {
-  for (int32_t i = 0; i < kFgMaxInstances; ++i) {
+  for (int32_t i = 0; i < FG_MAX_INST; ++i) {
     std::memset(&g_Instances[i], 0, sizeof g_Instances[i]);
     g_Instances[i].slot_index = i;
   }
 }
 
 void FillInterfaceRecord(FGClass& record) {
-  record.interface_version = kInterfaceVersion;
+  record.interface_version = FG_INTERFACE_VERSION;
   record.available = true;
-  record.num_instances = 0;
-  record.max_instances = kFgMaxInstances;
+  record.instances_num = 0;
+  record.instances_max = FG_MAX_INST;
 
   record.OpenRequest = FGOpenRequest;
   record.Open = FGOpen;
   record.Close = FGClose;
   record.Grab = FGGrab;
-  record.GrabStart = FGGrabStart;
+  record.GrabStartAsync = FGGrabStart;
   record.GrabAsync = FGGrabAsync;
   record.GrabData = FGGrabData;
   record.GrabDataAsync = FGGrabDataAsync;
   record.Info = FGInfo;
   record.SetParam = FGSetParam;
   record.GetParam = FGGetParam;
-  record.SetInstParam = SetInstParam;
-  record.GetList = FGGetEmptyList;
-  record.Reserved1 = FGUnsupported;
-  record.Reserved2 = FGUnsupported;
+  record.SetLut = SetInstParam;
+  record.GetLut = FGGetEmptyList;
+  record.SetCallback = FGUnsupported;
+  record.GetCallback = FGUnsupported;
 
   record.horizontal_resolution = 1;
   record.vertical_resolution = 1;
@@ -49,7 +47,7 @@ void FillInterfaceRecord(FGClass& record) {
   record.image_height = 0;
   record.start_row = 0;
   record.start_col = 0;
-  record.field = kFieldDefault;
+  record.field = FG_PROGRESSIVE_FRAME;
   record.bits_per_channel = 8;
   CopyBounded(record.color_space, "Gray");
   record.gain = 1.0f;
@@ -63,8 +61,8 @@ void FillInterfaceRecord(FGClass& record) {
 }  // namespace
 
 Herror FGInit(Hproc_handle /*proc_id*/, FGClass* fg_class) {
-  if (!g_LibraryLoaded) return H_ERR_WRONG_SETUP;
-  if (fg_class == nullptr) return H_ERR_WRONG_SETUP;
+  if (!g_LibraryLoaded) return H_MSG_FAIL;
+  if (fg_class == nullptr) return H_MSG_FAIL;
   ResetInstanceTable();
   FillInterfaceRecord(*fg_class);
   g_OpenCameraCount = 0;
@@ -73,27 +71,34 @@ Herror FGInit(Hproc_handle /*proc_id*/, FGClass* fg_class) {
 }
 
 FGInstance** FGOpenRequest(Hproc_handle /*proc_id*/, FGInstance* fginst) {
-  if (g_OpenCameraCount >= kFgMaxInstances || fgClass == nullptr) return nullptr;
-  for (int32_t i = 0; i < kFgMaxInstances; ++i) {
+  if (g_OpenCameraCount >= FG_MAX_INST || fgClass == nullptr) return nullptr;
+  for (int32_t i = 0; i < FG_MAX_INST; ++i) {
     if (g_Instances[i].board == nullptr) {
       // The slot is not claimed here: open claims it by storing its board record.
-      fginst->interface_state = &g_Instances[i];
+      fginst->gen_pointer = &g_Instances[i];
       return &fgClass->instance[i];
     }
   }
   return nullptr;
 }
 
-Herror SetInstParam(FGInstance* /*fginst*/) {
+Herror SetInstParam(Hproc_handle /*proc_id*/, FGInstance* /*fginst*/, INT4_8* /*red*/,
+                    INT4_8* /*green*/, INT4_8* /*blue*/, HINT /*num*/) {
   return H_MSG_OK;
 }
 
-Herror FGGetEmptyList(Hproc_handle /*proc_id*/, FGInstance* /*fginst*/, const char* /*name*/,
-                      Hcpar** /*values*/, int32_t* /*reserved*/, int32_t* num) {
+Herror FGGetEmptyList(Hproc_handle /*proc_id*/, FGInstance* /*fginst*/, INT4_8* /*red*/,
+                      INT4_8* /*green*/, INT4_8* /*blue*/, HINT* num) {
   if (num != nullptr) *num = 0;
   return H_MSG_OK;
 }
 
-Herror FGUnsupported(Hproc_handle /*proc_id*/, FGInstance* /*fginst*/) {
-  return H_ERR_FGF;
+Herror FGUnsupported(Hproc_handle /*proc_id*/, FGInstance* /*fginst*/, char* /*callback_type*/,
+                     HAcqCallback /*callback*/, void* /*context*/) {
+  return H_ERR_FGFNS;
+}
+
+Herror FGUnsupported(Hproc_handle /*proc_id*/, FGInstance* /*fginst*/, char* /*callback_type*/,
+                     HAcqCallback* /*callback*/, void** /*context*/) {
+  return H_ERR_FGFNS;
 }

@@ -1,4 +1,5 @@
-// The interface's operations: the export FGInit and the routines of the fifteen slots.
+// The interface's operations: the export FGInit and the routines of the fifteen slots, each with
+// the type of the slot it fills.
 #pragma once
 
 #include <cstdint>
@@ -12,35 +13,38 @@
 #define KS_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-inline constexpr int32_t kInterfaceVersion = 1300;
-
 KS_MODULE_EXPORT Herror FGInit(Hproc_handle proc_id, FGClass* fg_class);
 
 // Registration and instance slots.
 FGInstance** FGOpenRequest(Hproc_handle proc_id, FGInstance* fginst);
-Herror SetInstParam(FGInstance* fginst);
-Herror FGGetEmptyList(Hproc_handle proc_id, FGInstance* fginst, const char* name, Hcpar** values,
-                      int32_t* reserved, int32_t* num);
-Herror FGUnsupported(Hproc_handle proc_id, FGInstance* fginst);
+// The lookup-table pair: setting one is accepted and ignored, reading one gives an empty table.
+Herror SetInstParam(Hproc_handle proc_id, FGInstance* fginst, INT4_8* red, INT4_8* green,
+                    INT4_8* blue, HINT num);
+Herror FGGetEmptyList(Hproc_handle proc_id, FGInstance* fginst, INT4_8* red, INT4_8* green,
+                      INT4_8* blue, HINT* num);
+// The callback pair: not supported.
+Herror FGUnsupported(Hproc_handle proc_id, FGInstance* fginst, char* callback_type,
+                     HAcqCallback callback, void* context);
+Herror FGUnsupported(Hproc_handle proc_id, FGInstance* fginst, char* callback_type,
+                     HAcqCallback* callback, void** context);
 
 // Open and close.
 Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst);
 Herror FGClose(Hproc_handle proc_id, FGInstance* fginst);
 
 // Grabbing.
-Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, int32_t* num_image);
+Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, HINT* num_image);
 Herror FGGrabStart(Hproc_handle proc_id, FGInstance* fginst, double max_delay);
 Herror FGGrabAsync(Hproc_handle proc_id, FGInstance* fginst, double max_delay, Himage* image,
-                   int32_t* num_image);
-Herror FGGrabData(Hproc_handle proc_id, FGInstance* fginst, Himage* image, void* region,
-                  void* contour, Hcpar* data, int32_t* num);
-Herror FGGrabDataAsync(Hproc_handle proc_id, FGInstance* fginst, double max_delay, Himage* image,
-                       void* region, void* contour, Hcpar* data, int32_t* num);
+                   HINT* num_image);
+Herror FGGrabData(Hproc_handle proc_id, FGInstance* fginst, Himage** image, HINT** num_channel,
+                  HINT* num_image, Hrlregion*** region, HINT* num_region, Hcont*** contour,
+                  HINT* num_contour, Hcpar** data, HINT* num_data);
+Herror FGGrabDataAsync(Hproc_handle proc_id, FGInstance* fginst, double max_delay, Himage** image,
+                       HINT** num_channel, HINT* num_image, Hrlregion*** region, HINT* num_region,
+                       Hcont*** contour, HINT* num_contour, Hcpar** data, HINT* num_data);
 
 // Parameters and information.
-Herror FGInfo(Hproc_handle proc_id, int32_t query, const char** info, Hcpar** values,
-              int32_t* num_values);
-Herror FGSetParam(Hproc_handle proc_id, FGInstance* fginst, const char* param, Hcpar* value,
-                  int32_t num);
-Herror FGGetParam(Hproc_handle proc_id, FGInstance* fginst, const char* param, Hcpar* value,
-                  int32_t* num);
+Herror FGInfo(Hproc_handle proc_id, HINT query, char** info, Hcpar** values, HINT* num_values);
+Herror FGSetParam(Hproc_handle proc_id, FGInstance* fginst, char* param, Hcpar* value, HINT num);
+Herror FGGetParam(Hproc_handle proc_id, FGInstance* fginst, char* param, Hcpar* value, HINT* num);

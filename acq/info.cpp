@@ -147,13 +147,19 @@ constexpr InfoQuery kUnsupportedQuery = Plain(kUnsupported);
 
 }  // namespace
 
-Herror FGInfo(Hproc_handle proc_id, int32_t query, const char** info, Hcpar** values,
-              int32_t* num_values) {
+Herror FGInfo(Hproc_handle proc_id, HINT query, char** info, Hcpar** values, HINT* num_values) {
   const auto index = static_cast<uint32_t>(query);
   const InfoQuery& entry = index < std::size(kQueries) ? kQueries[index] : kUnsupportedQuery;
-  *info = entry.text != nullptr ? entry.text : MessageText(entry.message_row, g_MessageLanguage);
-  if (entry.fill != nullptr) return entry.fill(proc_id, info, values, num_values);
-  *values = nullptr;
-  *num_values = 0;
-  return H_MSG_OK;
+  const char* text =
+      entry.text != nullptr ? entry.text : MessageText(entry.message_row, g_MessageLanguage);
+  Herror status = H_MSG_OK;
+  if (entry.fill != nullptr) {
+    status = entry.fill(proc_id, &text, values, num_values);
+  } else {
+    *values = nullptr;
+    *num_values = 0;
+  }
+  // The host's slot takes a writable pointer; the texts are the module's own and stay as they are.
+  *info = const_cast<char*>(text);
+  return status;
 }

@@ -7,7 +7,7 @@
 #include "host/host_types.h"
 
 inline constexpr int kMaxBoardFrameBuffers = 4;
-inline constexpr size_t kCameraNameSize = kHostTextSize;
+inline constexpr size_t kCameraNameSize = MAX_STRING;
 inline constexpr size_t kModeTextSize = 64;
 
 // Per open instance: the opened camera's name and the frame buffers the grab converts into.
@@ -37,11 +37,11 @@ struct InstanceState {
 };
 
 // The instance table and the count of open instances.
-extern InstanceState g_Instances[kFgMaxInstances];
+extern InstanceState g_Instances[FG_MAX_INST];
 extern int32_t g_OpenCameraCount;
 // The interface record that registration received.
 extern FGClass* fgClass;
 
 inline InstanceState* StateOf(FGInstance* fginst) {
-  return static_cast<InstanceState*>(fginst->interface_state);
+  return static_cast<InstanceState*>(fginst->gen_pointer);
 }

@@ -104,16 +104,16 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   std::memset(&s.resolution, 0, sizeof s.resolution);
   std::memset(&s.device, 0, sizeof s.device);
 
-  if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) return H_ERR_FGNI;
+  if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) return H_ERR_FGWD;
   s.acquisition_started = false;
 
   const int32_t chosen = ChooseCamera(*fginst);
-  if (chosen < 0) return H_ERR_FGNI;
+  if (chosen < 0) return H_ERR_FGWD;
 
   if (g_Camera.CameraInit(&g_DeviceTable[chosen], -1, -1, &s.camera_handle) !=
       kCameraStatusSuccess) {
     s.camera_handle = 0;
-    return H_ERR_FGNI;
+    return H_ERR_FGWD;
   }
   const CameraHandle handle = s.camera_handle;
   g_Camera.CameraGetCapability(handle, &s.capability);
@@ -155,7 +155,7 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
 
   // A camera open in another instance is refused; the camera this open initialised is released
   // so that it can be opened again.
-  if (CameraInUseElsewhere(s, fginst->device)) return FailOpen(proc_id, s, H_ERR_FGCI);
+  if (CameraInUseElsewhere(s, fginst->device)) return FailOpen(proc_id, s, H_ERR_FGDV);
 
   {
     void* board = nullptr;
@@ -178,10 +178,10 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   const int32_t sensor_width = s.capability.sensor_width;
   const int32_t sensor_height = s.capability.sensor_height;
   fginst->horizontal_resolution = sensor_width;
-  fginst->full_width = sensor_width;
+  fginst->width_max = sensor_width;
   fginst->vertical_resolution = sensor_height;
-  fginst->full_height = sensor_height;
-  fginst->host_private = 0;
+  fginst->height_max = sensor_height;
+  fginst->mode = 0;
   if (fginst->image_width == 0) {
     fginst->image_width =
         static_cast<int32_t>(int64_t{sensor_width} - 2 * int64_t{fginst->start_col});
@@ -193,7 +193,7 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
 
   if (int64_t{fginst->start_col} + fginst->image_width > sensor_width ||
       int64_t{fginst->start_row} + fginst->image_height > sensor_height) {
-    return FailOpen(proc_id, s, H_ERR_FGWR);
+    return FailOpen(proc_id, s, H_ERR_FGWP);
   }
 
   // Room for a full-sensor 24-bit frame whatever the colour space, so no grab allocates.

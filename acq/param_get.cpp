@@ -207,8 +207,8 @@ Answer KeptUnsigned(InstanceState& s, const FGInstance&) {
 Answer SerialNumber(InstanceState& s, const FGInstance&) {
   const char* serial = s.device.serial_number;
   if (BoundedLength(serial, kDeviceTextSize) < kDeviceTextSize) return Text(serial);
-  static char terminated[kFgMaxInstances][kDeviceTextSize + 1];
-  const int32_t slot = s.slot_index >= 0 && s.slot_index < kFgMaxInstances ? s.slot_index : 0;
+  static char terminated[FG_MAX_INST][kDeviceTextSize + 1];
+  const int32_t slot = s.slot_index >= 0 && s.slot_index < FG_MAX_INST ? s.slot_index : 0;
   std::memcpy(terminated[slot], serial, kDeviceTextSize);
   terminated[slot][kDeviceTextSize] = '\0';
   return Text(terminated[slot]);
@@ -321,8 +321,8 @@ bool EndsWith(const char* text, const char* suffix) {
 
 }  // namespace
 
-Herror FGGetParam(Hproc_handle /*proc_id*/, FGInstance* fginst, const char* param, Hcpar* value,
-                  int32_t* num) {
+Herror FGGetParam(Hproc_handle /*proc_id*/, FGInstance* fginst, char* param, Hcpar* value,
+                  HINT* num) {
   *num = 1;
   for (const GetRow& row : kGetRows) {
     if (!EqualsIgnoringCase(row.name, param)) continue;

@@ -130,8 +130,8 @@ Herror Pause(SetContext& c) {
 
 // The library's settings window, created anew on every request, owned by the active window.
 Herror ShowSettings(SetContext& c) {
-  char caption[kHostTextSize + 32];
-  const int device_length = static_cast<int>(BoundedLength(c.fginst.device, kHostTextSize));
+  char caption[MAX_STRING + 32];
+  const int device_length = static_cast<int>(BoundedLength(c.fginst.device, MAX_STRING));
   std::snprintf(caption, sizeof caption, "[%.*s]%s", device_length, c.fginst.device,
                 "Camera Settings");
   const platform::WindowHandle parent = platform::GetActiveWindow();
@@ -408,8 +408,8 @@ bool HasWhatItNeeds(const SetRow& row, const InstanceState& s) {
 
 }  // namespace
 
-Herror FGSetParam(Hproc_handle /*proc_id*/, FGInstance* fginst, const char* param, Hcpar* value,
-                  int32_t /*num*/) {
+Herror FGSetParam(Hproc_handle /*proc_id*/, FGInstance* fginst, char* param, Hcpar* value,
+                  HINT /*num*/) {
   for (const SetRow& row : kSetRows) {
     if (!EqualsIgnoringCase(row.name, param)) continue;
     InstanceState& s = *StateOf(fginst);

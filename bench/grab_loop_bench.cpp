@@ -102,7 +102,7 @@ class GrabSetup {
   }
   kshost::Instance& instance(int kind) { return *instances_[kind]; }
   CameraHandle handle(int kind) {
-    return static_cast<InstanceState*>(instances_[kind]->record().interface_state)->camera_handle;
+    return static_cast<InstanceState*>(instances_[kind]->record().gen_pointer)->camera_handle;
   }
 
  private:

@@ -203,12 +203,19 @@ TEST(FrameCopyKernels, GrayClampCopyEqualsPlainRoutineForEveryLengthOffsetAndSto
 
 TEST(FrameCopyFrames, CacheAnswersAbove8KiBTakeOnePassTheRestThreePasses) {
   using frame_copy_frames::Passes;
+  // The answer is 64 bits wide; its low half alone would choose the other branch in the last two.
   const struct {
-    int32_t cache_kib;
+    int64_t cache_kib;
     Passes passes;
-  } answers[] = {{INT32_MIN, Passes::kThree}, {-1, Passes::kThree}, {0, Passes::kThree},
-                 {8, Passes::kThree},         {9, Passes::kOne},    {32, Passes::kOne},
-                 {INT32_MAX, Passes::kOne}};
+  } answers[] = {{INT64_MIN, Passes::kThree},
+                 {-1, Passes::kThree},
+                 {0, Passes::kThree},
+                 {8, Passes::kThree},
+                 {9, Passes::kOne},
+                 {32, Passes::kOne},
+                 {INT32_MAX, Passes::kOne},
+                 {(int64_t{1} << 32) + 8, Passes::kOne},
+                 {-(int64_t{1} << 32) + 9, Passes::kThree}};
   for (const auto& answer : answers) {
     EXPECT_EQ(frame_copy_frames::PassesFor(answer.cache_kib), answer.passes)
         << "cache " << answer.cache_kib << " KiB";
@@ -225,7 +232,7 @@ class HostCacheAnswer : public ::testing::Test {
 
 struct Branch {
   const char* name;
-  int32_t cache_kib;
+  int64_t cache_kib;
   PlainExtraction plain;
 };
 constexpr Branch kBranches[] = {
@@ -233,6 +240,9 @@ constexpr Branch kBranches[] = {
     {"one pass (cache 32 KiB)", 32, frame_copy_reference::ExtractChannelsOnePass},
     {"three passes (cache 8 KiB)", 8, frame_copy_reference::ExtractChannelsThreePasses},
     {"three passes (cache 0 KiB)", 0, frame_copy_reference::ExtractChannelsThreePasses},
+    // The host's answer is 64 bits wide: its low half alone would say 8.
+    {"one pass (answer 2^32 + 8)", (int64_t{1} << 32) + 8,
+     frame_copy_reference::ExtractChannelsOnePass},
 };
 
 FGInstance InstanceOfSize(int32_t width, int32_t height) {

@@ -98,7 +98,7 @@ class GrabGuardTest : public testing::Test {
     state_.camera_handle = kHandle;
     state_.grab_timeout_ms = 1000;
     state_.board = &board_;
-    fginst_.interface_state = &state_;
+    fginst_.gen_pointer = &state_;
     fginst_.num_channels = 1;
     fginst_.bits_per_channel = 8;
     fginst_.image_width = kUntouched;

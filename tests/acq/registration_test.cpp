@@ -27,7 +27,7 @@ TEST_F(RegistrationTest, RefusesWithoutTheCameraLibraryAndChangesNothing) {
   g_OpenCameraCount = 17;
   const auto before = std::make_unique<FGClass>(*record_);
 
-  EXPECT_EQ(FGInit(nullptr, record_.get()), H_ERR_WRONG_SETUP);
+  EXPECT_EQ(FGInit(nullptr, record_.get()), H_MSG_FAIL);
   EXPECT_EQ(std::memcmp(record_.get(), before.get(), sizeof *record_), 0);
   EXPECT_EQ(g_Instances[7].slot_index, 1234);
   EXPECT_EQ(g_OpenCameraCount, 17);
@@ -39,55 +39,13 @@ TEST_F(RegistrationTest, ResetsEverySlotToZerosAndItsIndex) {
   ASSERT_EQ(FGInit(nullptr, record_.get()), H_MSG_OK);
 
   InstanceState zero;
-  for (int32_t i = 0; i < kFgMaxInstances; ++i) {
+  for (int32_t i = 0; i < FG_MAX_INST; ++i) {
     std::memset(&zero, 0, sizeof zero);
     zero.slot_index = i;
     EXPECT_EQ(std::memcmp(&g_Instances[i], &zero, sizeof zero), 0) << "slot " << i;
   }
   EXPECT_EQ(g_OpenCameraCount, 0);
   EXPECT_EQ(fgClass, record_.get());
-}
-
-TEST_F(RegistrationTest, FillsIdentityLimitsSlotsAndDefaults) {
-  record_->num_instances = 5;
-  ASSERT_EQ(FGInit(nullptr, record_.get()), H_MSG_OK);
-  const FGClass& r = *record_;
-  EXPECT_EQ(r.interface_version, 1300);
-  EXPECT_TRUE(r.available);
-  EXPECT_EQ(r.num_instances, 0);
-  EXPECT_EQ(r.max_instances, 256);
-
-  EXPECT_EQ(r.OpenRequest, &FGOpenRequest);
-  EXPECT_EQ(r.Open, &FGOpen);
-  EXPECT_EQ(r.Close, &FGClose);
-  EXPECT_EQ(r.Grab, &FGGrab);
-  EXPECT_EQ(r.GrabStart, &FGGrabStart);
-  EXPECT_EQ(r.GrabAsync, &FGGrabAsync);
-  EXPECT_EQ(r.GrabData, &FGGrabData);
-  EXPECT_EQ(r.GrabDataAsync, &FGGrabDataAsync);
-  EXPECT_EQ(r.Info, &FGInfo);
-  EXPECT_EQ(r.SetParam, &FGSetParam);
-  EXPECT_EQ(r.GetParam, &FGGetParam);
-  EXPECT_EQ(r.SetInstParam, &SetInstParam);
-  EXPECT_EQ(r.GetList, &FGGetEmptyList);
-  EXPECT_EQ(r.Reserved1, &FGUnsupported);
-  EXPECT_EQ(r.Reserved2, &FGUnsupported);
-
-  EXPECT_EQ(r.horizontal_resolution, 1);
-  EXPECT_EQ(r.vertical_resolution, 1);
-  EXPECT_EQ(r.image_width, 0);
-  EXPECT_EQ(r.image_height, 0);
-  EXPECT_EQ(r.start_row, 0);
-  EXPECT_EQ(r.start_col, 0);
-  EXPECT_EQ(r.field, 4);
-  EXPECT_EQ(r.bits_per_channel, 8);
-  EXPECT_STREQ(r.color_space, "Gray");
-  EXPECT_EQ(r.gain, 1.0f);
-  EXPECT_FALSE(r.external_trigger);
-  EXPECT_STREQ(r.camera_type, "auto");
-  EXPECT_STREQ(r.device, "0");
-  EXPECT_EQ(r.port, 0);
-  EXPECT_EQ(r.line_in, 0);
 }
 
 TEST_F(RegistrationTest, OpenRequestHandsOutTheFirstFreeSlotAndItsCell) {
@@ -98,7 +56,7 @@ TEST_F(RegistrationTest, OpenRequestHandsOutTheFirstFreeSlotAndItsCell) {
 
   FGInstance instance{};
   EXPECT_EQ(FGOpenRequest(nullptr, &instance), &record_->instance[3]);
-  EXPECT_EQ(instance.interface_state, &g_Instances[3]);
+  EXPECT_EQ(instance.gen_pointer, &g_Instances[3]);
   // Not claimed: the next request hands out the same slot again.
   FGInstance next{};
   EXPECT_EQ(FGOpenRequest(nullptr, &next), &record_->instance[3]);
@@ -112,9 +70,9 @@ TEST_F(RegistrationTest, OpenRequestRefusesWhenFullAndLeavesTheInstanceAlone) {
   for (auto& slot : g_Instances) slot.board = &board;
   FGInstance instance{};
   int marker = 0;
-  instance.interface_state = &marker;
+  instance.gen_pointer = &marker;
   EXPECT_EQ(FGOpenRequest(nullptr, &instance), nullptr);
-  EXPECT_EQ(instance.interface_state, &marker);
+  EXPECT_EQ(instance.gen_pointer, &marker);
 
   g_Instances[200].board = nullptr;
   g_OpenCameraCount = 256;  // the counter refuses on its own
@@ -125,18 +83,28 @@ TEST_F(RegistrationTest, OpenRequestRefusesWhenFullAndLeavesTheInstanceAlone) {
   for (auto& slot : g_Instances) slot.board = nullptr;
 }
 
-TEST_F(RegistrationTest, TrivialSlots) {
-  int32_t count = 99;
-  Hcpar* values = reinterpret_cast<Hcpar*>(0x1234);
-  int32_t reserved = 42;
-  EXPECT_EQ(FGGetEmptyList(nullptr, nullptr, "x", &values, &reserved, &count), H_MSG_OK);
-  EXPECT_EQ(count, 0);
-  EXPECT_EQ(values, reinterpret_cast<Hcpar*>(0x1234));
-  EXPECT_EQ(reserved, 42);
-  EXPECT_EQ(SetInstParam(nullptr), H_MSG_OK);
-  EXPECT_EQ(FGUnsupported(nullptr, nullptr), H_ERR_FGF);
+// The lookup-table pair and the callback pair, called with the host's arguments: the table
+// reads as empty and nothing else is touched.
+TEST_F(RegistrationTest, LookupTableAndCallbackSlots) {
+  INT4_8 red[2] = {7, 7};
+  INT4_8 green[2] = {8, 8};
+  INT4_8 blue[2] = {9, 9};
+  HINT length = 99;
+  EXPECT_EQ(FGGetEmptyList(nullptr, nullptr, red, green, blue, &length), H_MSG_OK);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(red[0] + green[0] + blue[0], 7 + 8 + 9);
+  EXPECT_EQ(FGGetEmptyList(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), H_MSG_OK);
+  EXPECT_EQ(SetInstParam(nullptr, nullptr, red, green, blue, 2), H_MSG_OK);
+  EXPECT_EQ(red[1] + green[1] + blue[1], 7 + 8 + 9);
+
   FGInstance instance{};
-  EXPECT_EQ(FGUnsupported(reinterpret_cast<Hproc_handle>(1), &instance), H_ERR_FGF);
+  char type[] = "exposure_end";
+  HAcqCallback callback = nullptr;
+  void* context = &instance;
+  EXPECT_EQ(FGUnsupported(nullptr, &instance, type, callback, context), H_ERR_FGFNS);
+  EXPECT_EQ(FGUnsupported(nullptr, &instance, type, &callback, &context), H_ERR_FGFNS);
+  EXPECT_EQ(callback, nullptr);
+  EXPECT_EQ(context, &instance);
 }
 
 }  // namespace

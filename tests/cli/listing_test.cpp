@@ -184,7 +184,7 @@ TEST_F(ListingTest, InterfaceReportsTheRegisteredRecord) {
   EXPECT_EQ(record["path"], KS_MODULE_PATH);
   EXPECT_EQ(record["version"], 1300);
   EXPECT_EQ(record["available"], true);
-  EXPECT_EQ(record["max_instances"], 256);
+  EXPECT_EQ(record["instances_max"], 256);
   ASSERT_EQ(record["slots"].size(), 15u);
   for (const auto& [slot, present] : record["slots"].items()) {
     EXPECT_EQ(present, true) << slot;

@@ -19,7 +19,7 @@ char g_hello[] = "hello";
 char g_two[] = "two";
 
 int32_t SlotOf(FGInstance* fginst) {
-  return *static_cast<int32_t*>(fginst->interface_state);
+  return *static_cast<int32_t*>(fginst->gen_pointer);
 }
 
 std::vector<kshost::Value> ValuesOf(const Hcpar* cells, int32_t count) {
@@ -40,8 +40,8 @@ std::vector<kshost::Value> ValuesOf(const Hcpar* cells, int32_t count) {
 }
 
 void CopyText(char* out, const char* text) {
-  std::memset(out, 0, kHostTextSize);
-  std::strncpy(out, text, kHostTextSize - 1);
+  std::memset(out, 0, MAX_STRING);
+  std::strncpy(out, text, MAX_STRING - 1);
 }
 
 FGInstance** OpenRequest(Hproc_handle proc_id, FGInstance* fginst) {
@@ -50,7 +50,7 @@ FGInstance** OpenRequest(Hproc_handle proc_id, FGInstance* fginst) {
   if (g_behaviour.refuse_open_request) return nullptr;
   for (int32_t i = 0; i < kSlots; ++i) {
     if (!g_slot_taken[i]) {
-      fginst->interface_state = &g_slot_index[i];
+      fginst->gen_pointer = &g_slot_index[i];
       return &g_record->instance[i];
     }
   }
@@ -83,7 +83,8 @@ Herror MakeImages(Hproc_handle proc_id, Himage* image, int32_t* num_image) {
     if (status != H_MSG_OK) return status;
     const size_t bytes = static_cast<size_t>(image[i].width) * image[i].height *
                          (image[i].kind == UINT2_IMAGE ? 2 : 1);
-    std::memset(image[i].pixel.p, g_grab_count + i, bytes);
+    std::memset(image[i].pixel.b, g_grab_count + i, bytes);
+    if (image[i].kind == UINT2_IMAGE) image[i].pixel.u.num_bits = 16;
   }
   if (g_behaviour.grab_status != H_MSG_OK) return g_behaviour.grab_status;
   *num_image = g_behaviour.grab_reported >= 0 ? g_behaviour.grab_reported : g_behaviour.grab_images;
@@ -114,11 +115,10 @@ Herror AllocatedList(Hproc_handle proc_id, int32_t cells, Hcpar** values) {
                  reinterpret_cast<void**>(values));
 }
 
-Herror Info(Hproc_handle proc_id, int32_t query, const char** info, Hcpar** values,
-            int32_t* num_values) {
+Herror Info(Hproc_handle proc_id, HINT query, char** info, Hcpar** values, HINT* num_values) {
   g_seen.proc_id = proc_id;
   g_seen.info_query = query;
-  *info = kInfoText;
+  *info = const_cast<char*>(kInfoText);
   if (g_behaviour.info_status != H_MSG_OK) return g_behaviour.info_status;
   *values = nullptr;
   *num_values = 0;
@@ -156,14 +156,14 @@ Herror Info(Hproc_handle proc_id, int32_t query, const char** info, Hcpar** valu
   }
 }
 
-Herror SetParam(Hproc_handle proc_id, FGInstance*, const char* param, Hcpar* value, int32_t num) {
+Herror SetParam(Hproc_handle proc_id, FGInstance*, char* param, Hcpar* value, HINT num) {
   g_seen.proc_id = proc_id;
   g_seen.set_name = param;
   g_seen.set_values = ValuesOf(value, num);
   return g_behaviour.set_status;
 }
 
-Herror GetParam(Hproc_handle proc_id, FGInstance*, const char* param, Hcpar* value, int32_t* num) {
+Herror GetParam(Hproc_handle proc_id, FGInstance*, char* param, Hcpar* value, HINT* num) {
   g_seen.proc_id = proc_id;
   const std::string name = param;
   *num = 1;
@@ -186,17 +186,21 @@ Herror GetParam(Hproc_handle proc_id, FGInstance*, const char* param, Hcpar* val
   return H_MSG_OK;
 }
 
-Herror SetInstParam(FGInstance*) {
+Herror SetLut(Hproc_handle, FGInstance*, INT4_8*, INT4_8*, INT4_8*, HINT) {
   return H_MSG_OK;
 }
 
-Herror GetList(Hproc_handle, FGInstance*, const char*, Hcpar**, int32_t*, int32_t* num) {
+Herror GetLut(Hproc_handle, FGInstance*, INT4_8*, INT4_8*, INT4_8*, HINT* num) {
   *num = 0;
   return H_MSG_OK;
 }
 
-Herror Unsupported(Hproc_handle, FGInstance*) {
-  return H_ERR_FGF;
+Herror SetCallback(Hproc_handle, FGInstance*, char*, HAcqCallback, void*) {
+  return H_ERR_FGFNS;
+}
+
+Herror GetCallback(Hproc_handle, FGInstance*, char*, HAcqCallback*, void**) {
+  return H_ERR_FGFNS;
 }
 
 }  // namespace
@@ -222,23 +226,23 @@ Herror Init(Hproc_handle proc_id, FGClass* fg_class) {
   FGClass& r = *fg_class;
   r.interface_version = 1;
   r.available = true;
-  r.num_instances = 0;
-  r.max_instances = kSlots;
+  r.instances_num = 0;
+  r.instances_max = kSlots;
   r.OpenRequest = OpenRequest;
   r.Open = Open;
   r.Close = Close;
   r.Grab = Grab;
-  r.GrabStart = GrabStart;
+  r.GrabStartAsync = GrabStart;
   r.GrabAsync = GrabAsync;
   r.GrabData = nullptr;
   r.GrabDataAsync = nullptr;
   r.Info = Info;
   r.SetParam = SetParam;
   r.GetParam = GetParam;
-  r.SetInstParam = SetInstParam;
-  r.GetList = GetList;
-  r.Reserved1 = Unsupported;
-  r.Reserved2 = Unsupported;
+  r.SetLut = SetLut;
+  r.GetLut = GetLut;
+  r.SetCallback = SetCallback;
+  r.GetCallback = GetCallback;
   const Defaults d;
   r.horizontal_resolution = d.horizontal_resolution;
   r.vertical_resolution = d.vertical_resolution;

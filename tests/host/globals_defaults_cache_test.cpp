@@ -14,8 +14,13 @@ namespace {
 
 using GlobalsTest = HostServicesTest;
 
+// Reads into a 64-bit buffer, the widest value the runtime writes, and keeps its low half.
 Herror ReadGlobal(int32_t variable, int32_t* value) {
-  return HAccessGlVar(nullptr, variable, 1, value, 0.0, nullptr, nullptr, 0);
+  INT4_8 read = 0;
+  const Herror status = HAccessGlVar(nullptr, variable, GV_READ_INFO, value ? &read : nullptr, 0.0,
+                                     nullptr, nullptr, 0);
+  if (status == H_MSG_OK) *value = static_cast<int32_t>(read);
+  return status;
 }
 Herror WriteGlobal(int32_t variable, double value) {
   return HAccessGlVar(nullptr, variable, 0, nullptr, value, nullptr, nullptr, 0);
@@ -23,21 +28,21 @@ Herror WriteGlobal(int32_t variable, double value) {
 
 TEST_F(GlobalsTest, ImageReuseGlobalReadsWritesAndRestores) {
   int32_t value = -99;
-  ASSERT_EQ(ReadGlobal(kGlobalImageReuse, &value), H_MSG_OK);
-  EXPECT_EQ(value, kshost::GetGlobal(kGlobalImageReuse));
+  ASSERT_EQ(ReadGlobal(HGInitNewImage, &value), H_MSG_OK);
+  EXPECT_EQ(value, kshost::GetGlobal(HGInitNewImage));
   const int32_t saved = value;
 
-  ASSERT_EQ(WriteGlobal(kGlobalImageReuse, 0.0), H_MSG_OK);
-  ASSERT_EQ(ReadGlobal(kGlobalImageReuse, &value), H_MSG_OK);
+  ASSERT_EQ(WriteGlobal(HGInitNewImage, 0.0), H_MSG_OK);
+  ASSERT_EQ(ReadGlobal(HGInitNewImage, &value), H_MSG_OK);
   EXPECT_EQ(value, 0);
-  ASSERT_EQ(WriteGlobal(kGlobalImageReuse, saved), H_MSG_OK);
-  EXPECT_EQ(kshost::GetGlobal(kGlobalImageReuse), saved);
+  ASSERT_EQ(WriteGlobal(HGInitNewImage, saved), H_MSG_OK);
+  EXPECT_EQ(kshost::GetGlobal(HGInitNewImage), saved);
 
-  kshost::SetGlobal(kGlobalImageReuse, 7);
-  ASSERT_EQ(ReadGlobal(kGlobalImageReuse, &value), H_MSG_OK);
+  kshost::SetGlobal(HGInitNewImage, 7);
+  ASSERT_EQ(ReadGlobal(HGInitNewImage, &value), H_MSG_OK);
   EXPECT_EQ(value, 7);
   kshost::ResetServices();
-  EXPECT_EQ(kshost::GetGlobal(kGlobalImageReuse), saved) << "reset restores the start value";
+  EXPECT_EQ(kshost::GetGlobal(HGInitNewImage), saved) << "reset restores the start value";
 }
 
 TEST_F(GlobalsTest, WrittenValuesAreConvertedToIntegers) {
@@ -48,35 +53,55 @@ TEST_F(GlobalsTest, WrittenValuesAreConvertedToIntegers) {
   for (const Case& c : {Case{3.0, 3}, Case{3.9, 3}, Case{-2.7, -2}, Case{2147483647.0, 2147483647},
                         Case{-2147483648.0, -2147483647 - 1}}) {
     SCOPED_TRACE(c.written);
-    ASSERT_EQ(WriteGlobal(kGlobalImageReuse, c.written), H_MSG_OK);
-    EXPECT_EQ(kshost::GetGlobal(kGlobalImageReuse), c.read);
+    ASSERT_EQ(WriteGlobal(HGInitNewImage, c.written), H_MSG_OK);
+    EXPECT_EQ(kshost::GetGlobal(HGInitNewImage), c.read);
   }
 }
 
 TEST_F(GlobalsTest, RefusesWhatNoVariableCanTake) {
-  kshost::SetGlobal(kGlobalImageReuse, 5);
+  kshost::SetGlobal(HGInitNewImage, 5);
   int32_t value = 0;
   EXPECT_EQ(ReadGlobal(-1, &value), kshost::kHostInvalidArgument);
   EXPECT_EQ(ReadGlobal(100000, &value), kshost::kHostInvalidArgument);
-  EXPECT_EQ(ReadGlobal(kGlobalImageReuse, nullptr), kshost::kHostInvalidArgument);
-  EXPECT_EQ(HAccessGlVar(nullptr, kGlobalImageReuse, 2, &value, 0, nullptr, nullptr, 0),
+  EXPECT_EQ(ReadGlobal(HGInitNewImage, nullptr), kshost::kHostInvalidArgument);
+  EXPECT_EQ(HAccessGlVar(nullptr, HGInitNewImage, 2, &value, 0, nullptr, nullptr, 0),
             kshost::kHostInvalidArgument);
-  for (double bad : {std::nan(""), 1e10, -1e10, std::numeric_limits<double>::infinity()}) {
-    EXPECT_EQ(WriteGlobal(kGlobalImageReuse, bad), kshost::kHostInvalidArgument) << bad;
+  // The index is 64 bits wide: a caller that passes it in 32 leaves garbage in the upper half.
+  for (INT4_8 index : {INT4_8{1}, INT4_8{1} << 32, INT4_8{-1}}) {
+    INT4_8 read = 0;
+    EXPECT_EQ(
+        HAccessGlVar(nullptr, HGInitNewImage, GV_READ_INFO, &read, 0, nullptr, nullptr, index),
+        kshost::kHostInvalidArgument)
+        << index;
+    EXPECT_EQ(
+        HAccessGlVar(nullptr, HGInitNewImage, GV_WRITE_INFO, nullptr, 3, nullptr, nullptr, index),
+        kshost::kHostInvalidArgument)
+        << index;
   }
-  EXPECT_EQ(kshost::GetGlobal(kGlobalImageReuse), 5);
+  for (double bad : {std::nan(""), 1e10, -1e10, std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(WriteGlobal(HGInitNewImage, bad), kshost::kHostInvalidArgument) << bad;
+  }
+  EXPECT_EQ(kshost::GetGlobal(HGInitNewImage), 5);
+}
+
+TEST_F(GlobalsTest, AReadFillsAllEightBytesOfTheTarget) {
+  kshost::SetGlobal(HGInitNewImage, -2);
+  INT4_8 read = 0x1111111111111111;
+  ASSERT_EQ(HAccessGlVar(nullptr, HGInitNewImage, GV_READ_INFO, &read, 0, nullptr, nullptr, 0),
+            H_MSG_OK);
+  EXPECT_EQ(read, -2);
 }
 
 TEST_F(GlobalsTest, TheNthAccessFailsOnceWithoutEffect) {
-  kshost::SetGlobal(kGlobalImageReuse, 1);
+  kshost::SetGlobal(HGInitNewImage, 1);
   kshost::FailNthGlobalAccess(2);
   int32_t value = -1;
-  EXPECT_EQ(ReadGlobal(kGlobalImageReuse, &value), H_MSG_OK);
-  EXPECT_EQ(WriteGlobal(kGlobalImageReuse, 0), kshost::kHostInjectedFault);
+  EXPECT_EQ(ReadGlobal(HGInitNewImage, &value), H_MSG_OK);
+  EXPECT_EQ(WriteGlobal(HGInitNewImage, 0), kshost::kHostInjectedFault);
   EXPECT_TRUE(kshost::InjectedFaultFired());
-  EXPECT_EQ(kshost::GetGlobal(kGlobalImageReuse), 1) << "the failed write changed nothing";
-  EXPECT_EQ(WriteGlobal(kGlobalImageReuse, 0), H_MSG_OK);
-  EXPECT_EQ(kshost::GetGlobal(kGlobalImageReuse), 0);
+  EXPECT_EQ(kshost::GetGlobal(HGInitNewImage), 1) << "the failed write changed nothing";
+  EXPECT_EQ(WriteGlobal(HGInitNewImage, 0), H_MSG_OK);
+  EXPECT_EQ(kshost::GetGlobal(HGInitNewImage), 0);
 }
 
 FGClass FilledRecord() {
@@ -154,10 +179,10 @@ TEST_F(DefaultsTest, RefusesMissingArguments) {
 using CpuCacheTest = HostServicesTest;
 
 TEST_F(CpuCacheTest, AnswersTheMachinesFirstLevelCacheUnlessSet) {
-  const int32_t machine = HGVGet_CPUCache(1);
+  const INT4_8 machine = HGVGet_CPUCache(HCPU_CACHE_LEVEL1_DATA);
   EXPECT_GT(machine, 0);
   EXPECT_LT(machine, 64 * 1024) << "KiB, not bytes";
-  for (int32_t answer : {4, 8, 9, 0, -1}) {
+  for (INT4_8 answer : {INT4_8{4}, INT4_8{8}, INT4_8{9}, INT4_8{0}, INT4_8{-1}, INT4_8{1} << 40}) {
     kshost::SetCpuCacheAnswer(answer);
     EXPECT_EQ(HGVGet_CPUCache(1), answer);
   }

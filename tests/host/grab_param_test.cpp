@@ -128,12 +128,12 @@ TEST_F(OperatorsTest, GrabStartAndAsynchronousGrabPassTheirMaximumDelay) {
   EXPECT_DOUBLE_EQ(fake::seen().max_delay, 250.0);
   EXPECT_EQ(images.size(), 1u);
 
-  fake::behaviour().grab_start_status = H_ERR_FGF;
-  EXPECT_EQ(instance->GrabStart(0).message, "grab start: " + kshost::StatusText(H_ERR_FGF));
-  fake::behaviour().grab_status = H_ERR_FGNS;
+  fake::behaviour().grab_start_status = H_ERR_FGFNS;
+  EXPECT_EQ(instance->GrabStart(0).message, "grab start: " + kshost::StatusText(H_ERR_FGFNS));
+  fake::behaviour().grab_status = H_ERR_FGNV;
   const kshost::Result result = instance->GrabAsync(0, &images);
-  EXPECT_EQ(result.status, H_ERR_FGNS);
-  EXPECT_EQ(result.message, "asynchronous grab: " + kshost::StatusText(H_ERR_FGNS));
+  EXPECT_EQ(result.status, H_ERR_FGNV);
+  EXPECT_EQ(result.message, "asynchronous grab: " + kshost::StatusText(H_ERR_FGNV));
   EXPECT_EQ(kshost::ImagesCreated(), 0);
 }
 

@@ -65,7 +65,7 @@ TEST_F(LoaderTest, CandidatesFollowTheSearchOrder) {
 }
 
 TEST_F(LoaderTest, TheRuntimeDirectoryHoldsTheRuntimeLibrary) {
-  EXPECT_TRUE(Exists(kshost::RuntimeLibraryDirectory() + "/libks_host.so"))
+  EXPECT_TRUE(Exists(kshost::RuntimeLibraryDirectory() + "/libhalcon.so"))
       << kshost::RuntimeLibraryDirectory();
 }
 
@@ -100,7 +100,7 @@ TEST_F(LoaderTest, AFileThatIsNoLibraryIsNotLoadableWithTheSystemsReason) {
 }
 
 TEST_F(LoaderTest, ALibraryWithoutFGInitIsRefused) {
-  const std::string library = kshost::RuntimeLibraryDirectory() + "/libks_host.so";
+  const std::string library = kshost::RuntimeLibraryDirectory() + "/libhalcon.so";
   std::unique_ptr<Interface> loaded;
   const Result result = kshost::LoadInterface(library, &loaded);
   EXPECT_EQ(result.status, kshost::kHostNoInitEntry);
@@ -123,19 +123,19 @@ TEST_F(AttachTest, FGInitFillsAFreshRecordAndReceivesTheInterfacesHandle) {
   ASSERT_NE(attached, nullptr);
   EXPECT_EQ(fake::seen().proc_id, attached->proc_id());
   EXPECT_NE(attached->proc_id(), nullptr);
-  EXPECT_EQ(attached->record().max_instances, fake::kSlots);
+  EXPECT_EQ(attached->record().instances_max, fake::kSlots);
   EXPECT_STREQ(attached->record().device, "fake_device");
   EXPECT_EQ(attached->record().instance[0], nullptr);
   EXPECT_TRUE(attached->path().empty());
 }
 
 TEST_F(AttachTest, AnFGInitThatRefusesReportsItsStatusAndText) {
-  fake::behaviour().init_status = H_ERR_WRONG_SETUP;
+  fake::behaviour().init_status = H_MSG_FAIL;
   std::unique_ptr<Interface> attached;
   const Result result = kshost::AttachInterface(fake::Init, &attached);
-  EXPECT_EQ(result.status, H_ERR_WRONG_SETUP);
+  EXPECT_EQ(result.status, H_MSG_FAIL);
   EXPECT_NE(result.message.find("answered 5"), std::string::npos) << result.message;
-  EXPECT_NE(result.message.find(kshost::StatusText(H_ERR_WRONG_SETUP)), std::string::npos)
+  EXPECT_NE(result.message.find(kshost::StatusText(H_MSG_FAIL)), std::string::npos)
       << result.message;
   EXPECT_EQ(attached, nullptr);
 }
@@ -158,7 +158,7 @@ TEST_F(LoaderTest, AModuleFileRegistersByPathAndByName) {
   Result result = kshost::LoadInterface(path, &by_path);
   ASSERT_TRUE(result.ok()) << result.message;
   EXPECT_EQ(by_path->path(), path);
-  EXPECT_EQ(by_path->record().max_instances, fake::kSlots);
+  EXPECT_EQ(by_path->record().instances_max, fake::kSlots);
   EXPECT_STREQ(by_path->record().color_space, "FakeGray");
 
   const std::string directory = path.substr(0, path.find_last_of('/'));
@@ -172,7 +172,7 @@ TEST_F(LoaderTest, AModuleWhoseFGInitRefusesIsNotKept) {
   kstest::EnvVarScope status(std::string("KS_FAKE_INIT_STATUS"), "5");
   std::unique_ptr<Interface> loaded;
   const Result result = kshost::LoadInterface(KS_FAKE_INTERFACE_PATH, &loaded);
-  EXPECT_EQ(result.status, H_ERR_WRONG_SETUP);
+  EXPECT_EQ(result.status, H_MSG_FAIL);
   EXPECT_NE(result.message.find(KS_FAKE_INTERFACE_PATH), std::string::npos) << result.message;
   EXPECT_EQ(loaded, nullptr);
 }

@@ -20,7 +20,7 @@ TEST_F(MemoryTest, AccountsBlocksAndBytesOverBothForms) {
   void* plain = nullptr;
   void* checked = nullptr;
   ASSERT_EQ(HXAlloc(nullptr, 100, &plain), H_MSG_OK);
-  ASSERT_EQ(HXAllocMemCheck(nullptr, 28, "source.cpp", 7, kMemCheckType, &checked), H_MSG_OK);
+  ASSERT_EQ(HXAllocMemCheck(nullptr, 28, "source.cpp", 7, H_GLOBAL_ALLOC, &checked), H_MSG_OK);
   ASSERT_NE(plain, nullptr);
   ASSERT_NE(checked, nullptr);
   ASSERT_NE(plain, checked);
@@ -83,9 +83,10 @@ TEST_F(MemoryTest, LeakReportListsOutstandingBlocksWithTheirSource) {
   void* checked = nullptr;
   void* plain = nullptr;
   void* released = nullptr;
-  ASSERT_EQ(HXAllocMemCheck(nullptr, 48, "hAcqKestrolane", 412, kMemCheckType, &checked), H_MSG_OK);
+  ASSERT_EQ(HXAllocMemCheck(nullptr, 48, "hAcqKestrolane", 412, H_GLOBAL_ALLOC, &checked),
+            H_MSG_OK);
   ASSERT_EQ(HXAlloc(nullptr, 16, &plain), H_MSG_OK);
-  ASSERT_EQ(HXAllocMemCheck(nullptr, 8, "gone.cpp", 3, kMemCheckType, &released), H_MSG_OK);
+  ASSERT_EQ(HXAllocMemCheck(nullptr, 8, "gone.cpp", 3, H_GLOBAL_ALLOC, &released), H_MSG_OK);
   ASSERT_EQ(HXFree(nullptr, released), H_MSG_OK);
 
   const std::string report = kshost::LeakReport();
@@ -103,7 +104,7 @@ TEST_F(MemoryTest, LeakReportIsPrintedAtExitWhileMemoryIsTraced) {
       {
         kshost::SetTraceMemory(true);
         void* block = nullptr;
-        HXAllocMemCheck(nullptr, 24, "leaky.cpp", 31, kMemCheckType, &block);
+        HXAllocMemCheck(nullptr, 24, "leaky.cpp", 31, H_GLOBAL_ALLOC, &block);
         std::exit(0);
       },
       testing::ExitedWithCode(0), "24 bytes, allocated at leaky.cpp:31");
@@ -113,7 +114,7 @@ TEST_F(MemoryTest, NothingIsPrintedAtExitWithoutTracingOrWithoutLeaks) {
   EXPECT_EXIT(
       {
         void* block = nullptr;
-        HXAllocMemCheck(nullptr, 24, "leaky.cpp", 31, kMemCheckType, &block);
+        HXAllocMemCheck(nullptr, 24, "leaky.cpp", 31, H_GLOBAL_ALLOC, &block);
         std::fputs("end", stderr);
         std::exit(0);
       },
@@ -160,7 +161,7 @@ TEST_F(MemoryTest, TheNthAllocationFailsOnceAndWritesNothing) {
   for (int i = 0; i < 5; ++i) {
     void* block = reinterpret_cast<void*>(0x1234);
     statuses.push_back(i % 2 == 0 ? HXAlloc(nullptr, 8, &block)
-                                  : HXAllocMemCheck(nullptr, 8, "f", 1, kMemCheckType, &block));
+                                  : HXAllocMemCheck(nullptr, 8, "f", 1, H_GLOBAL_ALLOC, &block));
     if (statuses.back() == H_MSG_OK) {
       blocks.push_back(block);
     } else {

@@ -16,7 +16,7 @@ TEST_F(OperatorsTest, DefaultArgumentsTakeTheRecordsDefaults) {
   ASSERT_NE(instance, nullptr);
   const FGInstance& seen = fake::seen().opened;
   const fake::Defaults d;
-  EXPECT_EQ(seen.fg_class, &record());
+  EXPECT_EQ(seen.fgclass, &record());
   EXPECT_EQ(seen.horizontal_resolution, d.horizontal_resolution);
   EXPECT_EQ(seen.vertical_resolution, d.vertical_resolution);
   EXPECT_EQ(seen.image_width, d.image_width);
@@ -125,9 +125,9 @@ TEST_F(OperatorsTest, WrongArgumentsAreRefusedBeforeTheInterfaceIsAsked) {
       {"start row", [](OpenArguments& a) { a.start_row = int64_t{1} << 40; }},
       {"bits per channel", [](OpenArguments& a) { a.bits_per_channel = std::string("8"); }},
       {"color space", [](OpenArguments& a) { a.color_space = int64_t{3}; }},
-      {"color space", [](OpenArguments& a) { a.color_space = std::string(300, 'x'); }},
+      {"color space", [](OpenArguments& a) { a.color_space = std::string(MAX_STRING + 300, 'x'); }},
       {"device", [](OpenArguments& a) { a.device = int64_t{0}; }},
-      {"device", [](OpenArguments& a) { a.device = std::string(kHostTextSize, 'd'); }},
+      {"device", [](OpenArguments& a) { a.device = std::string(MAX_STRING, 'd'); }},
       {"external trigger", [](OpenArguments& a) { a.external_trigger = std::string("yes"); }},
       {"external trigger", [](OpenArguments& a) { a.external_trigger = int64_t{2}; }},
       {"port", [](OpenArguments& a) { a.port = std::string("first"); }},
@@ -148,9 +148,9 @@ TEST_F(OperatorsTest, WrongArgumentsAreRefusedBeforeTheInterfaceIsAsked) {
 
 TEST_F(OperatorsTest, TheLongestTextThatFitsIsAccepted) {
   OpenArguments arguments;
-  arguments.device = std::string(kHostTextSize - 1, 'd');
+  arguments.device = std::string(MAX_STRING - 1, 'd');
   auto instance = OpenOrFail(arguments);
-  EXPECT_EQ(std::string(fake::seen().opened.device), std::string(kHostTextSize - 1, 'd'));
+  EXPECT_EQ(std::string(fake::seen().opened.device), std::string(MAX_STRING - 1, 'd'));
 }
 
 TEST_F(OperatorsTest, AnOpenTakesTheCellAndIsCounted) {
@@ -160,20 +160,20 @@ TEST_F(OperatorsTest, AnOpenTakesTheCellAndIsCounted) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(record().instance[0], &first->record());
   EXPECT_EQ(record().instance[1], &second->record());
-  EXPECT_EQ(record().num_instances, 2);
-  EXPECT_EQ(first->record().fg_class, &record());
+  EXPECT_EQ(record().instances_num, 2);
+  EXPECT_EQ(first->record().fgclass, &record());
   EXPECT_TRUE(first->is_open());
 }
 
 TEST_F(OperatorsTest, ARefusedOpenClearsTheCellAndIsNotCounted) {
-  fake::behaviour().open_status = H_ERR_FGNI;
+  fake::behaviour().open_status = H_ERR_FGWD;
   std::unique_ptr<kshost::Instance> instance;
   const kshost::Result result = kshost::Open(*interface_, {}, &instance);
-  EXPECT_EQ(result.status, H_ERR_FGNI);
-  EXPECT_EQ(result.message, "open: " + kshost::StatusText(H_ERR_FGNI));
+  EXPECT_EQ(result.status, H_ERR_FGWD);
+  EXPECT_EQ(result.message, "open: " + kshost::StatusText(H_ERR_FGWD));
   EXPECT_EQ(instance, nullptr);
   EXPECT_EQ(record().instance[0], nullptr);
-  EXPECT_EQ(record().num_instances, 0);
+  EXPECT_EQ(record().instances_num, 0);
 
   // The slot is free again: the next open is handed the same cell.
   fake::behaviour().open_status = H_MSG_OK;
@@ -190,7 +190,7 @@ TEST_F(OperatorsTest, NoFreeInstanceIsReportedWithoutAnOpen) {
   EXPECT_EQ(result.message, "open: No free instance in the interface");
   EXPECT_EQ(extra, nullptr);
   EXPECT_EQ(fake::seen().opens, fake::kSlots);
-  EXPECT_EQ(record().num_instances, fake::kSlots);
+  EXPECT_EQ(record().instances_num, fake::kSlots);
 
   // Closing one frees its slot for the next open.
   ASSERT_TRUE(open[2]->Close().ok());
@@ -203,7 +203,7 @@ TEST_F(OperatorsTest, CloseClearsTheCellUncountsAndRefusesASecondClose) {
   ASSERT_TRUE(instance->Close().ok());
   EXPECT_FALSE(instance->is_open());
   EXPECT_EQ(record().instance[0], nullptr);
-  EXPECT_EQ(record().num_instances, 0);
+  EXPECT_EQ(record().instances_num, 0);
   EXPECT_EQ(fake::seen().closes, 1);
 
   const kshost::Result again = instance->Close();
@@ -222,7 +222,7 @@ TEST_F(OperatorsTest, AFailingCloseLeavesTheInstanceOpen) {
   EXPECT_EQ(result.message, "close: Injected fault");
   EXPECT_TRUE(instance->is_open());
   EXPECT_EQ(record().instance[0], &instance->record());
-  EXPECT_EQ(record().num_instances, 1);
+  EXPECT_EQ(record().instances_num, 1);
 
   fake::behaviour().close_status = H_MSG_OK;
   EXPECT_TRUE(instance->Close().ok());
@@ -233,15 +233,15 @@ TEST_F(OperatorsTest, DroppingAnOpenInstanceClosesIt) {
   instance.reset();
   EXPECT_EQ(fake::seen().closes, 1);
   EXPECT_EQ(record().instance[0], nullptr);
-  EXPECT_EQ(record().num_instances, 0);
+  EXPECT_EQ(record().instances_num, 0);
 }
 
 TEST_F(OperatorsTest, DroppingAnInstanceWhoseCloseFailsStillLetsGoOfIt) {
   auto instance = OpenOrFail();
-  fake::behaviour().close_status = H_ERR_FGF;
+  fake::behaviour().close_status = H_ERR_FGFNS;
   instance.reset();
   EXPECT_EQ(record().instance[0], nullptr);
-  EXPECT_EQ(record().num_instances, 0);
+  EXPECT_EQ(record().instances_num, 0);
 }
 
 TEST_F(OperatorsTest, InstanceRecordsAreNotTheInterfacesMemory) {

@@ -67,14 +67,14 @@ class GrabExitTest : public GrabHostTest, public testing::WithParamInterface<Exi
 TEST_P(GrabExitTest, AnswersAndRestoresGlobal64) {
   const ExitCase& c = GetParam();
   FGInstance* instance = OpenOn(c.camera);
-  kshost::SetGlobal(kGlobalImageReuse, kSavedGlobal);
+  kshost::SetGlobal(HGInitNewImage, kSavedGlobal);
   kshost::SetProcessErrAnswer(kProcessedStatus);
   instance->async_grab = true;  // only a success clears it
   c.arrange(instance);
 
   EXPECT_EQ(Grab(instance), c.status);
   EXPECT_EQ(ProcessedTexts(), c.processed);
-  EXPECT_EQ(kshost::GetGlobal(kGlobalImageReuse), c.global_after);
+  EXPECT_EQ(kshost::GetGlobal(HGInitNewImage), c.global_after);
   EXPECT_EQ(kshost::ImagesCreated(), c.images);
   EXPECT_EQ(count_, c.count == kNotReported ? kNoCount : c.count);
   EXPECT_EQ(instance->async_grab, c.status != H_MSG_OK);
@@ -91,17 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExitCase{"gray_success", kGrayCamera, kNothing, H_MSG_OK, {}, kSavedGlobal, 1, 1},
         ExitCase{"colour_success", kColourCamera, kNothing, H_MSG_OK, {}, kSavedGlobal, 3, 3},
-        ExitCase{"bits_17", kGrayCamera, kBits(17), H_ERR_WRONG_SETUP, {}, kSavedGlobal, 0, 1},
-        ExitCase{
-            "bits_32_colour", kColourCamera, kBits(32), H_ERR_WRONG_SETUP, {}, kSavedGlobal, 0, 3},
-        ExitCase{"bits_int_max",
-                 kGrayCamera,
-                 kBits(INT32_MAX),
-                 H_ERR_WRONG_SETUP,
-                 {},
-                 kSavedGlobal,
-                 0,
-                 1},
+        ExitCase{"bits_17", kGrayCamera, kBits(17), H_MSG_FAIL, {}, kSavedGlobal, 0, 1},
+        ExitCase{"bits_32_colour", kColourCamera, kBits(32), H_MSG_FAIL, {}, kSavedGlobal, 0, 3},
+        ExitCase{"bits_int_max", kGrayCamera, kBits(INT32_MAX), H_MSG_FAIL, {}, kSavedGlobal, 0, 1},
         ExitCase{"first_new_image_fails",
                  kGrayCamera,
                  [](FGInstance*) { kshost::FailNthNewImage(1); },
@@ -192,7 +184,7 @@ TEST_F(GrabHostTest, TracingAnnouncesTheGuardedCalls) {
     kshost::SetSpyProcCall(true);
     kshost::ClearTraceLog();
     if (c.asynchronous) {
-      ASSERT_EQ(record().GrabStart(proc_id(), instance, 1.0), H_MSG_OK);
+      ASSERT_EQ(record().GrabStartAsync(proc_id(), instance, 1.0), H_MSG_OK);
       ASSERT_EQ(GrabAsync(instance), H_MSG_OK);
     } else {
       ASSERT_EQ(Grab(instance), H_MSG_OK);
@@ -217,7 +209,7 @@ TEST_F(GrabHostTest, AsyncGrabProcessesTheInnerGrabsFailure) {
   FGInstance* instance = OpenOn(kGrayCamera);
   ASSERT_EQ(CameraSetTriggerMode(HandleOf(instance), kstest::grab::kHardwareTrigger), 0);
   StateOf(instance).grab_timeout_ms = 20;
-  ASSERT_EQ(record().GrabStart(proc_id(), instance, 1.0), H_MSG_OK);
+  ASSERT_EQ(record().GrabStartAsync(proc_id(), instance, 1.0), H_MSG_OK);
   kshost::SetProcessErrAnswer(kProcessedStatus);
 
   EXPECT_EQ(GrabAsync(instance), kProcessedStatus);

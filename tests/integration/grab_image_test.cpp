@@ -102,17 +102,18 @@ TEST_P(GrabGray16Test, SixteenSignificantBitsOverTheFullRange) {
     Hcpar value{};
     value.par.l = GetParam().set_bits;
     value.type = LONG_PAR;
-    ASSERT_EQ(record().SetParam(proc_id(), instance, "bits_per_channel", &value, 1), H_MSG_OK);
+    char name[] = "bits_per_channel";
+    ASSERT_EQ(record().SetParam(proc_id(), instance, name, &value, 1), H_MSG_OK);
   }
   ASSERT_EQ(Grab(instance), H_MSG_OK);
   ASSERT_EQ(count_, 1);
   const Himage& image = images_[0];
   EXPECT_EQ(image.kind, UINT2_IMAGE);
-  EXPECT_EQ(image.num_bits, 16);
+  EXPECT_EQ(image.pixel.u.num_bits, 16) << "written over the host's pattern";
   const std::vector<uint8_t> top_bytes = ExpectedGray8(kGrayCamera);
   ASSERT_EQ(Pixels(image), top_bytes.size());
 
-  const uint16_t* pixels = image.pixel.u;
+  const uint16_t* pixels = image.pixel.u.p;
   EXPECT_EQ(*std::min_element(pixels, pixels + Pixels(image)), 0);
   EXPECT_EQ(*std::max_element(pixels, pixels + Pixels(image)), 65535);
   int mismatches = 0;

@@ -38,13 +38,13 @@ class GrabSweepTest : public kstest::grab::GrabTest {
     EXPECT_TRUE(allowed_opens.contains(opened)) << "open answered " << opened;
     if (opened != H_MSG_OK) return false;
     StateOf(instance).grab_timeout_ms = kShortWaitMs;
-    kshost::SetGlobal(kGlobalImageReuse, kSavedGlobal);
+    kshost::SetGlobal(HGInitNewImage, kSavedGlobal);
     for (int grab = 1; grab <= kGrabsPerRun; ++grab) {
-      const int32_t global_before = kshost::GetGlobal(kGlobalImageReuse);
+      const int32_t global_before = kshost::GetGlobal(HGInitNewImage);
       const Herror grabbed = Grab(instance);
       EXPECT_TRUE(allowed_grabs.contains(grabbed)) << "grab " << grab << " answered " << grabbed;
       if (grabbed == H_MSG_OK) {
-        EXPECT_EQ(kshost::GetGlobal(kGlobalImageReuse), global_before) << "grab " << grab;
+        EXPECT_EQ(kshost::GetGlobal(HGInitNewImage), global_before) << "grab " << grab;
         EXPECT_FALSE(instance->async_grab);
       }
       EXPECT_EQ(KsSimOutstandingBuffers(camera), 0) << "grab " << grab;

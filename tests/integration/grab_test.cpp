@@ -47,7 +47,7 @@ TEST_F(GrabTriggerTest, InstanceWithoutCameraAnswers4AndCallsNothing) {
          kstest::OpenArgs args;
          args.device = "no such camera";
          FGInstance* instance = nullptr;
-         EXPECT_EQ(Open(args, &instance), H_ERR_FGNI);
+         EXPECT_EQ(Open(args, &instance), H_ERR_FGWD);
          return instance;
        }},
       {"closed instance",
@@ -64,7 +64,7 @@ TEST_F(GrabTriggerTest, InstanceWithoutCameraAnswers4AndCallsNothing) {
     instance->async_grab = true;
     ClearCalls();
 
-    EXPECT_EQ(Grab(instance), H_ERR_NO_CAMERA_HANDLE);
+    EXPECT_EQ(Grab(instance), H_MSG_VOID);
     EXPECT_TRUE(LoggedCalls().empty()) << LoggedCalls().front();
     EXPECT_EQ(count_, kNoCount);
     EXPECT_EQ(kshost::ImagesCreated(), 0);
@@ -211,7 +211,7 @@ TEST_F(GrabTriggerTest, AsyncBeforeStartLeavesTheFlagForTheNextGrab) {
   ASSERT_EQ(CameraSetTriggerMode(h, kSoftwareTrigger), 0);
   ClearCalls();
 
-  EXPECT_EQ(GrabAsync(instance), H_ERR_FGNS);
+  EXPECT_EQ(GrabAsync(instance), H_ERR_FGNV);
   EXPECT_TRUE(instance->async_grab);
   EXPECT_TRUE(LoggedCalls().empty());
   EXPECT_EQ(count_, kNoCount);
@@ -243,8 +243,8 @@ TEST_F(GrabTriggerTest, StartAcceptsAnyDelayAndLetsTheAsyncGrabRun) {
   for (const double delay : delays) {
     SCOPED_TRACE(delay);
     FGInstance* instance = OpenOn(kGrayCamera);
-    EXPECT_EQ(record().GrabStart(proc_id(), instance, delay), H_MSG_OK);
-    EXPECT_EQ(record().GrabStart(proc_id(), instance, delay), H_MSG_OK) << "a second start";
+    EXPECT_EQ(record().GrabStartAsync(proc_id(), instance, delay), H_MSG_OK);
+    EXPECT_EQ(record().GrabStartAsync(proc_id(), instance, delay), H_MSG_OK) << "a second start";
     EXPECT_TRUE(LoggedCalls().empty());
     EXPECT_EQ(GrabAsync(instance, delay), H_MSG_OK);
     EXPECT_EQ(count_, 1);
@@ -258,19 +258,27 @@ TEST_F(GrabTriggerTest, StartAcceptsAnyDelayAndLetsTheAsyncGrabRun) {
 // synchronous one and set by the asynchronous one.
 TEST_F(GrabTriggerTest, DataGrabsAnswerNotSupportedAndSetTheFlag) {
   FGInstance* instance = OpenOn(kColourCamera);
-  Hcpar data[4] = {};
-  int32_t num = kNoCount;
+  Himage* images = nullptr;
+  HINT* channels = nullptr;
+  Hrlregion** regions = nullptr;
+  Hcont** contours = nullptr;
+  Hcpar* data = nullptr;
+  HINT counts[4] = {kNoCount, kNoCount, kNoCount, kNoCount};
 
   instance->async_grab = true;
-  EXPECT_EQ(record().GrabData(proc_id(), instance, images_, nullptr, nullptr, data, &num),
-            H_ERR_FGF);
+  EXPECT_EQ(record().GrabData(proc_id(), instance, &images, &channels, &counts[0], &regions,
+                              &counts[1], &contours, &counts[2], &data, &counts[3]),
+            H_ERR_FGFNS);
   EXPECT_FALSE(instance->async_grab);
 
-  EXPECT_EQ(record().GrabDataAsync(proc_id(), instance, 0.5, images_, nullptr, nullptr, data, &num),
-            H_ERR_FGF);
+  EXPECT_EQ(record().GrabDataAsync(proc_id(), instance, 0.5, &images, &channels, &counts[0],
+                                   &regions, &counts[1], &contours, &counts[2], &data, &counts[3]),
+            H_ERR_FGFNS);
   EXPECT_TRUE(instance->async_grab);
 
-  EXPECT_EQ(num, kNoCount);
+  for (const HINT count : counts) EXPECT_EQ(count, kNoCount);
+  EXPECT_EQ(images, nullptr);
+  EXPECT_EQ(data, nullptr);
   EXPECT_TRUE(LoggedCalls().empty());
   EXPECT_EQ(kshost::ImagesCreated(), 0);
 }

@@ -41,7 +41,7 @@ std::string CellText(const Hcpar& cell) {
 // One query on the interface record's info slot; the list the host received is read, then
 // released as the host would.
 InfoResult Query(FGClass& record, Hproc_handle proc_id, int32_t query, bool release = true) {
-  const char* text = nullptr;
+  char* text = nullptr;
   InfoResult result{0, "", kUnwrittenList, kUnwrittenCount, {}};
   result.status = record.Info(proc_id, query, &text, &result.values, &result.count);
   result.text = text == nullptr ? "<null>" : text;

@@ -55,18 +55,18 @@ TEST_F(OpenCloseTest, DeviceNamesMatchWithoutRegardToCase) {
   ASSERT_EQ(Open(args, &instance), H_MSG_OK);
   EXPECT_STREQ(instance->device, "ks-m1440@eth1") << "the text stays as the host wrote it";
   EXPECT_STREQ(StateOf(instance).device.serial_number, "KSM0002");
-  EXPECT_EQ(instance->full_width, 1440);
-  EXPECT_EQ(instance->full_height, 1080);
+  EXPECT_EQ(instance->width_max, 1440);
+  EXPECT_EQ(instance->height_max, 1080);
 }
 
 TEST_F(OpenCloseTest, NoCameraOrNoMatchingNameIsRefusedBeforeAnyInitialisation) {
   OpenArgs unknown;
   unknown.device = kMonoName + std::string("x");
-  EXPECT_EQ(Open(unknown), H_ERR_FGNI);
+  EXPECT_EQ(Open(unknown), H_ERR_FGWD);
   EXPECT_EQ(CountOf("CameraInit"), 0u);
 
   KsSimSetDeviceRecords(nullptr, 0);
-  EXPECT_EQ(Open(OpenArgs{}), H_ERR_FGNI);
+  EXPECT_EQ(Open(OpenArgs{}), H_ERR_FGWD);
   EXPECT_EQ(CountOf("CameraInit"), 0u);
   EXPECT_TRUE(TakeMessageBoxes().empty());
   EXPECT_EQ(NextSlot(), 0) << "the slot stays free";
@@ -77,7 +77,7 @@ TEST_F(OpenCloseTest, LibraryRefusalsOfEnumerationOrInitialisationAnswer5302) {
     SCOPED_TRACE(function);
     KsSimInjectStatus(function, -1, 1, 0);
     FGInstance* instance = nullptr;
-    EXPECT_EQ(Open(OpenArgs{}, &instance), H_ERR_FGNI);
+    EXPECT_EQ(Open(OpenArgs{}, &instance), H_ERR_FGWD);
     EXPECT_EQ(StateOf(instance).camera_handle, 0);
     EXPECT_EQ(StateOf(instance).board, nullptr);
     KsSimClearInjections();
@@ -98,10 +98,10 @@ TEST_F(OpenCloseTest, SuccessfulOpenLeavesAStreamingCameraAndFilledRecords) {
   EXPECT_EQ(instance->image_height, 1024 - 8);
   EXPECT_EQ(instance->horizontal_resolution, 1280);
   EXPECT_EQ(instance->vertical_resolution, 1024);
-  EXPECT_EQ(instance->full_width, 1280);
-  EXPECT_EQ(instance->full_height, 1024);
+  EXPECT_EQ(instance->width_max, 1280);
+  EXPECT_EQ(instance->height_max, 1024);
   EXPECT_EQ(instance->num_channels, 1);
-  EXPECT_EQ(instance->host_private, 0);
+  EXPECT_EQ(instance->mode, 0);
   EXPECT_FALSE(instance->async_grab);
 
   EXPECT_EQ(s.grab_timeout_ms, 1000);
@@ -206,14 +206,14 @@ TEST_F(OpenCloseTest, RefusedValuesReleaseTheCameraWithOrWithoutABox) {
          a.start_col = 10;
          a.image_width = 1271;
        }),
-       H_ERR_FGWR,
+       H_ERR_FGWP,
        {}},
       {"window one row too high",
        with([](OpenArgs& a) {
          a.start_row = 1;
          a.image_height = 1024;
        }),
-       H_ERR_FGWR,
+       H_ERR_FGWP,
        {}},
       {"generic integer 5",
        with([](OpenArgs& a) {
@@ -314,7 +314,7 @@ TEST_F(OpenCloseTest, ACameraOpenElsewhereIsRefusedAndTheSecondInitialisationRel
   ClearCalls();
   shared.device = "SHARED";
   FGInstance* second = nullptr;
-  EXPECT_EQ(Open(shared, &second), H_ERR_FGCI);
+  EXPECT_EQ(Open(shared, &second), H_ERR_FGDV);
   const auto inits = Calls("CameraInit");
   ASSERT_EQ(inits.size(), 1u);
   EXPECT_EQ(inits[0].status, 0) << "the library admitted the second initialisation";
@@ -325,7 +325,7 @@ TEST_F(OpenCloseTest, ACameraOpenElsewhereIsRefusedAndTheSecondInitialisationRel
   OpenArgs single;
   single.device = "Single";
   ASSERT_EQ(Open(single), H_MSG_OK);
-  EXPECT_EQ(Open(single), H_ERR_FGNI);
+  EXPECT_EQ(Open(single), H_ERR_FGWD);
 }
 
 TEST_F(OpenCloseTest, CloseReleasesEverythingAndFreesTheSlot) {

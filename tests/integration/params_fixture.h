@@ -76,7 +76,8 @@ class ParamsTest : public ModuleTest {
   }
 
   Herror Set(FGInstance* instance, const char* name, Hcpar value) {
-    return record().SetParam(proc_id(), instance, name, &value, 1);
+    std::string param = name;  // the host passes a buffer of its own
+    return record().SetParam(proc_id(), instance, param.data(), &value, 1);
   }
 
   // The host's room of cells, marked so that unwritten cells show; count starts at 7.
@@ -86,8 +87,9 @@ class ParamsTest : public ModuleTest {
       cell.par.l = 0x5A5A5A5A;
       cell.type = kUntouchedType;
     }
+    std::string param = name;
     answer.status =
-        record().GetParam(proc_id(), instance, name, answer.cells.data(), &answer.count);
+        record().GetParam(proc_id(), instance, param.data(), answer.cells.data(), &answer.count);
     return answer;
   }
 

@@ -21,7 +21,7 @@ std::string Upper(std::string text) {
 class ParamsNames : public ParamsTest {
  protected:
   std::vector<std::string> Names(int32_t query) {
-    const char* info = nullptr;
+    char* info = nullptr;
     Hcpar* values = nullptr;
     int32_t count = 0;
     EXPECT_EQ(record().Info(proc_id(), query, &info, &values, &count), H_MSG_OK);

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(ReadWriteParameters, SetThenGet, testing::ValuesIn(Roun
 // parameters except the read-only and the write-only ones.
 TEST_F(ParamsTest, RoundTripsCoverEveryReadWriteParameter) {
   auto names = [&](int32_t query) {
-    const char* info = nullptr;
+    char* info = nullptr;
     Hcpar* values = nullptr;
     int32_t count = 0;
     EXPECT_EQ(record().Info(proc_id(), query, &info, &values, &count), H_MSG_OK);

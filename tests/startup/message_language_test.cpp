@@ -16,7 +16,7 @@
 namespace {
 
 std::string AnswerText(kshost::Interface& module, int32_t query) {
-  const char* text = nullptr;
+  char* text = nullptr;
   Hcpar* values = nullptr;
   int32_t count = 0;
   EXPECT_EQ(module.record().Info(module.proc_id(), query, &text, &values, &count), H_MSG_OK);
@@ -64,7 +64,7 @@ TEST(MessageLanguage, InformationTextsAndOpenRefusalsComeInTheRegistrysLanguage)
 
       // An open the bits per channel refuse shows its box in the same language.
       FGInstance instance{};
-      instance.fg_class = &module->record();
+      instance.fgclass = &module->record();
       std::strcpy(instance.device, "default");
       std::strcpy(instance.color_space, "BGR24");
       instance.bits_per_channel = 12;

@@ -34,7 +34,7 @@ ModuleEnvironment& Environment() {
   return *environment;
 }
 
-void FillText(char (&field)[kHostTextSize], const std::string& text) {
+void FillText(char (&field)[MAX_STRING], const std::string& text) {
   const size_t length = std::min(text.size(), sizeof field - 1);
   std::memcpy(field, text.data(), length);
   field[length] = '\0';
@@ -62,10 +62,14 @@ void ModuleTest::TearDown() {
 }
 
 FGInstance* ModuleTest::NewInstance(const OpenArgs& args) {
+  // What the module must write starts as the host runtime's unwritten pattern.
   auto instance = std::make_unique<FGInstance>();
-  std::memset(instance.get(), 0, sizeof *instance);
+  std::memset(instance.get(), kshost::kUnwrittenByte, sizeof *instance);
   FGInstance& i = *instance;
-  i.fg_class = &record();
+  i.fgclass = &record();
+  i.image = nullptr;
+  i.halcon_malloc = 0;
+  i.clear_proc = nullptr;
   i.horizontal_resolution = 1;
   i.vertical_resolution = 1;
   i.image_width = args.image_width;

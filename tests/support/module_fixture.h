@@ -57,7 +57,7 @@ class ModuleTest : public testing::Test {
   FGInstance* NewInstance(const OpenArgs& args);
 
   static InstanceState& StateOf(FGInstance* instance) {
-    return *static_cast<InstanceState*>(instance->interface_state);
+    return *static_cast<InstanceState*>(instance->gen_pointer);
   }
 
   // The call log since the last ClearCalls, optionally of one function only.

@@ -22,14 +22,14 @@ constexpr FixRow kFixes[] = {
     {Operation::kLoad, kshost::kHostInterfaceNotLoadable,
      "check that --interface names an interface module built for this machine"},
     {Operation::kLoad, kshost::kHostNoInitEntry, "--interface must name an interface module"},
-    {Operation::kLoad, H_ERR_WRONG_SETUP,
+    {Operation::kLoad, H_MSG_FAIL,
      "the module could not load the camera library: point KESTROLANE_REGISTRY at a registry "
      "file whose SdkPath names the folder of KSCAMSDK_X64.so (see docs/registry.md)"},
-    {Operation::kOpen, H_ERR_FGNI, "check --device against `ksacq list`"},
-    {Operation::kOpen, H_ERR_FGWR,
+    {Operation::kOpen, H_ERR_FGWD, "check --device against `ksacq list`"},
+    {Operation::kOpen, H_ERR_FGWP,
      "--start-row, --start-column, --image-width and --image-height must keep the window on "
      "the sensor"},
-    {Operation::kOpen, H_ERR_FGCI, "the camera is open in another instance: close that first"},
+    {Operation::kOpen, H_ERR_FGDV, "the camera is open in another instance: close that first"},
     {Operation::kOpen, H_ERR_FGPART, "--generic takes texts only"},
     {Operation::kOpen, H_ERR_FGPARV,
      "check --color-space (Gray, RAW or BGR24), --bits-per-channel (one the camera offers; 8 "
@@ -50,7 +50,7 @@ constexpr FixRow kFixes[] = {
     {Operation::kGrab, H_ERR_FGTIMEOUT,
      "no frame came within grab_timeout: with trigger_mode 2 the camera waits for a hardware "
      "trigger; otherwise raise grab_timeout (`set grab_timeout 5000`)"},
-    {Operation::kGrabAsync, H_ERR_FGNS, "put a `start` step before `grab --async`"},
+    {Operation::kGrabAsync, H_ERR_FGNV, "put a `start` step before `grab --async`"},
     {Operation::kGrabAsync, H_ERR_FGTIMEOUT,
      "no frame came within grab_timeout: raise it (`set grab_timeout 5000`) or check "
      "trigger_mode"},

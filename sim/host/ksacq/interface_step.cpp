@@ -20,21 +20,21 @@ constexpr SlotRow kSlots[] = {
     {"Open", [](const FGClass& r) { return r.Open != nullptr; }},
     {"Close", [](const FGClass& r) { return r.Close != nullptr; }},
     {"Grab", [](const FGClass& r) { return r.Grab != nullptr; }},
-    {"GrabStart", [](const FGClass& r) { return r.GrabStart != nullptr; }},
+    {"GrabStartAsync", [](const FGClass& r) { return r.GrabStartAsync != nullptr; }},
     {"GrabAsync", [](const FGClass& r) { return r.GrabAsync != nullptr; }},
     {"GrabData", [](const FGClass& r) { return r.GrabData != nullptr; }},
     {"GrabDataAsync", [](const FGClass& r) { return r.GrabDataAsync != nullptr; }},
     {"Info", [](const FGClass& r) { return r.Info != nullptr; }},
     {"SetParam", [](const FGClass& r) { return r.SetParam != nullptr; }},
     {"GetParam", [](const FGClass& r) { return r.GetParam != nullptr; }},
-    {"SetInstParam", [](const FGClass& r) { return r.SetInstParam != nullptr; }},
-    {"GetList", [](const FGClass& r) { return r.GetList != nullptr; }},
-    {"Reserved1", [](const FGClass& r) { return r.Reserved1 != nullptr; }},
-    {"Reserved2", [](const FGClass& r) { return r.Reserved2 != nullptr; }},
+    {"SetLut", [](const FGClass& r) { return r.SetLut != nullptr; }},
+    {"GetLut", [](const FGClass& r) { return r.GetLut != nullptr; }},
+    {"SetCallback", [](const FGClass& r) { return r.SetCallback != nullptr; }},
+    {"GetCallback", [](const FGClass& r) { return r.GetCallback != nullptr; }},
 };
 
-std::string RecordText(const char (&field)[kHostTextSize]) {
-  return std::string(field, strnlen(field, kHostTextSize));
+std::string RecordText(const char (&field)[MAX_STRING]) {
+  return std::string(field, strnlen(field, MAX_STRING));
 }
 
 // The open defaults in the order of the record, each as the value the host would pass.
@@ -104,8 +104,8 @@ bool RunInterface(const InterfaceStep&, Session& session) {
   reporter.Text("revision: " + revision);
   reporter.Text("version: " + std::to_string(record.interface_version));
   reporter.Text(std::string("available: ") + (record.available ? "yes" : "no"));
-  reporter.Text("instances: " + std::to_string(record.num_instances) + " open, at most " +
-                std::to_string(record.max_instances));
+  reporter.Text("instances: " + std::to_string(record.instances_num) + " open, at most " +
+                std::to_string(record.instances_max));
   reporter.Text("slots: " + std::to_string(present_count) + " of " +
                 std::to_string(std::size(kSlots)) + " present: " + present);
   if (!missing.empty()) reporter.Text("slots missing: " + missing);
@@ -121,9 +121,9 @@ bool RunInterface(const InterfaceStep&, Session& session) {
                  {"description", description},
                  {"revision", revision},
                  {"version", record.interface_version},
-                 {"available", record.available},
-                 {"num_instances", record.num_instances},
-                 {"max_instances", record.max_instances},
+                 {"available", record.available != 0},
+                 {"instances_num", record.instances_num},
+                 {"instances_max", record.instances_max},
                  {"slots", slots},
                  {"defaults", defaults},
                  {"message_language_text", message_text}});

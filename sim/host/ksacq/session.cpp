@@ -9,8 +9,8 @@
 namespace ksacq {
 namespace {
 
-std::string RecordText(const char (&field)[kHostTextSize]) {
-  return std::string(field, strnlen(field, kHostTextSize));
+std::string RecordText(const char (&field)[MAX_STRING]) {
+  return std::string(field, strnlen(field, MAX_STRING));
 }
 
 }  // namespace
@@ -58,16 +58,16 @@ void Session::ReportOpened() {
   const std::string device = RecordText(record.device);
   const std::string color_space = RecordText(record.color_space);
   reporter_.Text("open: " + device + ", " + std::to_string(record.image_width) + " x " +
-                 std::to_string(record.image_height) + " of " + std::to_string(record.full_width) +
-                 " x " + std::to_string(record.full_height) + ", " + color_space + ", " +
+                 std::to_string(record.image_height) + " of " + std::to_string(record.width_max) +
+                 " x " + std::to_string(record.height_max) + ", " + color_space + ", " +
                  std::to_string(record.bits_per_channel) + " bits per channel");
   reporter_.Json({{"step", "open"},
                   {"status", H_MSG_OK},
                   {"device", device},
                   {"width", record.image_width},
                   {"height", record.image_height},
-                  {"full_width", record.full_width},
-                  {"full_height", record.full_height},
+                  {"full_width", record.width_max},
+                  {"full_height", record.height_max},
                   {"channels", record.num_channels},
                   {"color_space", color_space},
                   {"bits_per_channel", record.bits_per_channel}});

@@ -14,7 +14,7 @@
 namespace kshost {
 namespace {
 
-// Outside the 32-bit range, so that every 32-bit answer can be set.
+// No real cache answers this, so it can mean "no answer set".
 constexpr int64_t kNoAnswer = INT64_MIN;
 constexpr int32_t kFallbackLevel1KiB = 32;  // the common first-level data cache
 constexpr int kMaxCacheIndex = 16;
@@ -85,8 +85,8 @@ int32_t MachineCacheKiB(int32_t level) {
 
 }  // namespace
 
-void SetCpuCacheAnswer(int32_t kib) {
-  g_answer = kib;
+void SetCpuCacheAnswer(INT4_8 answer) {
+  g_answer = answer;
 }
 void ClearCpuCacheAnswer() {
   g_answer = kNoAnswer;
@@ -101,9 +101,9 @@ void ResetCpuCache() {
 }  // namespace internal
 }  // namespace kshost
 
-int32_t HGVGet_CPUCache(int32_t level) {
+INT4_8 HGVGet_CPUCache(HINT level) {
   const int64_t answer = kshost::g_answer;
-  if (answer != kshost::kNoAnswer) return static_cast<int32_t>(answer);
+  if (answer != kshost::kNoAnswer) return answer;
   // The machine does not change while the process runs.
   static const int32_t machine[3] = {kshost::MachineCacheKiB(1), kshost::MachineCacheKiB(2),
                                      kshost::MachineCacheKiB(3)};

@@ -9,7 +9,7 @@
 #include "sim/host/runtime/host_control.h"
 #include "sim/host/runtime/runtime_internal.h"
 
-int32_t HDoLowError = 0;
+HINT HDoLowError = 0;
 
 namespace kshost {
 namespace {
@@ -69,7 +69,7 @@ void ResetErrorServices() {
 }  // namespace internal
 }  // namespace kshost
 
-Herror HProcessErr(const char* text, Herror status, int32_t line, const char* file) {
+Herror HProcessErr(const char* text, Herror status, INT4_8 line, const char* file) {
   kshost::ErrorState& state = kshost::State();
   std::lock_guard lock(state.mutex);
   state.processed.push_back(
@@ -77,11 +77,12 @@ Herror HProcessErr(const char* text, Herror status, int32_t line, const char* fi
   return state.answer;
 }
 
-void IOPrintErrorMessage(const char* message) {
-  if (HDoLowError == 0) return;
+Herror IOPrintErrorMessage(const char* message) {
+  if (HDoLowError == 0) return H_MSG_OK;
   const std::string text = kshost::TextOrEmpty(message);
   kshost::ErrorState& state = kshost::State();
   std::lock_guard lock(state.mutex);
   std::fprintf(stderr, "%s\n", text.c_str());
   state.printed.push_back(text);
+  return H_MSG_OK;
 }

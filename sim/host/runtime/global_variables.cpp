@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "host/host_services.h"
@@ -13,8 +14,6 @@ namespace kshost {
 namespace {
 
 constexpr int32_t kGlobalCount = 256;
-constexpr int32_t kModeWrite = 0;
-constexpr int32_t kModeRead = 1;
 
 struct GlobalState {
   std::mutex mutex;
@@ -24,7 +23,7 @@ struct GlobalState {
   GlobalState() { SetStartValues(); }
   void SetStartValues() {
     values.fill(0);
-    values[kGlobalImageReuse] = 1;  // the host reuses image memory unless told otherwise
+    values[HGInitNewImage] = 1;  // the host reuses image memory unless told otherwise
   }
 };
 
@@ -70,18 +69,23 @@ void ResetGlobals() {
 }  // namespace internal
 }  // namespace kshost
 
-Herror HAccessGlVar(Hproc_handle /*proc_id*/, int32_t variable, int32_t mode, int32_t* value_out,
-                    double value, char* /*text*/, Hkey /*key*/, int32_t /*index*/) {
+Herror HAccessGlVar(Hproc_handle /*proc_id*/, HINT variable, HBYTE mode, void* target, double value,
+                    char* /*text*/, Hkey /*key*/, INT4_8 index) {
   kshost::GlobalState& state = kshost::State();
   std::lock_guard lock(state.mutex);
   if (state.access_fault.Trip()) return kshost::kHostInjectedFault;
-  if (!kshost::IsVariable(variable)) return kshost::kHostInvalidArgument;
+  // The table holds single values: an index other than 0 is a caller's mistake, such as an
+  // index passed in 32 bits whose upper half the runtime then reads.
+  if (!kshost::IsVariable(variable) || index != 0) return kshost::kHostInvalidArgument;
   switch (mode) {
-    case kshost::kModeRead:
-      if (value_out == nullptr) return kshost::kHostInvalidArgument;
-      *value_out = state.values[variable];
+    case GV_READ_INFO: {
+      if (target == nullptr) return kshost::kHostInvalidArgument;
+      // The widest form a value may take; a reader must have room for it.
+      const INT4_8 read = state.values[variable];
+      std::memcpy(target, &read, sizeof read);
       return H_MSG_OK;
-    case kshost::kModeWrite: {
+    }
+    case GV_WRITE_INFO: {
       // The variables are integers; a value that no integer can hold is refused, not wrapped.
       const double whole = std::trunc(value);
       if (!(whole >= INT32_MIN && whole <= INT32_MAX)) return kshost::kHostInvalidArgument;

@@ -26,6 +26,13 @@ inline constexpr Herror kHostInvalidArgument =
     8;  // a null output, an unknown kind, variable or mode
 inline constexpr Herror kHostInjectedFault = 9;
 
+// The byte the runtime fills every record member with that the interface must write, before the
+// interface sees the record (the interface record before FGInit, an instance record before its
+// open-request, a 2-byte image's significant bits before a grab), so that a member the interface
+// forgets shows.
+inline constexpr unsigned char kUnwrittenByte = 0xA5;
+inline constexpr int8_t kUnwrittenBits = static_cast<int8_t>(kUnwrittenByte);
+
 // Everything back to its start: accounting, logs, faults, answers, globals.
 KS_HOST_CPP_API void ResetServices();
 
@@ -52,7 +59,7 @@ KS_HOST_CPP_API bool InjectedFaultFired();
 // Call tracing (IOGetSpyProcCallSwitch / IOSpyProcCall).
 struct TraceRecord {
   std::string text;
-  int32_t line;
+  INT4_8 line;
   std::string file;
 };
 KS_HOST_CPP_API void SetSpyProcCall(bool on);
@@ -65,7 +72,7 @@ KS_HOST_CPP_API void SetTracePrint(bool on);
 struct ProcessedError {
   std::string text;
   Herror status;
-  int32_t line;
+  INT4_8 line;
   std::string file;
 };
 KS_HOST_CPP_API std::vector<ProcessedError> ProcessedErrors();
@@ -80,7 +87,7 @@ KS_HOST_CPP_API int32_t GetGlobal(int32_t variable);
 KS_HOST_CPP_API void SetGlobal(int32_t variable, int32_t value);
 
 // HGVGet_CPUCache: the machine's first-level data cache in KiB, unless a test sets an answer.
-KS_HOST_CPP_API void SetCpuCacheAnswer(int32_t kib);
+KS_HOST_CPP_API void SetCpuCacheAnswer(INT4_8 answer);
 KS_HOST_CPP_API void ClearCpuCacheAnswer();
 
 // Images created by HNewImage and not yet handed back.

@@ -1,5 +1,6 @@
 // HNewImage over a pool of pixel buffers: a buffer handed back is given to the next image that
 // fits in it, so repeated grabs of one size reuse the same memory instead of touching new pages.
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -35,6 +36,24 @@ struct ImageState {
     free_by_capacity.clear();
   }
 };
+
+// The creation time the host stamps on every new image (UTC).
+void StampCreationTime(Himage& image) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const auto today = floor<days>(now);
+  const year_month_day date{today};
+  const hh_mm_ss time{floor<milliseconds>(now - today)};
+  const auto new_year = sys_days{date.year() / January / 1};
+  image.msec = static_cast<uint16_t>(time.subseconds().count());
+  image.sec = static_cast<uint8_t>(time.seconds().count());
+  image.min = static_cast<uint8_t>(time.minutes().count());
+  image.hour = static_cast<uint8_t>(time.hours().count());
+  image.day = static_cast<uint8_t>(static_cast<unsigned>(date.day()));
+  image.yday = static_cast<uint16_t>((today - new_year).count());
+  image.mon = static_cast<uint8_t>(static_cast<unsigned>(date.month()));
+  image.year = static_cast<uint16_t>(static_cast<int>(date.year()));
+}
 
 ImageState& State() {
   // Never destroyed, so that the services answer until the process ends.
@@ -126,8 +145,8 @@ void ResetImages() {
 }  // namespace internal
 }  // namespace kshost
 
-Herror HNewImage(Hproc_handle /*proc_id*/, Himage* image, int32_t kind, int32_t width,
-                 int32_t height) {
+Herror HNewImage(Hproc_handle /*proc_id*/, Himage* image, HINT kind, HIMGDIM width,
+                 HIMGDIM height) {
   kshost::ImageState& state = kshost::State();
   std::lock_guard lock(state.mutex);
   if (state.new_image_fault.Trip()) return kshost::kHostInjectedFault;
@@ -142,10 +161,16 @@ Herror HNewImage(Hproc_handle /*proc_id*/, Himage* image, int32_t kind, int32_t 
   void* pixels = kshost::TakeBufferLocked(state, bytes, &capacity);
   if (pixels == nullptr) return kshost::kHostOutOfMemory;
   state.outstanding.emplace(pixels, capacity);
+  *image = Himage{};
   image->kind = kind;
-  image->pixel.p = pixels;
-  image->num_bits = 8 * bytes_per_pixel;
+  image->pixel.b = static_cast<HBYTE*>(pixels);
+  // The significant bits of a 2-byte image are the interface's to state: a pattern here shows
+  // an interface that forgets them.
+  if (kind == UINT2_IMAGE) image->pixel.u.num_bits = kshost::kUnwrittenBits;
   image->width = width;
   image->height = height;
+  image->free_proc = nullptr;  // the runtime takes the pixels back itself
+  image->free = 0;
+  kshost::StampCreationTime(*image);
   return H_MSG_OK;
 }

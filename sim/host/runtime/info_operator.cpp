@@ -24,7 +24,7 @@ Result Info(Interface& iface, int32_t query, InfoAnswer* answer) {
   if (answer == nullptr) return Failure(kHostInvalidArgument, operation);
   FGClass& record = iface.record();
   if (record.Info == nullptr) return Failure(kHostMissingOperation, operation);
-  const char* text = nullptr;
+  char* text = nullptr;
   Hcpar* values = nullptr;
   int32_t count = 0;
   const Herror status = record.Info(iface.proc_id(), query, &text, &values, &count);

@@ -11,7 +11,7 @@ constexpr int32_t kGetCells = 64;   // room for a get answer, well beyond the la
 
 void ReleaseImageArray(const Himage* images, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
-    if (images[i].pixel.p != nullptr) kshost::ReleaseImage(images[i].pixel.p);
+    if (images[i].pixel.b != nullptr) kshost::ReleaseImage(images[i].pixel.b);
   }
 }
 
@@ -44,7 +44,7 @@ void Instance::ReleaseImages() {
 }
 
 void Instance::Uncount() {
-  --owner_.record().num_instances;
+  --owner_.record().instances_num;
   open_ = false;
 }
 
@@ -67,14 +67,16 @@ Result Instance::CollectImages(const char* operation, Herror status, Himage* ima
     return Failure(kHostBadInterfaceAnswer, operation);
   }
   for (int32_t i = 0; i < count; ++i) {
-    if (images[i].pixel.p == nullptr) {
+    if (images[i].pixel.b == nullptr) {
       ReleaseImageArray(images, kGrabImages);
       return Failure(kHostBadInterfaceAnswer, operation);
     }
   }
   for (int32_t i = 0; i < count; ++i) {
     const Himage& image = images[i];
-    images_.push_back(Image{image.kind, image.width, image.height, image.num_bits, image.pixel.p});
+    // A byte image has no count of significant bits: all 8 are.
+    const int32_t bits = image.kind == UINT2_IMAGE ? image.pixel.u.num_bits : 8;
+    images_.push_back(Image{image.kind, image.width, image.height, bits, image.pixel.b});
   }
   ReleaseImageArray(images + count, kGrabImages - count);
   if (out != nullptr) *out = images_;
@@ -93,10 +95,10 @@ Result Instance::Grab(std::vector<Image>* images) {
 
 Result Instance::GrabStart(double max_delay) {
   FGClass& record = owner_.record();
-  if (Result result = CheckOpen("grab start", record.GrabStart != nullptr); !result.ok()) {
+  if (Result result = CheckOpen("grab start", record.GrabStartAsync != nullptr); !result.ok()) {
     return result;
   }
-  const Herror status = record.GrabStart(owner_.proc_id(), record_.get(), max_delay);
+  const Herror status = record.GrabStartAsync(owner_.proc_id(), record_.get(), max_delay);
   return status == H_MSG_OK ? Result{} : Failure(status, "grab start");
 }
 
@@ -122,8 +124,9 @@ Result Instance::SetParam(const std::string& name, const std::vector<Value>& val
   if (Result result = CheckOpen("set", record.SetParam != nullptr); !result.ok()) return result;
   if (values.empty()) return Result{kHostInvalidArgument, "set " + name + ": no value given"};
   internal::CellList cells(values);
+  std::string param = name;  // the host hands the name over in a buffer of its own
   const Herror status =
-      record.SetParam(owner_.proc_id(), record_.get(), name.c_str(), cells.data(), cells.size());
+      record.SetParam(owner_.proc_id(), record_.get(), param.data(), cells.data(), cells.size());
   return status == H_MSG_OK ? Result{} : Failure(status, "set " + name);
 }
 
@@ -133,8 +136,9 @@ Result Instance::GetParam(const std::string& name, std::vector<Value>* values) {
   if (values == nullptr) return Failure(kHostInvalidArgument, "get " + name);
   Hcpar cells[kGetCells] = {};
   int32_t count = 0;
+  std::string param = name;
   const Herror status =
-      record.GetParam(owner_.proc_id(), record_.get(), name.c_str(), cells, &count);
+      record.GetParam(owner_.proc_id(), record_.get(), param.data(), cells, &count);
   if (status != H_MSG_OK) return Failure(status, "get " + name);
   if (count < 0 || count > kGetCells) return Failure(kHostBadInterfaceAnswer, "get " + name);
   std::vector<Value> answer(static_cast<size_t>(count));

@@ -6,7 +6,9 @@
 #include <dlfcn.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -70,6 +72,25 @@ std::string LoadErrorText() {
   return "system error " + std::to_string(platform::GetLastError());
 }
 
+// The interface's name as the host knows it: the module file's name between "hAcq" and the
+// suffix.
+std::string InterfaceName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of("/\\") + 1);
+  if (name.starts_with(kModulePrefix)) name.erase(0, kModulePrefix.size());
+  if (name.ends_with(kModuleSuffix)) name.erase(name.size() - kModuleSuffix.size());
+  return name;
+}
+
+// The record as the host hands it to FGInit: its own members filled, every other byte the
+// unwritten pattern.
+void PrepareRecord(FGClass& record, const std::string& name, void* library) {
+  std::memset(&record, kUnwrittenByte, sizeof record);
+  std::memset(record.name, 0, sizeof record.name);
+  std::memcpy(record.name, name.data(), std::min(name.size(), sizeof record.name - 1));
+  record.lib_handle = library;
+  for (FGInstance*& cell : record.instance) cell = nullptr;
+}
+
 // Calls FGInit with the interface's fresh record.
 Result Register(FGInitFn init, Interface& registered, const std::string& origin) {
   const Herror status = init(registered.proc_id(), &registered.record());
@@ -82,7 +103,9 @@ Result Register(FGInitFn init, Interface& registered, const std::string& origin)
 
 }  // namespace
 
-Interface::Interface() : record_(std::make_unique<FGClass>()) {}
+Interface::Interface() : record_(std::make_unique_for_overwrite<FGClass>()) {
+  PrepareRecord(*record_, "", nullptr);
+}
 
 Interface::~Interface() {
   if (library_ != nullptr) platform::FreeLibrary(library_);
@@ -145,6 +168,7 @@ Result LoadInterface(const std::string& name_or_path, std::unique_ptr<Interface>
   if (candidate->library_ == nullptr) {
     return Result{kHostInterfaceNotLoadable, "cannot load " + path + ": " + LoadErrorText()};
   }
+  PrepareRecord(candidate->record(), InterfaceName(path), candidate->library_);
   const auto init =
       reinterpret_cast<FGInitFn>(platform::GetProcAddress(candidate->library_, "FGInit"));
   if (init == nullptr) {

@@ -12,8 +12,6 @@
 
 namespace kshost {
 
-using FGInitFn = Herror (*)(Hproc_handle proc_id, FGClass* fg_class);
-
 // The environment variable naming the directories (separated by ':') searched for a module name.
 inline constexpr const char* kInterfacePathVariable = "KESTROLANE_INTERFACE_PATH";
 

@@ -13,7 +13,7 @@
 #include "sim/host/runtime/host_control.h"
 #include "sim/host/runtime/runtime_internal.h"
 
-bool HTraceMemory = false;
+HBOOL HTraceMemory = 0;
 
 namespace kshost {
 namespace {
@@ -22,7 +22,7 @@ struct Block {
   size_t size;
   uint64_t sequence;  // allocation order, so the report lists blocks as they were made
   std::string file;   // empty for the plain form
-  int32_t line;
+  INT4_8 line;
 };
 
 struct MemoryState {
@@ -84,7 +84,7 @@ MemoryState& State() {
   return state;
 }
 
-Herror Allocate(size_t size, const char* file, int32_t line, void** pointer) {
+Herror Allocate(size_t size, const char* file, INT4_8 line, void** pointer) {
   if (pointer == nullptr) return kHostInvalidArgument;
   MemoryState& state = State();
   std::lock_guard lock(state.mutex);
@@ -133,7 +133,7 @@ std::string LeakReport() {
 }
 
 void SetTraceMemory(bool on) {
-  HTraceMemory = on;
+  HTraceMemory = on ? 1 : 0;
 }
 
 void FailNthAllocation(int n) {
@@ -159,7 +159,7 @@ void ResetMemory() {
   state.next_sequence = 0;
   state.allocation_fault.Arm(0);
   state.release_fault.Arm(0);
-  HTraceMemory = false;
+  HTraceMemory = 0;
 }
 
 bool TakeBackBlock(void* pointer) {
@@ -182,13 +182,13 @@ std::optional<size_t> LiveBlockSize(void* pointer) {
 }  // namespace internal
 }  // namespace kshost
 
-Herror HXAlloc(Hproc_handle /*proc_id*/, size_t size, void** pointer) {
-  return kshost::Allocate(size, nullptr, 0, pointer);
+Herror HXAlloc(Hproc_handle /*proc_id*/, size_t size, void* pointer) {
+  return kshost::Allocate(size, nullptr, 0, static_cast<void**>(pointer));
 }
 
-Herror HXAllocMemCheck(Hproc_handle /*proc_id*/, size_t size, const char* file, int32_t line,
-                       int32_t /*type*/, void** pointer) {
-  return kshost::Allocate(size, file, line, pointer);
+Herror HXAllocMemCheck(Hproc_handle /*proc_id*/, size_t size, const char* file, INT4_8 line,
+                       INT4 /*level*/, void* pointer) {
+  return kshost::Allocate(size, file, line, static_cast<void**>(pointer));
 }
 
 Herror HXFree(Hproc_handle /*proc_id*/, void* pointer) {
@@ -196,6 +196,6 @@ Herror HXFree(Hproc_handle /*proc_id*/, void* pointer) {
 }
 
 Herror HXFreeMemCheck(Hproc_handle /*proc_id*/, void* pointer, const char* /*file*/,
-                      int32_t /*line*/) {
+                      INT4_8 /*line*/) {
   return kshost::Release(pointer);
 }

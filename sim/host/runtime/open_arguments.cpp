@@ -35,31 +35,31 @@ Result ResolveInteger(std::string_view argument, const Value& value, int32_t fal
 
 // Texts go into the record's fixed fields whole or not at all: a cut device name would open
 // another camera.
-Result CopyText(std::string_view argument, std::string_view text, char (&out)[kHostTextSize]) {
-  if (text.size() >= kHostTextSize || text.find('\0') != std::string_view::npos) {
+Result CopyText(std::string_view argument, std::string_view text, char (&out)[MAX_STRING]) {
+  if (text.size() >= MAX_STRING || text.find('\0') != std::string_view::npos) {
     return Result{kHostWrongOpenArgument, "open: " + std::string(argument) + " is longer than " +
-                                              std::to_string(kHostTextSize - 1) + " characters"};
+                                              std::to_string(MAX_STRING - 1) + " characters"};
   }
-  std::memset(out, 0, kHostTextSize);
+  std::memset(out, 0, MAX_STRING);
   std::memcpy(out, text.data(), text.size());
   return {};
 }
 
 Result ResolveText(std::string_view argument, const Value& value,
-                   const char (&fallback)[kHostTextSize], char (&out)[kHostTextSize]) {
+                   const char (&fallback)[MAX_STRING], char (&out)[MAX_STRING]) {
   if (IsDefault(value))
-    return CopyText(argument, {fallback, strnlen(fallback, kHostTextSize - 1)}, out);
+    return CopyText(argument, {fallback, strnlen(fallback, MAX_STRING - 1)}, out);
   if (const auto* text = std::get_if<std::string>(&value)) return CopyText(argument, *text, out);
   return WrongArgument(argument, "a text");
 }
 
 // The interface chooses its first camera for "default" itself, so that text passes unchanged.
-Result ResolveDevice(const Value& value, char (&out)[kHostTextSize]) {
+Result ResolveDevice(const Value& value, char (&out)[MAX_STRING]) {
   if (const auto* text = std::get_if<std::string>(&value)) return CopyText("device", *text, out);
   return WrongArgument("device", "a text");
 }
 
-Result ResolveFlag(std::string_view argument, const Value& value, bool fallback, bool* out) {
+Result ResolveFlag(std::string_view argument, const Value& value, HBOOL fallback, HBOOL* out) {
   if (IsDefault(value)) {
     *out = fallback;
     return {};

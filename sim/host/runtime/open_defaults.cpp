@@ -80,7 +80,7 @@ void ResetOpenDefaults() {
 }  // namespace kshost
 
 Herror HFgGetDefaults(Hproc_handle /*proc_id*/, FGClass* fg_class, Hcpar** values,
-                      int32_t* num_values) {
+                      HINT* num_values) {
   if (fg_class == nullptr || values == nullptr || num_values == nullptr) {
     return kshost::kHostInvalidArgument;
   }

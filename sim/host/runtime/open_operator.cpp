@@ -1,5 +1,6 @@
 // Open: the interface's open-request hands out the cell, the runtime fills the instance record,
 // the interface opens it; a refused open leaves neither the cell nor the record behind.
+#include <cstring>
 #include <utility>
 
 #include "sim/host/runtime/open_arguments.h"
@@ -13,7 +14,15 @@ Result Open(Interface& iface, const OpenArguments& arguments, std::unique_ptr<In
   if (record.OpenRequest == nullptr || record.Open == nullptr) {
     return Failure(kHostMissingOperation, "open");
   }
-  auto instance_record = std::make_unique<FGInstance>();
+  // What the interface must write at its open-request and open starts as the unwritten pattern.
+  auto instance_record = std::make_unique_for_overwrite<FGInstance>();
+  std::memset(instance_record.get(), kUnwrittenByte, sizeof(FGInstance));
+  instance_record->fgclass = &record;
+  instance_record->generic = nullptr;
+  instance_record->num_generic = 0;
+  instance_record->image = nullptr;
+  instance_record->halcon_malloc = 0;
+  instance_record->clear_proc = nullptr;
   std::vector<Value> generic;
   if (Result result =
           internal::ResolveOpenArguments(record, arguments, instance_record.get(), &generic);
@@ -27,7 +36,6 @@ Result Open(Interface& iface, const OpenArguments& arguments, std::unique_ptr<In
   if (cell == nullptr) return Failure(kHostNoFreeInstance, "open");
   *cell = fginst;
   instance->cell_ = cell;
-  fginst->fg_class = &record;
   instance->generic_.Assign(generic);
   fginst->generic = instance->generic_.data();
   fginst->num_generic = instance->generic_.size();
@@ -37,7 +45,7 @@ Result Open(Interface& iface, const OpenArguments& arguments, std::unique_ptr<In
     instance->Forget();
     return Failure(status, "open");
   }
-  ++record.num_instances;
+  ++record.instances_num;
   instance->open_ = true;
   *opened = std::move(instance);
   return {};

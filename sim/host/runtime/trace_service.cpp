@@ -62,16 +62,17 @@ void ResetTracing() {
 }  // namespace internal
 }  // namespace kshost
 
-bool IOGetSpyProcCallSwitch(void) {
-  return kshost::State().spy;
+HBOOL IOGetSpyProcCallSwitch(void) {
+  return kshost::State().spy ? 1 : 0;
 }
 
-void IOSpyProcCall(const char* text, int32_t line, const char* file) {
+void IOSpyProcCall(const char* text, INT4_8 line, const char* file) {
   kshost::TraceState& state = kshost::State();
   kshost::TraceRecord record{text != nullptr ? text : "", line, file != nullptr ? file : ""};
   std::lock_guard lock(state.mutex);
   if (state.print) {
-    std::fprintf(stderr, "trace %s:%d %s\n", record.file.c_str(), record.line, record.text.c_str());
+    std::fprintf(stderr, "trace %s:%lld %s\n", record.file.c_str(),
+                 static_cast<long long>(record.line), record.text.c_str());
   }
   state.log.push_back(std::move(record));
 }
