@@ -5,27 +5,49 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/module_fixture.h"
 
 namespace {
 
-// The dynamic symbols the module defines itself (nm -D --defined-only).
-std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
-  std::set<std::string> symbols;
-  const std::string command = "nm -D --defined-only '" + path + "'";
+// The lines a command prints.
+std::vector<std::string> OutputLines(const std::string& command) {
+  std::vector<std::string> lines;
   FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return symbols;
+  if (pipe == nullptr) return lines;
   char line[1024];
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const size_t name = text.rfind(' ');
-    if (name != std::string::npos) symbols.insert(text.substr(name + 1));
+    lines.push_back(text);
   }
   pclose(pipe);
+  return lines;
+}
+
+// The last word of each line: the symbol names nm prints.
+std::set<std::string> SymbolNames(const std::string& command) {
+  std::set<std::string> symbols;
+  for (const std::string& line : OutputLines(command)) {
+    const size_t name = line.rfind(' ');
+    symbols.insert(name == std::string::npos ? line : line.substr(name + 1));
+  }
   return symbols;
+}
+
+// The dynamic symbols the module defines itself (nm -D --defined-only).
+std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
+  return SymbolNames("nm -D --defined-only '" + path + "'");
+}
+
+bool IsToolchainSymbol(const std::string& symbol) {
+  for (const char* prefix :
+       {"__asan", "__ubsan", "__sanitizer", "__lsan", "_ITM_", "__gmon_start__"}) {
+    if (symbol.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
 }
 
 TEST(ModuleExports, FGInitIsTheOnlySymbolOfOurs) {
@@ -34,13 +56,37 @@ TEST(ModuleExports, FGInitIsTheOnlySymbolOfOurs) {
   std::set<std::string> ours;
   for (const std::string& symbol : symbols) {
     // Version nodes and the sanitizer runtime's hooks are the toolchain's, not ours.
-    if (symbol.rfind("__asan", 0) == 0 || symbol.rfind("__ubsan", 0) == 0 ||
-        symbol.rfind("__sanitizer", 0) == 0 || symbol.rfind("__lsan", 0) == 0) {
-      continue;
-    }
-    ours.insert(symbol);
+    if (!IsToolchainSymbol(symbol)) ours.insert(symbol);
   }
   EXPECT_EQ(ours, std::set<std::string>{"FGInit"});
+}
+
+// What the module needs from outside beyond the C and C++ runtimes (whose symbols carry their
+// version) is the host's fourteen services, by the host library's name and nothing else of ours.
+TEST(ModuleLinks, OnlyTheHostLibraryAndItsServices) {
+  const std::set<std::string> services = {
+      "HXAlloc",        "HXAllocMemCheck",        "HXFree",        "HXFreeMemCheck",
+      "HTraceMemory",   "IOGetSpyProcCallSwitch", "IOSpyProcCall", "HProcessErr",
+      "HDoLowError",    "IOPrintErrorMessage",    "HNewImage",     "HAccessGlVar",
+      "HFgGetDefaults", "HGVGet_CPUCache"};
+  const std::set<std::string> undefined =
+      SymbolNames("nm -D --undefined-only '" + std::string(KS_MODULE_PATH) + "'");
+  ASSERT_FALSE(undefined.empty());
+  for (const std::string& symbol : undefined) {
+    if (symbol.find('@') != std::string::npos || IsToolchainSymbol(symbol)) continue;
+    EXPECT_TRUE(services.count(symbol)) << symbol << " is not a host service";
+  }
+
+  bool needs_host = false;
+  for (const std::string& line : OutputLines("readelf -d '" + std::string(KS_MODULE_PATH) + "'")) {
+    EXPECT_EQ(line.find("RPATH"), std::string::npos) << line;
+    EXPECT_EQ(line.find("RUNPATH"), std::string::npos) << line;
+    if (line.find("(NEEDED)") == std::string::npos) continue;
+    needs_host = needs_host || line.find("[libhalcon.so]") != std::string::npos;
+    EXPECT_EQ(line.find("ks_"), std::string::npos) << line;
+    EXPECT_EQ(line.find("KSCAMSDK"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(needs_host) << "libhalcon.so is not recorded as needed";
 }
 
 TEST(ModuleLifetime, TheModuleKeepsItselfLoaded) {
