@@ -325,10 +325,6 @@ static_assert(CountRows([](const Param& p) { return p.range.has_value(); }) == 2
 static_assert(CountRows(HasValues) == 21);
 static_assert(CountRows([](const Param& p) { return p.description != nullptr; }) == 43);
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // True when query is name followed by suffix, letter case ignored throughout.
 bool IsQueryFor(const char* query, const char* name, const char* suffix) {
   for (const char* part : {name, suffix}) {

@@ -1,7 +1,7 @@
 // Grabbing: one camera frame into one gray image or three colour planes of the host.
 #include <cstdint>
 
-#include "acq/frame_copy.h"
+#include "acq/frame_copy/frame_copy.h"
 #include "acq/guarded_call.h"
 #include "acq/hAcqKestrolane.h"
 #include "camlib/camera_table.h"

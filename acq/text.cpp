@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-namespace {
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-}  // namespace
-
 bool EqualsIgnoringCase(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return a == b;
   for (;; ++a, ++b) {

@@ -3,6 +3,11 @@
 
 #include <cstddef>
 
+// The lower-case form of an ASCII letter; every other byte as it is.
+constexpr char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // ASCII letter case ignored, as for parameter names, value texts, device names, colour spaces.
 bool EqualsIgnoringCase(const char* a, const char* b);
 

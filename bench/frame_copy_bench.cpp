@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "acq/frame_copy.h"
+#include "acq/frame_copy/frame_copy.h"
 #include "bench/median_recorder.h"
 #include "sim/host/runtime/host_control.h"
 

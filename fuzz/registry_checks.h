@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry_format.h"
 
 namespace registry_checks {
 

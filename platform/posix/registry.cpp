@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "platform/posix/last_error.h"
 #include "platform/posix/registry_file.h"
-#include "platform/posix/registry_store.h"
+#include "platform/posix/registry_format.h"
 
 namespace platform {
 namespace {

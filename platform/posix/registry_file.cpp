@@ -1,302 +1,120 @@
 #include "platform/posix/registry_file.h"
 
-#include <array>
-#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace platform::posix {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kLocalMachine = "HKEY_LOCAL_MACHINE";
-constexpr std::array<std::string_view, 5> kPredefinedRoots = {
-    kLocalMachine, "HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
+constexpr const char* kDefaultRegistryPath = "/etc/kestrolane/registry.reg";
 
-char FoldCase(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Fold(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = FoldCase(c);
-  return folded;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
   }
   return true;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+std::string ResolvedPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  return resolved != nullptr ? std::string(resolved.get()) : path;
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+void KeepOwner(int fd, const FileContents& existing) {
+  // Only a privileged process may hand a file to another owner; without that right the new file
+  // is this process's own, which changes nothing about what it holds.
+  if (fchown(fd, existing.owner, existing.group) != 0) return;
 }
 
-uint32_t HexNumber(std::string_view digits) {
-  uint32_t number = 0;
-  for (char c : digits) number = number * 16 + static_cast<uint32_t>(HexDigit(c));
-  return number;
-}
-
-bool IsHexNumber(std::string_view text, size_t min_digits, size_t max_digits) {
-  if (text.size() < min_digits || text.size() > max_digits) return false;
-  for (char c : text) {
-    if (HexDigit(c) < 0) return false;
-  }
-  return true;
-}
-
-// Lines without their ending: LF, or CR LF (a CR at the very end of the file counts too).
-class LineReader {
- public:
-  explicit LineReader(std::string_view text) : rest_(text) {}
-
-  bool Next(std::string_view* line) {
-    if (rest_.empty()) return false;
-    size_t end = rest_.find('\n');
-    *line = rest_.substr(0, end);
-    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
-    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
-    return true;
-  }
-
- private:
-  std::string_view rest_;
-};
-
-// A quoted text starting at text[*pos]; on success *pos is just past the closing quote.
-std::optional<std::string> ParseQuoted(std::string_view text, size_t* pos) {
-  if (*pos >= text.size() || text[*pos] != '"') return std::nullopt;
-  std::string content;
-  for (size_t i = *pos + 1; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') {
-      *pos = i + 1;
-      return content;
-    }
-    if (c == '\\') {
-      if (++i == text.size() || (text[i] != '\\' && text[i] != '"')) return std::nullopt;
-      c = text[i];
-    }
-    content += c;
-  }
-  return std::nullopt;
-}
-
-// Two-digit hex numbers separated by commas; `first` is the rest of the value's line, and each
-// segment ending in '\' continues on the next line.
-std::optional<std::string> ParseByteList(std::string_view first, LineReader& lines) {
-  std::string joined;
-  std::string_view segment = Trim(first);
-  while (!segment.empty() && segment.back() == '\\') {
-    segment.remove_suffix(1);
-    joined += segment;
-    std::string_view next;
-    if (!lines.Next(&next)) return std::nullopt;
-    segment = Trim(next);
-  }
-  joined += segment;
-
-  std::string bytes;
-  std::string_view rest = joined;
-  if (Trim(rest).empty()) return bytes;
-  while (true) {
-    size_t comma = rest.find(',');
-    std::string_view item = Trim(rest.substr(0, comma));
-    if (!IsHexNumber(item, 2, 2)) return std::nullopt;
-    bytes += static_cast<char>(HexDigit(item[0]) * 16 + HexDigit(item[1]));
-    if (comma == std::string_view::npos) return bytes;
-    rest.remove_prefix(comma + 1);
-  }
-}
-
-std::optional<RegistryValue> ParseDword(std::string_view digits) {
-  if (!IsHexNumber(digits, 8, 8)) return std::nullopt;
-  uint32_t number = HexNumber(digits);
-  RegistryValue value;
-  for (int i = 0; i < 4; ++i) value.bytes += static_cast<char>((number >> (8 * i)) & 0xFF);
-  return value;
-}
-
-std::optional<RegistryValue> ParseData(std::string_view data, LineReader& lines) {
-  if (!data.empty() && data.front() == '"') {
-    size_t end = 0;
-    std::optional<std::string> text = ParseQuoted(data, &end);
-    if (!text || end != data.size()) return std::nullopt;
-    return RegistryValue{true, *text + '\0'};
-  }
-  if (StartsWithIgnoringCase(data, "dword:")) return ParseDword(data.substr(6));
-  if (StartsWithIgnoringCase(data, "hex:")) {
-    std::optional<std::string> bytes = ParseByteList(data.substr(4), lines);
-    if (!bytes) return std::nullopt;
-    return RegistryValue{false, *bytes};
-  }
-  if (StartsWithIgnoringCase(data, "hex(")) {
-    size_t close = data.find("):");
-    if (close == std::string_view::npos) return std::nullopt;
-    std::string_view kind = data.substr(4, close - 4);
-    if (!IsHexNumber(kind, 1, 8)) return std::nullopt;
-    std::optional<std::string> bytes = ParseByteList(data.substr(close + 2), lines);
-    if (!bytes) return std::nullopt;
-    return RegistryValue{HexNumber(kind) == 1, *bytes};
-  }
-  return std::nullopt;
-}
-
-struct ValueLine {
-  std::string folded_name;
-  RegistryValue value;
-};
-
-std::optional<ValueLine> ParseValueLine(std::string_view line, LineReader& lines) {
-  size_t pos = 0;
-  std::string name;
-  if (line.front() == '@') {
-    pos = 1;
-  } else {
-    std::optional<std::string> quoted = ParseQuoted(line, &pos);
-    if (!quoted) return std::nullopt;
-    name = std::move(*quoted);
-  }
-  std::string_view rest = Trim(line.substr(pos));
-  if (rest.empty() || rest.front() != '=') return std::nullopt;
-  std::optional<RegistryValue> value = ParseData(Trim(rest.substr(1)), lines);
-  if (!value) return std::nullopt;
-  return ValueLine{Fold(name), std::move(*value)};
-}
-
-struct Section {
-  bool is_local_machine = false;
-  std::string folded_path;
-};
-
-std::optional<Section> ParseSection(std::string_view line) {
-  if (line.size() < 2 || line.front() != '[' || line.back() != ']') return std::nullopt;
-  std::string_view inner = line.substr(1, line.size() - 2);
-  size_t separator = inner.find('\\');
-  std::string_view root = inner.substr(0, separator);
-  bool is_predefined = false;
-  for (std::string_view predefined : kPredefinedRoots) {
-    is_predefined = is_predefined || EqualsIgnoringCase(root, predefined);
-  }
-  if (!is_predefined) return std::nullopt;
-  std::string_view path;
-  if (separator != std::string_view::npos) {
-    path = inner.substr(separator + 1);
-    if (path.empty() || !IsValidSubKey(path)) return std::nullopt;
-  }
-  return Section{EqualsIgnoringCase(root, kLocalMachine), Fold(path)};
+// Makes the rename itself durable; a failure here leaves a correct file, so it is not reported.
+void SyncDirectory(const std::string& directory) {
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 }  // namespace
 
-std::optional<RegistryDocument> RegistryDocument::Parse(std::string_view file) {
-  if (file.size() > kMaxRegistryFileBytes || file.find('\0') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  if (file.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    file.remove_prefix(kByteOrderMark.size());
-  }
-  LineReader lines(file);
-  std::string_view line;
-  if (!lines.Next(&line) || Trim(line) != kRegistryHeader) return std::nullopt;
+std::string RegistryFilePath() {
+  const char* path = std::getenv("KESTROLANE_REGISTRY");
+  return path != nullptr && path[0] != '\0' ? path : kDefaultRegistryPath;
+}
 
-  RegistryDocument document;
-  bool in_section = false;
-  RegistryValues* section_values = nullptr;  // Null in sections of the other roots.
-  while (lines.Next(&line)) {
-    line = Trim(line);
-    if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[') {
-      std::optional<Section> section = ParseSection(line);
-      if (!section) return std::nullopt;
-      in_section = true;
-      section_values =
-          section->is_local_machine ? &document.keys_[std::move(section->folded_path)] : nullptr;
-    } else if (line.front() == '"' || line.front() == '@') {
-      if (!in_section) return std::nullopt;
-      std::optional<ValueLine> value = ParseValueLine(line, lines);
-      if (!value) return std::nullopt;
-      if (section_values != nullptr) {
-        (*section_values)[std::move(value->folded_name)] = std::move(value->value);
-      }
-    } else {
-      return std::nullopt;
+FileContents ReadWholeFile(const std::string& path, size_t max_bytes) {
+  FileContents contents;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    bool missing = errno == ENOENT || errno == ENOTDIR;
+    bool denied = errno == EACCES || errno == EPERM;
+    contents.state = missing  ? FileState::kMissing
+                     : denied ? FileState::kUnreadable
+                              : FileState::kUnusable;
+    return contents;
+  }
+  contents.state = FileState::kUnusable;
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<unsigned long long>(status.st_size) <= max_bytes) {
+    contents.mode = status.st_mode & 07777;
+    contents.owner = status.st_uid;
+    contents.group = status.st_gid;
+    // One byte more than allowed is asked for, so that a file grown since fstat shows as too long.
+    std::vector<char> chunk(64 * 1024);
+    bool failed = false;
+    while (contents.bytes.size() <= max_bytes) {
+      ssize_t got = read(fd, chunk.data(), chunk.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failed = true;
+      if (got <= 0) break;
+      contents.bytes.append(chunk.data(), static_cast<size_t>(got));
     }
+    if (!failed && contents.bytes.size() <= max_bytes) contents.state = FileState::kPresent;
   }
-  return document;
+  close(fd);
+  if (contents.state != FileState::kPresent) contents.bytes.clear();
+  return contents;
 }
 
-const RegistryValues* RegistryDocument::FindKey(std::string_view sub_key) const {
-  auto key = keys_.find(Fold(sub_key));
-  return key == keys_.end() ? nullptr : &key->second;
-}
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                           const FileContents& existing) {
+  std::string target = ResolvedPath(path);
+  std::string directory = DirectoryOf(target);
+  std::string temporary = directory + "/." + FileNameOf(target) + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
 
-const RegistryValue* FindValue(const RegistryValues& values, std::string_view name) {
-  auto value = values.find(Fold(name));
-  return value == values.end() ? nullptr : &value->second;
-}
-
-bool IsValidSubKey(std::string_view sub_key) {
-  if (sub_key.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+  bool is_existing = existing.state == FileState::kPresent;
+  if (is_existing) KeepOwner(fd, existing);
+  bool written = fchmod(fd, is_existing ? existing.mode : 0644) == 0;
+  written = written && WriteAll(fd, bytes) && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+    unlink(temporary.c_str());
     return false;
   }
-  if (sub_key.empty()) return true;
-  return sub_key.front() != '\\' && sub_key.back() != '\\' &&
-         sub_key.find("\\\\") == std::string_view::npos;
-}
-
-std::string AppendKeySection(std::string_view file, std::string_view sub_key) {
-  size_t first_line_end = file.find('\n');
-  bool uses_crlf = first_line_end != std::string_view::npos && first_line_end > 0 &&
-                   file[first_line_end - 1] == '\r';
-  std::string_view newline = uses_crlf ? "\r\n" : "\n";
-
-  std::string grown(file);
-  if (!grown.empty()) {
-    if (grown.back() != '\n') {
-      grown += grown.back() == '\r' ? std::string_view("\n") : newline;  // Complete the line.
-    }
-    // Sections are set apart by a blank line, as the system's own exports do.
-    std::string_view lines(grown);
-    lines.remove_suffix(1);
-    if (!lines.empty() && lines.back() == '\r') lines.remove_suffix(1);
-    size_t last_line_start = lines.rfind('\n');
-    if (last_line_start != std::string_view::npos) lines.remove_prefix(last_line_start + 1);
-    if (!Trim(lines).empty()) grown += newline;
-  }
-
-  grown += '[';
-  grown += kLocalMachine;
-  if (!sub_key.empty()) {
-    grown += '\\';
-    grown += sub_key;
-  }
-  grown += ']';
-  grown += newline;
-  return grown;
-}
-
-std::string NewRegistryFile(std::string_view sub_key) {
-  return AppendKeySection(std::string(kRegistryHeader) + "\n", sub_key);
+  SyncDirectory(directory);
+  return true;
 }
 
 }  // namespace platform::posix

@@ -1,79 +1,39 @@
-// The registry file: the Windows registry export format read into keys and values, and the one
-// edit the layer makes to it, adding an empty key.
-//
-// A file is well formed when all of these hold, and malformed otherwise:
-//   - it holds at most kMaxRegistryFileBytes bytes and no NUL byte;
-//   - its first line, after an optional UTF-8 byte order mark, is
-//     "Windows Registry Editor Version 5.00";
-//   - lines end in LF or CR LF; spaces and tabs around a line are ignored (not inside brackets
-//     or quotes);
-//   - every other line is blank, a comment (first character ';'), a section or a value;
-//   - a section is "[ROOT]" or "[ROOT\path]": ROOT one of the five predefined key names (any
-//     letter case), the path's parts separated by single backslashes, none of them empty. The
-//     key path is everything between the first '[' and the last ']'. Only HKEY_LOCAL_MACHINE
-//     sections are kept; values under the other roots are checked, then dropped;
-//   - a value comes after a section: a quoted name, or '@' for the key's default value, then
-//     '=' (spaces and tabs around it allowed), then one of
-//       "text"          a string, stored as its bytes plus a NUL terminator;
-//       hex(1):41,42    a string given as bytes, stored exactly as given (terminator or not);
-//       hex:…, hex(N):… other kinds given as bytes (N up to 8 hex digits, N != 1);
-//       dword:0000002a  a number, exactly 8 hex digits;
-//     a quoted name or text escapes only '\\' and '\"' and ends on its own line; a byte list is
-//     two-digit hex numbers separated by commas, and a line ending in '\' continues it on the
-//     next line.
-// Deletions ("[-…]", "name"=-) and any other line make the file malformed. Duplicate sections
-// merge; of duplicate values the last one wins. Key and value names compare without regard to
-// ASCII letter case.
+// Where the registry file lives, reading it whole, and replacing it in one step.
 #pragma once
 
-#include <cstddef>
-#include <map>
-#include <optional>
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
 namespace platform::posix {
 
-inline constexpr size_t kMaxRegistryFileBytes = size_t{16} << 20;
-inline constexpr std::string_view kRegistryHeader = "Windows Registry Editor Version 5.00";
+// KESTROLANE_REGISTRY, or /etc/kestrolane/registry.reg when it is unset or empty.
+std::string RegistryFilePath();
 
-struct RegistryValue {
-  bool is_string = false;
-  std::string bytes;  // The value's data, exactly as RegQueryValueExA would copy it.
-  bool operator==(const RegistryValue&) const = default;
+enum class FileState {
+  kPresent,
+  kMissing,     // No such file (or a directory on the way is missing).
+  kUnreadable,  // There, but this process may not read it.
+  kUnusable,    // Not a regular file, larger than the registry may be, or failing to read.
 };
 
-// A key's values by their folded (lower-case) names.
-using RegistryValues = std::map<std::string, RegistryValue>;
-
-class RegistryDocument {
- public:
-  // Answers nothing for a malformed file.
-  static std::optional<RegistryDocument> Parse(std::string_view file);
-
-  // The values of the key `sub_key` under HKEY_LOCAL_MACHINE ("" is the root itself), or null
-  // when no section names it.
-  const RegistryValues* FindKey(std::string_view sub_key) const;
-
-  // Every HKEY_LOCAL_MACHINE key by its folded path.
-  const std::map<std::string, RegistryValues>& keys() const { return keys_; }
-
- private:
-  std::map<std::string, RegistryValues> keys_;
+struct FileContents {
+  FileState state = FileState::kMissing;
+  std::string bytes;
+  mode_t mode = 0;  // Permission bits, owner and group of a present file.
+  uid_t owner = 0;
+  gid_t group = 0;
 };
 
-// The value named `name` (any letter case) among `values`, or null.
-const RegistryValue* FindValue(const RegistryValues& values, std::string_view name);
+// Reads at most `max_bytes`; a longer file is kUnusable.
+FileContents ReadWholeFile(const std::string& path, size_t max_bytes);
 
-// True when `sub_key` can name a key: "" for the root, else parts separated by single
-// backslashes, none of them empty, and no line break.
-bool IsValidSubKey(std::string_view sub_key);
-
-// The file with an empty section for `sub_key` (a valid one) added at its end: every byte of
-// `file` stays as it was, the new lines follow the file's own line ending.
-std::string AppendKeySection(std::string_view file, std::string_view sub_key);
-
-// A new file holding the header and an empty section for `sub_key`.
-std::string NewRegistryFile(std::string_view sub_key);
+// Puts `bytes` in place of the file at `path` (following a symbolic link to its target) so that
+// a reader sees the old file or the new one, never a part: a temporary file in the same
+// directory, written, flushed to the disk and renamed over. `existing` gives the permissions and
+// owner to keep; a new file gets 0644. False, with the original untouched, when any step fails.
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                           const FileContents& existing);
 
 }  // namespace platform::posix

@@ -12,53 +12,19 @@
 #define KS_SIM_API extern "C" __attribute__((visibility("default")))
 #endif
 
+// ---- Cameras ----
+
 // Back to the configured cameras (KESTROLANE_SIM_CAMERAS, or the built-in two): every camera
 // closed and at its defaults, call log empty and recording, no injection, no override.
 KS_SIM_API void KsSimReset(void);
 // Replaces the cameras with those of a JSON configuration text; answers 0 or -1 (bad JSON).
 KS_SIM_API int KsSimConfigure(const char* json);
 
-// Call log: every call of a camera library function, with its arguments as text.
-struct KsSimCall {
-  char function[64];     // e.g. "CameraSetMirror"
-  char arguments[256];   // e.g. "1, 0, 1": the handle first, pointers as "null"/"ptr",
-                         // records by their key members
-  int32_t status;        // what the call answered
-  double time_ms;        // monotonic time of the call, milliseconds
-};
-KS_SIM_API void KsSimLogEnable(int enabled);
-KS_SIM_API void KsSimClearLog(void);
-KS_SIM_API int KsSimCallCount(void);
-// Copies call i (0 = oldest); answers 0, or -1 when there is no such call.
-KS_SIM_API int KsSimGetCall(int index, KsSimCall* call);
-
-// Injection: the named function answers status instead of doing its work.
-//   nth 0: every call from now on; nth n > 0: only the n-th call from now on.
-//   write_outputs 0: outputs untouched; 1: outputs written as on success, then status answered.
-KS_SIM_API void KsSimInjectStatus(const char* function, int32_t status, int nth, int write_outputs);
-KS_SIM_API void KsSimClearInjections(void);
-// How many injected failures have fired since the last clear (for failure sweeps).
-KS_SIM_API int KsSimInjectionsFired(void);
-
-// Hardware trigger on the camera behind a handle; answers 0, or -1 for an unknown handle.
-KS_SIM_API int KsSimFireHardwareTrigger(CameraHandle handle);
-
-// Getter override: the named getter reports this value (output index 0, 1, 2 for getters with
-// several outputs) for every camera, whatever the store holds.
-KS_SIM_API void KsSimOverrideGetter(const char* function, int output_index, double value);
-KS_SIM_API void KsSimClearOverrides(void);
-
 // Device records exactly as given (long or unterminated texts, up to 256 cameras); each gets a
 // default camera behind it. count 0 means no camera connected.
 KS_SIM_API void KsSimSetDeviceRecords(const CameraDeviceInfo* records, int count);
 
-// What the library knows of an open camera, for tests that check the camera's side.
-KS_SIM_API int KsSimCameraCount(void);
-// The handle of camera i if it is open, else 0.
-KS_SIM_API CameraHandle KsSimHandleOf(int camera_index);
-
-// ---------------------------------------------------------------------------------------------
-// Additions: status numbers, the test pattern, and reads of the camera's side.
+// ---- Status numbers ----
 
 // Status numbers the simulated library answers besides 0.
 inline constexpr int32_t kSimStatusFailed = -1;        // refused: a second init, a page not made
@@ -67,6 +33,8 @@ inline constexpr int32_t kSimStatusBadArgument = -6;   // a null pointer or a va
 inline constexpr int32_t kSimStatusTimeout = -12;      // no frame within the wait
 inline constexpr int32_t kSimStatusNoDevice = -16;     // no camera matches the device record
 inline constexpr int32_t kSimStatusInvalidHandle = -18;  // a handle no CameraInit gave, or released
+
+// ---- The test pattern ----
 
 // The test pattern. The scene is a diagonal ramp of 2 x 2 pixel cells shifted by the frame
 // number n (the frame header's frame_number; the first frame after an open is 1):
@@ -81,10 +49,6 @@ inline constexpr int32_t kSimStatusInvalidHandle = -18;  // a handle no CameraIn
 // (full - value), then mirror and clockwise rotation; 8-bit output keeps the top 8 bits, 16-bit
 // output replicates the b bits into 16. At the defaults every 8-bit gray pixel is level(x, y, n).
 
-// Getter overrides of CameraGetImageResolution address the record's members by output index:
-// 0 preset index, 1 bin sum, 2 bin average, 3 skip, 4 resample, 5 offset x, 6 offset y, 7 fov
-// width, 8 fov height, 9 output width, 10 output height, 11 zoom width, 12 zoom height.
-
 // Renders the 8-bit gray output that CameraImageProcess gives for frame frame_number of camera
 // camera_index, captured and processed with the camera's current settings (region, binning,
 // exposure, gains, mirror, rotation, monochrome, negative). Writes width and height (after
@@ -92,6 +56,58 @@ inline constexpr int32_t kSimStatusInvalidHandle = -18;  // a handle no CameraIn
 // capacity below width x height.
 KS_SIM_API int KsSimExpectedGray8(int camera_index, uint32_t frame_number, uint8_t* out,
                                   int capacity, int32_t* width, int32_t* height);
+
+// ---- Call log ----
+
+// Every call of a camera library function, with its arguments as text.
+struct KsSimCall {
+  char function[64];    // e.g. "CameraSetMirror"
+  char arguments[256];  // e.g. "1, 0, 1": the handle first, pointers as "null"/"ptr",
+                        // records by their key members
+  int32_t status;       // what the call answered
+  double time_ms;       // monotonic time of the call, milliseconds
+};
+KS_SIM_API void KsSimLogEnable(int enabled);
+KS_SIM_API void KsSimClearLog(void);
+KS_SIM_API int KsSimCallCount(void);
+// Copies call i (0 = oldest); answers 0, or -1 when there is no such call.
+KS_SIM_API int KsSimGetCall(int index, KsSimCall* call);
+
+// ---- Failures and overrides ----
+
+// Injection: the named function answers status instead of doing its work.
+//   nth 0: every call from now on; nth n > 0: only the n-th call from now on.
+//   write_outputs 0: outputs untouched; 1: outputs written as on success, then status answered.
+KS_SIM_API void KsSimInjectStatus(const char* function, int32_t status, int nth, int write_outputs);
+KS_SIM_API void KsSimClearInjections(void);
+// How many injected failures have fired since the last clear (for failure sweeps).
+KS_SIM_API int KsSimInjectionsFired(void);
+
+// Getter override: the named getter reports this value (output index 0, 1, 2 for getters with
+// several outputs) for every camera, whatever the store holds.
+KS_SIM_API void KsSimOverrideGetter(const char* function, int output_index, double value);
+KS_SIM_API void KsSimClearOverrides(void);
+
+// Getter overrides of CameraGetImageResolution address the record's members by output index:
+// 0 preset index, 1 bin sum, 2 bin average, 3 skip, 4 resample, 5 offset x, 6 offset y, 7 fov
+// width, 8 fov height, 9 output width, 10 output height, 11 zoom width, 12 zoom height.
+
+// ---- Inputs and triggers ----
+
+// Hardware trigger on the camera behind a handle; answers 0, or -1 for an unknown handle.
+KS_SIM_API int KsSimFireHardwareTrigger(CameraHandle handle);
+
+// Sets input line 0 or 1 of camera camera_index (what CameraGetIOState reports: 0 or 1);
+// answers 0, or -1.
+KS_SIM_API int KsSimSetInputState(int camera_index, int input, uint32_t state);
+
+// ---- The camera's side ----
+
+// What the library knows of an open camera, for tests that check the camera's side.
+KS_SIM_API int KsSimCameraCount(void);
+// The handle of camera i if it is open, else 0.
+KS_SIM_API CameraHandle KsSimHandleOf(int camera_index);
+
 // The number of the last frame CameraGetImageBuffer handed out for camera camera_index; 0 when
 // none since it was opened, or no such camera.
 KS_SIM_API uint32_t KsSimLastFrameNumber(int camera_index);
@@ -99,9 +115,6 @@ KS_SIM_API uint32_t KsSimLastFrameNumber(int camera_index);
 KS_SIM_API int KsSimOutstandingBuffers(int camera_index);
 // Frames waiting in the camera's queue (at most 4); -1 for no such camera.
 KS_SIM_API int KsSimQueuedFrames(int camera_index);
-// Sets input line 0 or 1 of camera camera_index (what CameraGetIOState reports: 0 or 1);
-// answers 0, or -1.
-KS_SIM_API int KsSimSetInputState(int camera_index, int input, uint32_t state);
 // Reads what a setter stored, also for setters without a getter: setter is the library name
 // (e.g. "CameraSetOutPutPWM"), line the line or direction argument (0 for setters without one),
 // value_index the value (e.g. 0 period, 1 duty). Answers 0, or -1.

@@ -1,6 +1,6 @@
 // The frame copies: every fast path byte for byte equal to the plain one, on awkward widths and
 // pointers, without a byte written outside the destination.
-#include "acq/frame_copy.h"
+#include "acq/frame_copy/frame_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "acq/frame_copy_frames.h"
-#include "acq/frame_copy_kernels.h"
-#include "acq/frame_copy_reference.h"
+#include "acq/frame_copy/frames.h"
+#include "acq/frame_copy/kernels.h"
+#include "acq/frame_copy/reference.h"
 #include "sim/host/runtime/host_control.h"
 
 namespace {

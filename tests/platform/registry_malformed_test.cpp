@@ -2,7 +2,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/posix/registry_file.h"
+#include "platform/posix/registry_format.h"
 #include "tests/platform/registry_fixture.h"
 
 namespace kstest {

@@ -4,11 +4,8 @@ namespace ksacq {
 
 std::string DisplayValue(const kshost::Value& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return "\"" + *text + "\"";
-  std::string written = kshost::ValueText(value);
-  if (std::holds_alternative<double>(value) && written.find_first_of(".eEn") == std::string::npos) {
-    written += ".0";
-  }
-  return written;
+  // Floats keep their point (ValueText sees to it), so a value reads back with its type.
+  return kshost::ValueText(value);
 }
 
 std::string DisplayValues(const std::vector<kshost::Value>& values) {

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "acq/frame_copy_kernels.h"
+#include "acq/frame_copy/kernels.h"
 
 #define KS_SSSE3 __attribute__((target("ssse3")))
 #define KS_AVX2 __attribute__((target("avx2")))

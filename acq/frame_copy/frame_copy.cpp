@@ -1,14 +1,14 @@
 // The frame copies the grab fills its images with: the vector kernels where the machine has
 // them, the plain routines elsewhere.
-#include "acq/frame_copy.h"
+#include "acq/frame_copy/frame_copy.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "acq/frame_copy_frames.h"
-#include "acq/frame_copy_kernels.h"
-#include "acq/frame_copy_reference.h"
-#include "acq/frame_copy_sizes.h"
+#include "acq/frame_copy/frames.h"
+#include "acq/frame_copy/kernels.h"
+#include "acq/frame_copy/reference.h"
+#include "acq/frame_copy/sizes.h"
 #include "host/host_services.h"
 
 namespace {

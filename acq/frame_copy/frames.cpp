@@ -1,5 +1,5 @@
 // The frame walks over a kernel set: which rows go where, in which order, with which stores.
-#include "acq/frame_copy_frames.h"
+#include "acq/frame_copy/frames.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Row kernels of 32 pixels per block with AVX2; rows narrower than a block go to the SSSE3
 // kernels.
-#include "acq/frame_copy_x86.h"
+#include "acq/frame_copy/x86.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

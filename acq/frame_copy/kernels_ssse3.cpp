@@ -1,6 +1,6 @@
 // Row kernels of 16 pixels per block: SSSE3 byte shuffles for the colour planes, SSE2 (which
 // every x86-64 machine has) for the gray clamp.
-#include "acq/frame_copy_x86.h"
+#include "acq/frame_copy/x86.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "acq/frame_copy_kernels.h"
+#include "acq/frame_copy/kernels.h"
 
 namespace frame_copy_frames {
 

@@ -1,9 +1,9 @@
 // The frame copies written as plainly as they are described: one byte at a time.
-#include "acq/frame_copy_reference.h"
+#include "acq/frame_copy/reference.h"
 
 #include <cstddef>
 
-#include "acq/frame_copy_sizes.h"
+#include "acq/frame_copy/sizes.h"
 
 namespace frame_copy_reference {
 namespace {
