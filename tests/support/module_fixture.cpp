@@ -19,19 +19,21 @@ struct ModuleEnvironment {
   std::string message_log;
 };
 
+// Destroyed at exit, which removes the scratch directory: nothing reads it after the tests.
 ModuleEnvironment& Environment() {
-  static ModuleEnvironment* environment = [] {
-    auto* e = new ModuleEnvironment;
+  static ModuleEnvironment environment;
+  static const bool prepared = [] {
     ModuleRegistry registry;
     registry.sdk_path = KS_CAMLIB_DIR;
-    WriteFile(e->dir.File("registry.reg"), RegistryText(registry));
-    e->message_log = e->dir.File("messages.log");
-    setenv("KESTROLANE_REGISTRY", e->dir.File("registry.reg").c_str(), 1);
-    setenv("KESTROLANE_MESSAGE_LOG", e->message_log.c_str(), 1);
+    WriteFile(environment.dir.File("registry.reg"), RegistryText(registry));
+    environment.message_log = environment.dir.File("messages.log");
+    setenv("KESTROLANE_REGISTRY", environment.dir.File("registry.reg").c_str(), 1);
+    setenv("KESTROLANE_MESSAGE_LOG", environment.message_log.c_str(), 1);
     unsetenv("KESTROLANE_SIM_CAMERAS");
-    return e;
+    return true;
   }();
-  return *environment;
+  (void)prepared;
+  return environment;
 }
 
 void FillText(char (&field)[MAX_STRING], const std::string& text) {
