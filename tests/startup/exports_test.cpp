@@ -61,20 +61,40 @@ TEST(ModuleExports, FGInitIsTheOnlySymbolOfOurs) {
   EXPECT_EQ(ours, std::set<std::string>{"FGInit"});
 }
 
-// What the module needs from outside beyond the C and C++ runtimes (whose symbols carry their
-// version) is the host's fourteen services, by the host library's name and nothing else of ours.
+// The symbols that the libraries ldd resolves for the module define: the C and C++ runtimes (and
+// a sanitizer's), everything but the host library, which the module finds already loaded.
+std::set<std::string> RuntimeSymbols(const std::string& module) {
+  std::set<std::string> symbols;
+  for (const std::string& line : OutputLines("ldd '" + module + "'")) {
+    // "name => /path (address)", or "/path (address)" for the dynamic loader itself.
+    const size_t arrow = line.find("=> /");
+    const size_t start = arrow != std::string::npos ? arrow + 3 : line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] != '/') continue;
+    const std::string path = line.substr(start, line.find(" (", start) - start);
+    for (std::string symbol : DefinedDynamicSymbols(path)) {
+      symbols.insert(symbol.substr(0, symbol.find('@')));
+    }
+  }
+  return symbols;
+}
+
+// What the module needs from outside beyond the C and C++ runtimes is the host's fourteen
+// services, from the host library by its name, and nothing else of ours.
 TEST(ModuleLinks, OnlyTheHostLibraryAndItsServices) {
   const std::set<std::string> services = {
       "HXAlloc",        "HXAllocMemCheck",        "HXFree",        "HXFreeMemCheck",
       "HTraceMemory",   "IOGetSpyProcCallSwitch", "IOSpyProcCall", "HProcessErr",
       "HDoLowError",    "IOPrintErrorMessage",    "HNewImage",     "HAccessGlVar",
       "HFgGetDefaults", "HGVGet_CPUCache"};
+  const std::set<std::string> runtime = RuntimeSymbols(KS_MODULE_PATH);
+  ASSERT_TRUE(runtime.count("memcpy")) << "ldd found no C runtime for " << KS_MODULE_PATH;
   const std::set<std::string> undefined =
       SymbolNames("nm -D --undefined-only '" + std::string(KS_MODULE_PATH) + "'");
   ASSERT_FALSE(undefined.empty());
-  for (const std::string& symbol : undefined) {
-    if (symbol.find('@') != std::string::npos || IsToolchainSymbol(symbol)) continue;
-    EXPECT_TRUE(services.count(symbol)) << symbol << " is not a host service";
+  for (const std::string& versioned : undefined) {
+    const std::string symbol = versioned.substr(0, versioned.find('@'));
+    if (services.count(symbol) || IsToolchainSymbol(symbol)) continue;
+    EXPECT_TRUE(runtime.count(symbol)) << symbol << " is neither a host service nor the runtime's";
   }
 
   bool needs_host = false;
