@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kTriggerContinuous = 0;
-constexpr int kTriggerSoftware = 1;
 constexpr uint32_t kTriggerSwitchPauseMs = 50;
 constexpr uintptr_t kConvertedFrameAlignment = 16;
 constexpr uint64_t kLargestBytesPerPixel = 3;  // 24-bit colour, the widest output format

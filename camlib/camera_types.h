@@ -107,6 +107,24 @@ struct CameraFrameHeader {
   uint32_t frame_number;  // 60
 };
 
+// Trigger modes (CameraSetTriggerMode, CameraGetTriggerMode).
+inline constexpr int kTriggerContinuous = 0;
+inline constexpr int kTriggerSoftware = 1;
+inline constexpr int kTriggerHardware = 2;
+
+// Raw media-type codes of the frame header and the capability record's media types: the family
+// in the top byte, bits per pixel in bits 16 to 23, the pixel layout in the low 16 bits.
+inline constexpr uint32_t kMediaTypeFamily = 0x01000000;
+inline constexpr uint32_t kMediaTypeFamilyMask = 0xFF000000;
+inline constexpr uint32_t kMediaLayoutMask = 0xFFFF;
+inline constexpr uint32_t kMediaMonoLayout = 0x0001;
+inline constexpr uint32_t kMediaBayerRgLayout = 0x0009;  // RGGB
+
+constexpr uint32_t MediaTypeCode(bool bayer, int bits) {
+  return kMediaTypeFamily | (static_cast<uint32_t>(bits) & 0xFF) << 16 |
+         (bayer ? kMediaBayerRgLayout : kMediaMonoLayout);
+}
+
 // Output formats of the library's image processing.
 inline constexpr uint32_t kOutputGray8 = 0x1080001;
 inline constexpr uint32_t kOutputGray16 = 0x1100007;

@@ -14,10 +14,18 @@
 
 // ---- Cameras ----
 
+// How a camera configuration was taken.
+inline constexpr int kSimConfigLoaded = 0;
+inline constexpr int kSimConfigInvalid = -1;     // it does not parse or breaks a rule
+inline constexpr int kSimConfigUnreadable = -2;  // the file cannot be opened, read or closed
+
 // Back to the configured cameras (KESTROLANE_SIM_CAMERAS, or the built-in two): every camera
-// closed and at its defaults, call log empty and recording, no injection, no override.
-KS_SIM_API void KsSimReset(void);
-// Replaces the cameras with those of a JSON configuration text; answers 0 or -1 (bad JSON).
+// closed and at its defaults, call log empty and recording, no injection, no override. Answers
+// a kSimConfig status; a file that cannot be read or does not validate leaves no camera, and
+// standard error names the file, the member and the reason.
+KS_SIM_API int KsSimReset(void);
+// Replaces the cameras with those of a JSON configuration text; answers kSimConfigLoaded, or
+// kSimConfigInvalid and leaves no camera.
 KS_SIM_API int KsSimConfigure(const char* json);
 
 // Device records exactly as given (long or unterminated texts, up to 256 cameras); each gets a
@@ -34,20 +42,24 @@ inline constexpr int32_t kSimStatusTimeout = -12;      // no frame within the wa
 inline constexpr int32_t kSimStatusNoDevice = -16;     // no camera matches the device record
 inline constexpr int32_t kSimStatusInvalidHandle = -18;  // a handle no CameraInit gave, or released
 
-// ---- The test pattern ----
+// ---- The scene ----
 
-// The test pattern. The scene is a diagonal ramp of 2 x 2 pixel cells shifted by the frame
-// number n (the frame header's frame_number; the first frame after an open is 1):
+// The default scene is the test chart (see docs/sim-camera.md): an orientation mark, the frame
+// number as a strip and as digits, colour bars, tick marks every 100 sensor pixels and a ramp
+// through every level of the sensor. A camera configured with "scene": "ramp" shows instead a
+// diagonal ramp of 2 x 2 pixel cells shifted by the frame number n (the frame header's
+// frame_number; the first frame after an open is 1):
 //   level(x, y, n) = (x / 2 + y / 2 + n) mod 256      x, y: pixel of the full sensor
 // Raw samples at b bits replicate the level into b bits, (level << (b - 8)) | (level >> (16 - b)),
-// then scale by brightness = exposure_us / 10000 x analog_gain_units x analog_gain_step (rounded
+// then scale by brightness = exposure_us / 100000 x analog_gain_units x analog_gain_step (rounded
 // down, saturating; 1 at the defaults). A colour sensor sees the same neutral level at every
 // Bayer site. Binning joins 2 x 2 samples (of the same colour on a Bayer sensor): their sum,
 // saturating, or their mean, rounded down. Image processing demosaics each 2 x 2 RGGB cell into
 // one colour (red, mean of the greens, blue), applies the white-balance gains (hundredths), then
 // gray = (77 R + 150 G + 29 B + 128) >> 8 for gray output or monochrome, then negative
 // (full - value), then mirror and clockwise rotation; 8-bit output keeps the top 8 bits, 16-bit
-// output replicates the b bits into 16. At the defaults every 8-bit gray pixel is level(x, y, n).
+// output replicates the b bits into 16. With the ramp at the defaults every 8-bit gray pixel is
+// level(x, y, n).
 
 // Renders the 8-bit gray output that CameraImageProcess gives for frame frame_number of camera
 // camera_index, captured and processed with the camera's current settings (region, binning,
@@ -56,6 +68,25 @@ inline constexpr int32_t kSimStatusInvalidHandle = -18;  // a handle no CameraIn
 // capacity below width x height.
 KS_SIM_API int KsSimExpectedGray8(int camera_index, uint32_t frame_number, uint8_t* out,
                                   int capacity, int32_t* width, int32_t* height);
+// The same for any output format (0x1080001 8-bit gray, 0x1100007 16-bit gray little-endian,
+// 0x2180015 24-bit BGR stored bottom row first), exactly as CameraImageProcess writes it.
+// capacity is in bytes; answers -1 also for an unknown format.
+KS_SIM_API int KsSimExpectedImage(int camera_index, uint32_t frame_number, uint32_t format,
+                                  uint8_t* out, int capacity, int32_t* width, int32_t* height);
+
+// Reads the frame number from the chart's strip in a delivered image. pixels is one tightly
+// packed plane, row 0 the top row of the picture as delivered: 8-bit gray (bytes_per_pixel 1),
+// 16-bit gray (2, native byte order), or one colour plane of a colour grab (1). Works whatever
+// the binning, mirror, rotation, monochrome or negative setting, and on any region that holds
+// the whole strip. Answers 0 and sets *number, or -1 when the image holds no readable strip
+// (any size, including 0, and null pointers are safe).
+KS_SIM_API int KsSimReadFrameNumber(const void* pixels, int width, int height,
+                                    int bytes_per_pixel, uint32_t* number);
+// Where camera camera_index's chart has its frame-number strip and digits, in sensor pixels: a
+// region that holds this box keeps the strip readable. Answers 0, or -1 for an unknown camera
+// or a chart without a strip (a sensor too small, or the ramp scene).
+KS_SIM_API int KsSimFrameNumberBox(int camera_index, int32_t* x, int32_t* y, int32_t* width,
+                                   int32_t* height);
 
 // ---- Call log ----
 
@@ -82,6 +113,11 @@ KS_SIM_API void KsSimInjectStatus(const char* function, int32_t status, int nth,
 KS_SIM_API void KsSimClearInjections(void);
 // How many injected failures have fired since the last clear (for failure sweeps).
 KS_SIM_API int KsSimInjectionsFired(void);
+
+// Makes step `step` of the next reading of the camera file fail as the system would fail it
+// (1 opens the file, 2 and on read it in blocks of 64 KiB, the step after the last read closes
+// it); 0 makes none fail. For failure sweeps.
+KS_SIM_API void KsSimFailCameraFileStep(int step);
 
 // Getter override: the named getter reports this value (output index 0, 1, 2 for getters with
 // several outputs) for every camera, whatever the store holds.

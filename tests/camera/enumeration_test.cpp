@@ -1,6 +1,7 @@
 // Enumeration: the built-in cameras, cameras from JSON, and device records shaped by tests.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/camera/camera_fixture.h"
@@ -80,7 +81,7 @@ TEST_F(EnumerationTest, JsonConfigurationDescribesEachCamera) {
   EXPECT_EQ(CameraInit(&record, -1, -1, &second), 0);
 }
 
-TEST_F(EnumerationTest, BadConfigurationsFallBackToTheBuiltInCameras) {
+TEST_F(EnumerationTest, BadConfigurationsLeaveNoCamera) {
   const char* bad[] = {
       "{not json",
       R"({"cameras": [{"name": "X", "width": "wide"}]})",
@@ -89,27 +90,74 @@ TEST_F(EnumerationTest, BadConfigurationsFallBackToTheBuiltInCameras) {
       R"({"cameras": [{"sensor_bits": 20}]})",
       R"({"cameras": [{"name": "a name that is far longer than thirty-two bytes"}]})",
       R"({"cameras": [{"width": 100, "presets": [{"width": 200}]}]})",
+      R"({"cameras": [{"scene": "bars"}]})",
+      // A gain step that is infinite as the camera's float.
+      R"({"cameras": [{"analog_gain": {"step": 1e39}}]})",
+      R"({"cameras": [{"frame_rate": 1e-300}]})",
+      // Default presets of a sensor one pixel high leave binned frames of no pixel.
+      R"({"cameras": [{"width": 64, "height": 1}]})",
+      R"({"cameras": [{"width": 8, "presets": [{"width": 1, "bin": "sum"}]}]})",
       R"({"devices": []})",
       nullptr,
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text == nullptr ? "null" : text);
-    KsSimConfigure(R"({"cameras": []})");
-    EXPECT_EQ(KsSimConfigure(text), -1);
-    const auto list = Enumerate();
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(NameOf(list[0]), "KS-C1280");
+    KsSimReset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KsSimConfigure(text), kSimConfigInvalid);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no camera is enumerated"), std::string::npos) << said;
+    EXPECT_TRUE(Enumerate().empty()) << "never a fallback to the built-in cameras";
   }
 }
 
-TEST_F(EnumerationTest, EnvironmentFileIsReadOnReset) {
-  const std::string path = ::testing::TempDir() + "sim_cameras_enum.json";
-  std::ofstream(path) << R"([{"name": "FromFile", "serial": "F1"}])";
+TEST_F(EnumerationTest, ABadFileIsReportedWithItsMemberAndGivesNoCamera) {
+  const std::string path = ::testing::TempDir() + "sim_cameras_misspelt.json";
+  std::ofstream(path) << R"([{"name": "FromFile", "colour": false}])";
   setenv("KESTROLANE_SIM_CAMERAS", path.c_str(), 1);
-  KsSimReset();
-  const auto list = Enumerate();
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(NameOf(list[0]), "FromFile");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KsSimReset(), kSimConfigInvalid);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(path), std::string::npos) << said;
+  EXPECT_NE(said.find("camera 0: unknown member \"colour\""), std::string::npos) << said;
+  EXPECT_TRUE(Enumerate().empty());
+  unsetenv("KESTROLANE_SIM_CAMERAS");
+  std::remove(path.c_str());
+}
+
+// Every step of reading the camera file failed in turn: the reset says the file is unreadable,
+// no camera is left, no file stays open, and the next reset reads the file again.
+TEST_F(EnumerationTest, EveryFailedStepOfReadingTheFileIsReportedAndLeavesNothingOpen) {
+  const std::string path = ::testing::TempDir() + "sim_cameras_sweep.json";
+  // Larger than one read block, so that reading takes several steps.
+  std::string text = R"([{"name": "Swept", "serial": "S1"}])";
+  text += std::string(100 * 1024, ' ');
+  std::ofstream(path) << text;
+  setenv("KESTROLANE_SIM_CAMERAS", path.c_str(), 1);
+  auto open_files = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator{});
+  };
+  const auto files_before = open_files();
+  int failed_steps = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE(step);
+    KsSimFailCameraFileStep(step);
+    testing::internal::CaptureStderr();
+    const int status = KsSimReset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (status == kSimConfigLoaded) break;  // the file has fewer steps than this
+    ++failed_steps;
+    EXPECT_EQ(status, kSimConfigUnreadable);
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_TRUE(Enumerate().empty());
+    EXPECT_EQ(open_files(), files_before);
+    ASSERT_EQ(KsSimReset(), kSimConfigLoaded) << "the next load after a failure";
+    ASSERT_EQ(Enumerate().size(), 1u);
+    ASSERT_LT(step, 10);
+  }
+  // Open, two block reads and close.
+  EXPECT_EQ(failed_steps, 4);
   unsetenv("KESTROLANE_SIM_CAMERAS");
   std::remove(path.c_str());
 }

@@ -1,5 +1,5 @@
 // Image processing: the three output formats, orientation, colour settings, region and binning,
-// checked against the documented test pattern.
+// checked on the built-in cameras showing the ramp scene, whose every pixel is known.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -11,13 +11,22 @@ namespace {
 
 constexpr uint8_t kGuard = 0xC3;
 
-// The documented scene level at sensor pixel (x, y) of frame n.
+// The built-in colour and monochrome cameras, showing the ramp.
+constexpr const char* kRampCameras = R"([{"scene": "ramp"}, {"color": false, "scene": "ramp"}])";
+
+// The documented ramp level at sensor pixel (x, y) of frame n.
 uint8_t Level(int x, int y, uint32_t n) {
   return static_cast<uint8_t>((x / 2 + y / 2 + n) & 0xFF);
 }
 
 class ImageProcessTest : public SimCameraTest {
  protected:
+  void SetUp() override {
+    SimCameraTest::SetUp();
+    UseRampCameras();
+  }
+  static void UseRampCameras() { ASSERT_EQ(KsSimConfigure(kRampCameras), 0); }
+
   // Opens a camera, plays it on demand, and grabs one frame.
   CameraHandle OpenPlaying(int camera) {
     const CameraHandle handle = Open(camera);
@@ -94,12 +103,12 @@ TEST_F(ImageProcessTest, ExpectedGray8MatchesTheProcessedFrameUnderEverySetting)
          r.fov_width = 300;
          r.fov_height = 200;
          CameraSetImageResolution(h, &r);
-         CameraSetExposureTime(h, 15000);
+         CameraSetExposureTime(h, 150000);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    KsSimReset();
+    UseRampCameras();
     const CameraHandle handle = OpenPlaying(c.camera);
     c.set(handle);
     CameraFrameHeader header{};
@@ -221,7 +230,7 @@ TEST_F(ImageProcessTest, MirrorAndRotationMoveEveryPixel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    KsSimReset();
+    UseRampCameras();
     const CameraHandle handle = OpenPlaying(kMonoCamera);
     ASSERT_EQ(CameraSetMirror(handle, 0, c.mirror_h), 0);
     ASSERT_EQ(CameraSetMirror(handle, 1, c.mirror_v), 0);
@@ -249,9 +258,9 @@ TEST_F(ImageProcessTest, ExposureAndGainBrightenAndSaturate) {
     int gain_units;  // mono camera: 0.0625 per unit, 16 = 1x
     double factor;
   };
-  for (const Case& c : {Case{20000, 16, 2.0}, Case{10000, 48, 3.0}, Case{5000, 16, 0.5}}) {
+  for (const Case& c : {Case{200000, 16, 2.0}, Case{100000, 48, 3.0}, Case{50000, 16, 0.5}}) {
     SCOPED_TRACE(c.factor);
-    KsSimReset();
+    UseRampCameras();
     const CameraHandle handle = OpenPlaying(kMonoCamera);
     ASSERT_EQ(CameraSetExposureTime(handle, c.exposure_us), 0);
     ASSERT_EQ(CameraSetAnalogGain(handle, c.gain_units), 0);
@@ -345,7 +354,7 @@ TEST_F(ImageProcessTest, BinningHalvesTheRegion) {
   };
   for (const Case& c : {Case{1, 0}, Case{0, 1}}) {
     SCOPED_TRACE(c.sum);
-    KsSimReset();
+    UseRampCameras();
     const CameraHandle handle = OpenPlaying(kMonoCamera);
     CameraResolution request{};
     request.preset_index = kCustomResolutionIndex;

@@ -36,9 +36,9 @@ std::function<CameraSdkStatus(CameraHandle, double&)> Read(Getter getter) {
            double v) { return CameraSet##name(h, static_cast<int>(v)); }, Read < int>           \
                                                                               (CameraGet##name) \
   }
-#define KS_TIME_PAIR(name, value)                                                                 \
+#define KS_TIME_PAIR(name, initial, value)                                                        \
   RoundTrip {                                                                                     \
-#name, 0, value, 20000000,                                                                    \
+#name, initial, value, 20000000,                                                              \
         [](CameraHandle h,                                                                        \
            double v) { return CameraSet##name(h, static_cast<uint32_t>(v)); },                    \
                                                                             Read < uint32_t>      \
@@ -47,7 +47,7 @@ std::function<CameraSdkStatus(CameraHandle, double&)> Read(Getter getter) {
 
 std::vector<RoundTrip> RoundTrips() {
   return {
-      KS_INT_PAIR(AeState, 0, 1, 2),
+      KS_INT_PAIR(AeState, 1, 0, 2),
       KS_INT_PAIR(AeTarget, 120, 80, 300),
       KS_INT_PAIR(AnalogGain, 8, 16, 121),  // colour camera: 8 units = 1x, at most 120
       KS_INT_PAIR(Sharpness, 0, 40, 101),
@@ -57,7 +57,7 @@ std::vector<RoundTrip> RoundTrips() {
       KS_INT_PAIR(FrameSpeed, 0, 2, 3),
       KS_INT_PAIR(AntiFlick, 0, 1, 2),
       KS_INT_PAIR(LightFrequency, 0, 1, 2),
-      KS_INT_PAIR(PresetClrTemp, 0, 3, 4),
+      KS_INT_PAIR(PresetClrTemp, 2, 3, 4),
       KS_INT_PAIR(Rotate, 0, 3, 4),
       KS_INT_PAIR(Monochrome, 0, 1, 2),
       KS_INT_PAIR(Inverse, 0, 1, -1),
@@ -66,14 +66,14 @@ std::vector<RoundTrip> RoundTrips() {
       KS_INT_PAIR(ExtTrigSignalType, 0, 4, 5),
       KS_INT_PAIR(StrobeMode, 0, 1, 2),
       KS_INT_PAIR(StrobePolarity, 0, 1, 2),
-      KS_TIME_PAIR(ExtTrigJitterTime, 1234),
-      KS_TIME_PAIR(TriggerDelayTime, 10000000),
-      KS_TIME_PAIR(StrobeDelayTime, 50),
-      KS_TIME_PAIR(StrobePulseWidth, 777),
+      KS_TIME_PAIR(ExtTrigJitterTime, 0, 1234),
+      KS_TIME_PAIR(TriggerDelayTime, 0, 10000000),
+      KS_TIME_PAIR(StrobeDelayTime, 50, 75),
+      KS_TIME_PAIR(StrobePulseWidth, 10, 777),
       {"NoiseFilter", 0, 1, 2,
        [](CameraHandle h, double v) { return CameraSetNoiseFilter(h, static_cast<int>(v)); },
        Read<int>(CameraGetNoiseFilterState)},
-      {"ExposureTime", 10000, 12345.9, 0,
+      {"ExposureTime", 100000, 12345.9, 0,
        [](CameraHandle h, double v) { return CameraSetExposureTime(h, v); },
        Read<double>(CameraGetExposureTime)},
       {"Mirror vertical", 0, 1, 2,

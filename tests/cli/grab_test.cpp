@@ -63,7 +63,11 @@ testing::AssertionResult ShowsScene(const DecodedPng& image, uint32_t frame,
   return testing::AssertionSuccess();
 }
 
-class GrabTest : public KsacqTest {};
+// The built-in cameras, showing the ramp scene whose every pixel is known.
+class GrabTest : public KsacqTest {
+ protected:
+  GrabTest() { UseCameras(R"([{"scene": "ramp"}, {"color": false, "scene": "ramp"}])"); }
+};
 
 TEST_F(GrabTest, EachFormatDecodesUprightWithTheReportedSize) {
   struct Case {

@@ -14,8 +14,8 @@
 
 namespace kscli {
 
-// The simulated cameras' scene at the defaults: a diagonal ramp of 2 x 2 cells shifted by the
-// frame number, level(x, y, n) = (x / 2 + y / 2 + n) mod 256.
+// The simulated cameras' ramp scene ("scene": "ramp") at the defaults: a diagonal ramp of 2 x 2
+// cells shifted by the frame number, level(x, y, n) = (x / 2 + y / 2 + n) mod 256.
 inline int Level(uint32_t x, uint32_t y, uint32_t frame) {
   return static_cast<int>((x / 2 + y / 2 + frame) % 256);
 }

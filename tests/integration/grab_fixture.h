@@ -17,7 +17,7 @@
 namespace kstest::grab {
 
 // Camera 0 colour (8-bit samples), camera 1 monochrome (12-bit samples). 512 pixels across let
-// the test pattern's diagonal ramp reach every level from 0 to 255 within one frame; frames come
+// the ramp scene reach every level from 0 to 255 within one frame; frames come
 // on demand in continuous mode (frame rate 0).
 inline constexpr int kColourCamera = 0;
 inline constexpr int kGrayCamera = 1;
@@ -27,9 +27,9 @@ inline constexpr int32_t kSensorWidth = 512;
 inline constexpr int32_t kSensorHeight = 8;
 inline constexpr const char* kCameras = R"({"cameras": [
   {"name": "KS-C512", "port": "USB3", "serial": "C512", "color": true, "width": 512,
-   "height": 8, "sensor_bits": 8, "media_bits": [8, 12], "frame_rate": 0},
+   "height": 8, "sensor_bits": 8, "media_bits": [8, 12], "frame_rate": 0, "scene": "ramp"},
   {"name": "KS-M512", "port": "USB3", "serial": "M512", "color": false, "width": 512,
-   "height": 8, "sensor_bits": 12, "media_bits": [8, 10, 12], "frame_rate": 0}
+   "height": 8, "sensor_bits": 12, "media_bits": [8, 10, 12], "frame_rate": 0, "scene": "ramp"}
 ]})";
 
 inline constexpr int kContinuous = 0;

@@ -14,12 +14,13 @@ using namespace kssim;
 
 namespace {
 
-Camera* MatchCamera(Library& library, const CameraDeviceInfo& record) {
-  for (const auto& camera : library.cameras) {
-    if (SameRecord(camera->record(), record)) return camera.get();
+std::shared_ptr<Camera> MatchCamera(Library& library, const CameraDeviceInfo& record) {
+  const auto cameras = library.Cameras();
+  for (const auto& camera : cameras) {
+    if (SameRecord(camera->record(), record)) return camera;
   }
-  for (const auto& camera : library.cameras) {
-    if (SameNameAndSerial(camera->record(), record)) return camera.get();
+  for (const auto& camera : cameras) {
+    if (SameNameAndSerial(camera->record(), record)) return camera;
   }
   return nullptr;
 }
@@ -42,7 +43,7 @@ void ReportInitialisation(int language) {
 }  // namespace
 
 CameraSdkStatus CameraSdkInit(int language) {
-  return RunCall("CameraSdkInit", FormatArgs(language), [&](Library& library, Lock&) {
+  return RunCall("CameraSdkInit", FormatArgs(language), [&](Library& library) {
     library.sdk_language = language;
     ReportInitialisation(language);
     return 0;
@@ -51,14 +52,14 @@ CameraSdkStatus CameraSdkInit(int language) {
 
 CameraSdkStatus CameraEnumerateDevice(CameraDeviceInfo* list, int* count) {
   return RunCall("CameraEnumerateDevice", FormatArgs(Pointer{list}, Pointer{count}),
-                 [&](Library& library, Lock&) {
+                 [&](Library& library) {
                    if (list == nullptr || count == nullptr || *count < 0) {
                      return kSimStatusBadArgument;
                    }
                    // On entry the count is the room in the list.
-                   const size_t filled =
-                       std::min(static_cast<size_t>(*count), library.cameras.size());
-                   for (size_t i = 0; i < filled; ++i) list[i] = library.cameras[i]->record();
+                   const auto cameras = library.Cameras();
+                   const size_t filled = std::min(static_cast<size_t>(*count), cameras.size());
+                   for (size_t i = 0; i < filled; ++i) list[i] = cameras[i]->record();
                    *count = static_cast<int>(filled);
                    return 0;
                  });
@@ -68,32 +69,32 @@ CameraSdkStatus CameraInit(CameraDeviceInfo* record, int param_load_mode, int te
                            CameraHandle* handle) {
   return RunCall("CameraInit",
                  FormatArgs(DeviceArg{record}, param_load_mode, team, Pointer{handle}),
-                 [&](Library& library, Lock&) {
+                 [&](Library& library) {
                    if (record == nullptr || handle == nullptr) return kSimStatusBadArgument;
-                   Camera* camera = MatchCamera(library, *record);
+                   const std::shared_ptr<Camera> camera = MatchCamera(library, *record);
                    if (camera == nullptr) return kSimStatusNoDevice;
+                   CameraLock lock(camera->mutex);
                    if (camera->is_open() && !camera->model().admit_second_init)
                      return kSimStatusFailed;
                    // A camera opens with its defaults; a second handle shares the open camera.
                    if (!camera->is_open()) camera->ResetToDefaults();
                    const CameraHandle opened = library.NewHandle();
-                   camera->handles().push_back(opened);
-                   library.handles[opened] = camera;
+                   camera->AddHandle(opened);
+                   library.AddHandle(opened, camera);
                    *handle = opened;
                    return 0;
                  });
 }
 
 CameraSdkStatus CameraUnInit(CameraHandle handle) {
-  return RunCameraCall(
-      "CameraUnInit", handle, FormatArgs(handle), [&](Library& library, Camera& camera) {
-        auto& handles = camera.handles();
-        handles.erase(std::remove(handles.begin(), handles.end(), handle), handles.end());
-        library.handles.erase(handle);
-        if (!camera.is_open()) camera.stream().Pause();
-        library.frame_event.notify_all();
-        return 0;
-      });
+  return RunCameraCall("CameraUnInit", handle, FormatArgs(handle),
+                       [&](Library& library, Camera& camera) {
+                         camera.RemoveHandle(handle);
+                         library.RemoveHandle(handle);
+                         if (!camera.is_open()) camera.stream().Pause();
+                         camera.frame_event.notify_all();
+                         return 0;
+                       });
 }
 
 CameraSdkStatus CameraGetCapability(CameraHandle handle, CameraCapability* capability) {

@@ -13,8 +13,8 @@ namespace {
 bool LayoutOf(const CameraFrameHeader& header, RawLayout& layout) {
   const uint32_t code = header.media_type;
   const int32_t bits = MediaTypeBitsPerPixel(code);
-  const uint32_t pixel_layout = code & 0xFFFF;
-  if ((code & 0xFF000000) != kMediaTypeFamily || bits < 8 || bits > 16) return false;
+  const uint32_t pixel_layout = code & kMediaLayoutMask;
+  if ((code & kMediaTypeFamilyMask) != kMediaTypeFamily || bits < 8 || bits > 16) return false;
   if (pixel_layout != kMediaMonoLayout && pixel_layout != kMediaBayerRgLayout) return false;
   if (header.width <= 0 || header.height <= 0) return false;
   layout = {header.width, header.height, bits, pixel_layout == kMediaBayerRgLayout};
@@ -33,24 +33,27 @@ CameraSdkStatus CameraSetIspOutFormat(CameraHandle handle, uint32_t format) {
 
 CameraSdkStatus CameraImageProcess(CameraHandle handle, uint8_t* raw, uint8_t* out,
                                    CameraFrameHeader* header) {
-  return RunCameraCall("CameraImageProcess", handle,
-                       FormatArgs(handle, Pointer{raw}, Pointer{out}, Pointer{header}),
-                       [&](Library&, Camera& camera) {
-                         if (raw == nullptr || out == nullptr || header == nullptr)
-                           return kSimStatusBadArgument;
-                         RawLayout layout;
-                         if (!LayoutOf(*header, layout)) return kSimStatusBadArgument;
-                         // A frame this camera handed out is never read past its end.
-                         if (const RawFrame* frame = camera.Outstanding(raw)) {
-                           const size_t needed = static_cast<size_t>(layout.width) * layout.height *
-                                                 BytesPerSample(layout.bits);
-                           if (needed > frame->bytes.size()) return kSimStatusBadArgument;
-                         }
-                         const ProcessSettings settings = camera.Processing();
-                         ProcessFrame(raw, layout, settings, out);
-                         OutputSize(layout, settings, header->width, header->height);
-                         return 0;
-                       });
+  return RunCameraCallUnlocking(
+      "CameraImageProcess", handle, FormatArgs(handle, Pointer{raw}, Pointer{out}, Pointer{header}),
+      [&](Library&, Camera& camera, CameraLock& lock) {
+        if (raw == nullptr || out == nullptr || header == nullptr) return kSimStatusBadArgument;
+        RawLayout layout;
+        if (!LayoutOf(*header, layout)) return kSimStatusBadArgument;
+        // A frame this camera handed out is never read past its end, and stays alive while it
+        // is processed, even if another thread releases it meanwhile.
+        const std::shared_ptr<const RawFrame> frame = camera.Outstanding(raw);
+        if (frame != nullptr) {
+          const size_t needed =
+              static_cast<size_t>(layout.width) * layout.height * BytesPerSample(layout.bits);
+          if (needed > frame->bytes.size()) return kSimStatusBadArgument;
+        }
+        const ProcessSettings settings = camera.Processing();
+        // Processing holds no lock: other calls on this camera go on meanwhile.
+        lock.unlock();
+        ProcessFrame(raw, layout, settings, out);
+        OutputSize(layout, settings, header->width, header->height);
+        return 0;
+      });
 }
 
 CameraSdkStatus CameraImageOverlay(CameraHandle handle, uint8_t* image, CameraFrameHeader* header) {
@@ -107,9 +110,3 @@ CameraSdkStatus CameraGetMirror(CameraHandle handle, int direction, int* enable)
   return GetLineValue("CameraGetMirror", handle, Setting::kMirror, direction, enable,
                       FormatArgs(handle, direction, Pointer{enable}));
 }
-
-KS_SIM_INT_SETTING(Setting::kRotate, CameraSetRotate, CameraGetRotate)
-
-KS_SIM_INT_SETTING(Setting::kMonochrome, CameraSetMonochrome, CameraGetMonochrome)
-
-KS_SIM_INT_SETTING(Setting::kInverse, CameraSetInverse, CameraGetInverse)

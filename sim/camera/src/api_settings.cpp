@@ -8,40 +8,11 @@
 
 using namespace kssim;
 
-KS_SIM_INT_SETTING(Setting::kAeState, CameraSetAeState, CameraGetAeState)
-KS_SIM_INT_SETTING(Setting::kAeTarget, CameraSetAeTarget, CameraGetAeTarget)
-KS_SIM_INT_SETTING(Setting::kAnalogGain, CameraSetAnalogGain, CameraGetAnalogGain)
-KS_SIM_INT_SETTING(Setting::kSharpness, CameraSetSharpness, CameraGetSharpness)
-KS_SIM_INT_SETTING(Setting::kGamma, CameraSetGamma, CameraGetGamma)
-KS_SIM_INT_SETTING(Setting::kSaturation, CameraSetSaturation, CameraGetSaturation)
-KS_SIM_INT_SETTING(Setting::kContrast, CameraSetContrast, CameraGetContrast)
-KS_SIM_INT_SETTING(Setting::kFrameSpeed, CameraSetFrameSpeed, CameraGetFrameSpeed)
-KS_SIM_INT_SETTING(Setting::kAntiFlick, CameraSetAntiFlick, CameraGetAntiFlick)
-KS_SIM_INT_SETTING(Setting::kLightFrequency, CameraSetLightFrequency, CameraGetLightFrequency)
-KS_SIM_INT_SETTING(Setting::kPresetClrTemp, CameraSetPresetClrTemp, CameraGetPresetClrTemp)
-KS_SIM_INT_SETTING(Setting::kNoiseFilter, CameraSetNoiseFilter, CameraGetNoiseFilterState)
-KS_SIM_INT_SETTING(Setting::kExtTrigShutterType, CameraSetExtTrigShutterType,
-                   CameraGetExtTrigShutterType)
-KS_SIM_INT_SETTING(Setting::kExtTrigSignalType, CameraSetExtTrigSignalType,
-                   CameraGetExtTrigSignalType)
-KS_SIM_INT_SETTING(Setting::kStrobeMode, CameraSetStrobeMode, CameraGetStrobeMode)
-KS_SIM_INT_SETTING(Setting::kStrobePolarity, CameraSetStrobePolarity, CameraGetStrobePolarity)
-KS_SIM_TIME_SETTING(Setting::kTriggerDelayTime, CameraSetTriggerDelayTime,
-                    CameraGetTriggerDelayTime)
-KS_SIM_TIME_SETTING(Setting::kExtTrigJitterTime, CameraSetExtTrigJitterTime,
-                    CameraGetExtTrigJitterTime)
-KS_SIM_TIME_SETTING(Setting::kStrobeDelayTime, CameraSetStrobeDelayTime, CameraGetStrobeDelayTime)
-KS_SIM_TIME_SETTING(Setting::kStrobePulseWidth, CameraSetStrobePulseWidth,
-                    CameraGetStrobePulseWidth)
-
-CameraSdkStatus CameraSetExposureTime(CameraHandle handle, double exposure_us) {
-  return SetValue("CameraSetExposureTime", handle, Setting::kExposureTime, exposure_us,
-                  FormatArgs(handle, exposure_us));
-}
-
-CameraSdkStatus CameraGetExposureTime(CameraHandle handle, double* exposure_us) {
-  return GetValue("CameraGetExposureTime", handle, Setting::kExposureTime, exposure_us);
-}
+// Every setting whose pair is made from its line of the list.
+#define KS_SIM_SETTING(id, pair, setter, getter, ...) \
+  KS_SIM_PAIR_##pair(Setting::id, setter, getter)
+#include "sim/camera/src/settings_list.inc"
+#undef KS_SIM_SETTING
 
 CameraSdkStatus CameraSetClrTempMode(CameraHandle handle, int mode) {
   return SetValue("CameraSetClrTempMode", handle, Setting::kClrTempMode, mode,

@@ -31,12 +31,11 @@ void FillHeader(const Camera& camera, const RawFrame& frame, CameraFrameHeader& 
 }  // namespace
 
 CameraSdkStatus CameraPlay(CameraHandle handle) {
-  return RunCameraCall("CameraPlay", handle, FormatArgs(handle),
-                       [&](Library& library, Camera& camera) {
-                         camera.stream().Play(Clock::now());
-                         library.frame_event.notify_all();
-                         return 0;
-                       });
+  return RunCameraCall("CameraPlay", handle, FormatArgs(handle), [&](Library&, Camera& camera) {
+    camera.stream().Play(Clock::now());
+    camera.frame_event.notify_all();
+    return 0;
+  });
 }
 
 CameraSdkStatus CameraPause(CameraHandle handle) {
@@ -48,13 +47,12 @@ CameraSdkStatus CameraPause(CameraHandle handle) {
 
 CameraSdkStatus CameraSetTriggerMode(CameraHandle handle, int mode) {
   return RunCameraCall(
-      "CameraSetTriggerMode", handle, FormatArgs(handle, mode),
-      [&](Library& library, Camera& camera) {
+      "CameraSetTriggerMode", handle, FormatArgs(handle, mode), [&](Library&, Camera& camera) {
         if (camera.settings().Set(Setting::kTriggerMode, 0, mode) != StoreResult::kOk) {
           return kSimStatusBadArgument;
         }
         camera.stream().SetTriggerMode(mode, Clock::now());
-        library.frame_event.notify_all();
+        camera.frame_event.notify_all();
         return 0;
       });
 }
@@ -71,13 +69,13 @@ CameraSdkStatus CameraGetTriggerMode(CameraHandle handle, int* mode) {
 
 CameraSdkStatus CameraSoftTrigger(CameraHandle handle) {
   return RunCameraCall("CameraSoftTrigger", handle, FormatArgs(handle),
-                       [&](Library& library, Camera& camera) {
+                       [&](Library&, Camera& camera) {
                          if (camera.stream().trigger_mode() != kTriggerSoftware) {
                            return kSimStatusNotSupported;
                          }
                          // A trigger while the stream is paused exposes nothing.
-                         camera.stream().Trigger(kTriggerSoftware, camera.Capture());
-                         library.frame_event.notify_all();
+                         camera.stream().Trigger(kTriggerSoftware, Clock::now(), camera.Capture());
+                         camera.frame_event.notify_all();
                          return 0;
                        });
 }
@@ -92,37 +90,33 @@ CameraSdkStatus CameraClearBuffer(CameraHandle handle) {
 
 CameraSdkStatus CameraGetImageBuffer(CameraHandle handle, CameraFrameHeader* header, uint8_t** raw,
                                      uint32_t wait_ms) {
-  return RunCall("CameraGetImageBuffer", FormatArgs(handle, Pointer{header}, Pointer{raw}, wait_ms),
-                 [&](Library& library, Lock& lock) {
-                   const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
-                   for (;;) {
-                     // The camera is looked up again after every wait: it may have been closed
-                     // meanwhile.
-                     Camera* camera = library.Find(handle);
-                     if (camera == nullptr) return kSimStatusInvalidHandle;
-                     if (header == nullptr || raw == nullptr) return kSimStatusBadArgument;
-                     const auto now = Clock::now();
-                     camera->stream().Advance(now, camera->Capture());
-                     if (const auto taken = camera->stream().Take(camera->Capture())) {
-                       // Pixels are rendered without the lock, so other calls go on meanwhile.
-                       const CameraModel model = camera->model();
-                       lock.unlock();
-                       auto frame = std::make_unique<RawFrame>(
-                           RenderRawFrame(model, taken->capture, taken->number));
-                       lock.lock();
-                       camera = library.Find(handle);
-                       if (camera == nullptr) return kSimStatusInvalidHandle;
-                       FillHeader(*camera, *frame, *header);
-                       *raw = camera->HandOut(std::move(frame));
-                       return 0;
-                     }
-                     if (now >= deadline) return kSimStatusTimeout;
-                     auto wake = deadline;
-                     if (const auto next = camera->stream().NextFrameTime())
-                       wake = std::min(wake, *next);
-                     library.frame_event.wait_until(lock, wake);
-                   }
-                 });
+  return RunCameraCallUnlocking(
+      "CameraGetImageBuffer", handle, FormatArgs(handle, Pointer{header}, Pointer{raw}, wait_ms),
+      [&](Library&, Camera& camera, CameraLock& lock) {
+        if (header == nullptr || raw == nullptr) return kSimStatusBadArgument;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+        for (;;) {
+          // The handle is checked again after every wait: it may have been closed meanwhile.
+          if (!camera.HasHandle(handle)) return kSimStatusInvalidHandle;
+          const auto now = Clock::now();
+          camera.stream().Advance(now, camera.Capture());
+          if (const auto taken = camera.stream().Take(camera.Capture())) {
+            // Pixels are rendered without the lock, so other calls go on meanwhile.
+            std::unique_ptr<RawFrame> frame = camera.SpareFrame();
+            lock.unlock();
+            camera.renderer().Render(taken->capture, taken->number, *frame);
+            lock.lock();
+            if (!camera.HasHandle(handle)) return kSimStatusInvalidHandle;
+            FillHeader(camera, *frame, *header);
+            *raw = camera.HandOut(std::move(frame));
+            return 0;
+          }
+          if (now >= deadline) return kSimStatusTimeout;
+          auto wake = deadline;
+          if (const auto next = camera.stream().NextFrameTime()) wake = std::min(wake, *next);
+          camera.frame_event.wait_until(lock, wake);
+        }
+      });
 }
 
 CameraSdkStatus CameraReleaseImageBuffer(CameraHandle handle, uint8_t* raw) {

@@ -27,11 +27,23 @@ void CallLog::Record(const char* function, const std::string& arguments, int32_t
   std::strncpy(call.arguments, arguments.c_str(), sizeof(call.arguments) - 1);
   call.status = status;
   call.time_ms = time_ms;
+  std::lock_guard<std::mutex> lock(mutex_);
   if (calls_.size() >= kCapacity) calls_.pop_front();
   calls_.push_back(call);
 }
 
+void CallLog::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  calls_.clear();
+}
+
+int CallLog::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(calls_.size());
+}
+
 bool CallLog::Get(int index, KsSimCall& call) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (index < 0 || static_cast<size_t>(index) >= calls_.size()) return false;
   call = calls_[static_cast<size_t>(index)];
   return true;

@@ -2,8 +2,10 @@
 // and the time it was made. Bounded: the oldest calls give way.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 
 #include "camlib/camera_types.h"
@@ -16,13 +18,14 @@ class CallLog {
   static constexpr size_t kCapacity = 100000;
 
   void Enable(bool enabled) { enabled_ = enabled; }
-  void Clear() { calls_.clear(); }
+  void Clear();
   void Record(const char* function, const std::string& arguments, int32_t status, double time_ms);
-  int Count() const { return static_cast<int>(calls_.size()); }
+  int Count() const;
   bool Get(int index, KsSimCall& call) const;
 
  private:
-  bool enabled_ = true;
+  std::atomic<bool> enabled_{true};
+  mutable std::mutex mutex_;
   std::deque<KsSimCall> calls_;
 };
 

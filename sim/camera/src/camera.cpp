@@ -1,5 +1,6 @@
 #include "sim/camera/src/camera.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sim/camera/sim_control.h"
@@ -31,6 +32,7 @@ Camera::Camera(CameraModel model, const CameraDeviceInfo& record)
     : model_(std::move(model)),
       record_(record),
       tables_(MakeTables(model_)),
+      renderer_(model_),
       settings_(model_),
       stream_(model_.frame_rate) {
   ResetToDefaults();
@@ -42,6 +44,7 @@ void Camera::ResetToDefaults() {
   stream_ = FrameStream(model_.frame_rate);
   denoise_weights_.clear();
   outstanding_.clear();
+  spare_.clear();
   last_frame_number_ = 0;
 }
 
@@ -124,6 +127,13 @@ ProcessSettings Camera::Processing() const {
   return process;
 }
 
+std::unique_ptr<RawFrame> Camera::SpareFrame() {
+  if (spare_.empty()) return std::make_unique<RawFrame>();
+  auto frame = std::move(spare_.back());
+  spare_.pop_back();
+  return frame;
+}
+
 uint8_t* Camera::HandOut(std::unique_ptr<RawFrame> frame) {
   last_frame_number_ = frame->number;
   uint8_t* raw = frame->bytes.data();
@@ -132,12 +142,28 @@ uint8_t* Camera::HandOut(std::unique_ptr<RawFrame> frame) {
 }
 
 bool Camera::Release(const uint8_t* raw) {
-  return outstanding_.erase(raw) > 0;
+  const auto found = outstanding_.find(raw);
+  if (found == outstanding_.end()) return false;
+  std::shared_ptr<RawFrame> frame = std::move(found->second);
+  outstanding_.erase(found);
+  // A frame still being processed elsewhere is left to its last user.
+  if (frame.use_count() == 1 && spare_.size() < kSpareFrames) {
+    spare_.push_back(std::make_unique<RawFrame>(std::move(*frame)));
+  }
+  return true;
 }
 
-const RawFrame* Camera::Outstanding(const uint8_t* raw) const {
+std::shared_ptr<const RawFrame> Camera::Outstanding(const uint8_t* raw) const {
   const auto found = outstanding_.find(raw);
-  return found == outstanding_.end() ? nullptr : found->second.get();
+  return found == outstanding_.end() ? nullptr : found->second;
+}
+
+bool Camera::HasHandle(CameraHandle handle) const {
+  return std::find(handles_.begin(), handles_.end(), handle) != handles_.end();
+}
+
+void Camera::RemoveHandle(CameraHandle handle) {
+  handles_.erase(std::remove(handles_.begin(), handles_.end(), handle), handles_.end());
 }
 
 }  // namespace kssim

@@ -1,17 +1,19 @@
 // One simulated camera: its model and device record, the tables it hands out, and the state an
-// open camera keeps (settings, region, stream, raw buffers handed out).
+// open camera keeps (settings, region, stream, raw buffers handed out), behind its own lock.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "camlib/camera_types.h"
 #include "sim/camera/src/camera_model.h"
 #include "sim/camera/src/frame_stream.h"
 #include "sim/camera/src/image_pipeline.h"
+#include "sim/camera/src/scene.h"
 #include "sim/camera/src/settings_store.h"
-#include "sim/camera/src/test_pattern.h"
 
 namespace kssim {
 
@@ -22,16 +24,26 @@ struct CapabilityTables {
   std::vector<CameraResolution> presets;
 };
 
+using CameraLock = std::unique_lock<std::mutex>;
+
 class Camera {
  public:
   Camera(CameraModel model, const CameraDeviceInfo& record);
-  // The settings store points at the model: a camera stays where it was made.
+  // The settings store and the renderer point at the model: a camera stays where it was made.
   Camera(const Camera&) = delete;
   Camera& operator=(const Camera&) = delete;
 
+  // Fixed from construction on; read without the lock.
   const CameraModel& model() const { return model_; }
   const CameraDeviceInfo& record() const { return record_; }
   const std::shared_ptr<CapabilityTables>& tables() const { return tables_; }
+  // Renders frames without the lock; safe from several threads.
+  SceneRenderer& renderer() { return renderer_; }
+
+  // Guards everything below. Calls on different cameras never wait for each other.
+  std::mutex mutex;
+  // Signalled whenever a frame may have become available or a handle went away.
+  std::condition_variable frame_event;
 
   // Back to the state of a camera that has just been switched on.
   void ResetToDefaults();
@@ -50,25 +62,35 @@ class Camera {
   CaptureSettings Capture() const;
   ProcessSettings Processing() const;
 
-  // Raw buffers handed out: owned here until released.
+  // Raw buffers handed out: owned here until released. Released buffers are kept for the next
+  // frames, so that a frame does not map fresh pages.
+  std::unique_ptr<RawFrame> SpareFrame();
   uint8_t* HandOut(std::unique_ptr<RawFrame> frame);
   bool Release(const uint8_t* raw);
-  const RawFrame* Outstanding(const uint8_t* raw) const;
+  // The frame behind a raw buffer handed out, kept alive for the caller; null when none.
+  std::shared_ptr<const RawFrame> Outstanding(const uint8_t* raw) const;
   size_t outstanding_count() const { return outstanding_.size(); }
 
-  std::vector<CameraHandle>& handles() { return handles_; }
+  bool HasHandle(CameraHandle handle) const;
+  void AddHandle(CameraHandle handle) { handles_.push_back(handle); }
+  void RemoveHandle(CameraHandle handle);
+  CameraHandle first_handle() const { return handles_.empty() ? 0 : handles_.front(); }
   bool is_open() const { return !handles_.empty(); }
   uint32_t last_frame_number() const { return last_frame_number_; }
 
  private:
+  static constexpr size_t kSpareFrames = 4;
+
   CameraModel model_;
   CameraDeviceInfo record_;
   std::shared_ptr<CapabilityTables> tables_;
+  SceneRenderer renderer_;
   SettingsStore settings_;
   CameraResolution resolution_{};
   FrameStream stream_;
   std::vector<float> denoise_weights_;
-  std::map<const uint8_t*, std::unique_ptr<RawFrame>> outstanding_;
+  std::map<const uint8_t*, std::shared_ptr<RawFrame>> outstanding_;
+  std::vector<std::unique_ptr<RawFrame>> spare_;
   std::vector<CameraHandle> handles_;
   uint32_t last_frame_number_ = 0;
 };

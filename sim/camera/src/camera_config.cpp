@@ -1,11 +1,16 @@
 #include "sim/camera/src/camera_config.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
+
+#include "sim/camera/sim_control.h"
 
 namespace kssim {
 namespace {
@@ -19,6 +24,9 @@ struct ConfigError {
 
 constexpr size_t kMaxDeviceText = 32;  // a device-record text; 32 bytes fill it unterminated
 constexpr int32_t kMaxSensorSide = 16384;
+// Frame rates whose period the frame clock can hold; 0 means a frame whenever one is asked for.
+constexpr double kMinFrameRate = 0.001;
+constexpr double kMaxFrameRate = 1000000.0;
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw ConfigError{where + ": " + what};
@@ -53,7 +61,23 @@ double Number(const json& object, const char* key, double fallback, const std::s
   if (!object.contains(key)) return fallback;
   const json& value = object.at(key);
   if (!value.is_number()) Fail(where, std::string("\"") + key + "\" must be a number");
-  return value.get<double>();
+  const auto number = value.get<double>();
+  if (!std::isfinite(number)) Fail(where, std::string("\"") + key + "\" must be a finite number");
+  return number;
+}
+
+// A preset that leaves a frame of no pixel is refused, naming what makes it so.
+void CheckPresetsLeavePixels(const CameraModel& model, bool defaults, const std::string& where) {
+  for (size_t i = 0; i < model.presets.size(); ++i) {
+    const CameraResolution record = PresetRecord(model.presets[i], static_cast<int32_t>(i));
+    if (record.output_width >= 1 && record.output_height >= 1) continue;
+    if (defaults) {
+      Fail(where,
+           "\"width\" and \"height\" must both be at least 2 for the default presets (preset " +
+               std::to_string(i) + " would have no pixel); or give \"presets\"");
+    }
+    Fail(where + ", preset " + std::to_string(i), "the preset leaves no pixel");
+  }
 }
 
 void RejectUnknownKeys(const json& object, const std::set<std::string>& known,
@@ -105,7 +129,7 @@ CameraModel ParseCamera(const json& camera, size_t index) {
   RejectUnknownKeys(
       camera,
       {"name", "port", "serial", "series", "width", "height", "color", "sensor_bits", "media_bits",
-       "trigger_modes", "frame_rate", "analog_gain", "second_init", "presets"},
+       "trigger_modes", "frame_rate", "analog_gain", "second_init", "scene", "presets"},
       where);
   // A camera that names only some members takes the rest from the built-in camera of its kind.
   bool color = true;
@@ -136,13 +160,17 @@ CameraModel ParseCamera(const json& camera, size_t index) {
   }
   model.trigger_modes = Integer(camera, "trigger_modes", model.trigger_modes, 1, 3, where);
   model.frame_rate = Number(camera, "frame_rate", model.frame_rate, where);
-  if (model.frame_rate < 0.0) Fail(where, "\"frame_rate\" must not be negative");
+  if (model.frame_rate != 0.0 &&
+      !(model.frame_rate >= kMinFrameRate && model.frame_rate <= kMaxFrameRate)) {
+    Fail(where, "\"frame_rate\" must be 0 or from 0.001 to 1000000");
+  }
   if (camera.contains("analog_gain")) {
     const json& gain = camera.at("analog_gain");
     const std::string at = where + ", analog_gain";
     if (!gain.is_object()) Fail(at, "must be an object with step, min and max");
     RejectUnknownKeys(gain, {"step", "min", "max"}, at);
     model.analog_gain_step = static_cast<float>(Number(gain, "step", model.analog_gain_step, at));
+    if (!std::isfinite(model.analog_gain_step)) Fail(at, "\"step\" must be a finite number");
     model.analog_gain_min = Integer(gain, "min", model.analog_gain_min, 0, 1 << 20, at);
     model.analog_gain_max = Integer(gain, "max", model.analog_gain_max, 0, 1 << 20, at);
     if (model.analog_gain_step <= 0.0f) Fail(at, "\"step\" must be above 0");
@@ -156,8 +184,16 @@ CameraModel ParseCamera(const json& camera, size_t index) {
     }
     model.admit_second_init = text == "admit";
   }
-  model.presets = camera.contains("presets") ? ParsePresets(camera.at("presets"), model, where)
-                                             : DefaultPresets(model.width, model.height);
+  if (camera.contains("scene")) {
+    const json& value = camera.at("scene");
+    const std::string text = value.is_string() ? value.get<std::string>() : "";
+    if (text != "chart" && text != "ramp") Fail(where, "\"scene\" must be \"chart\" or \"ramp\"");
+    model.scene = text == "ramp" ? Scene::kRamp : Scene::kChart;
+  }
+  const bool defaults = !camera.contains("presets");
+  model.presets = defaults ? DefaultPresets(model.width, model.height)
+                           : ParsePresets(camera.at("presets"), model, where);
+  CheckPresetsLeavePixels(model, defaults, where);
   return model;
 }
 
@@ -186,24 +222,71 @@ std::optional<std::vector<CameraModel>> ParseCameraConfig(const std::string& tex
   return std::nullopt;
 }
 
-std::vector<CameraModel> ConfiguredCameras() {
+namespace {
+
+std::atomic<int> g_failing_step{0};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Reads the whole file; on failure answers false and says why. Step `failing` (counted from 1:
+// open, each block read, close) fails as the system would, with EIO.
+bool ReadWholeFile(const char* path, int failing, std::string& text, std::string& error) {
+  constexpr size_t kBlock = 64 * 1024;
+  int step = 0;
+  auto fail = [&](const char* what, int code) {
+    error = std::string(what) + ": " + std::strerror(code);
+    return false;
+  };
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> file(++step == failing ? nullptr : std::fopen(path, "rb"));
+  if (file == nullptr) return fail("cannot open it", step == failing ? EIO : errno);
+  std::string read;
+  char block[kBlock];
+  for (;;) {
+    const bool injected = ++step == failing;
+    const size_t got = injected ? 0 : std::fread(block, 1, sizeof block, file.get());
+    if (injected || std::ferror(file.get()) != 0)
+      return fail("cannot read it", injected ? EIO : errno);
+    read.append(block, got);
+    if (got < sizeof block) break;
+  }
+  const bool injected = ++step == failing;
+  if (std::fclose(file.release()) != 0 || injected)
+    return fail("cannot close it", injected ? EIO : errno);
+  text = std::move(read);
+  return true;
+}
+
+}  // namespace
+
+void FailCameraFileStep(int step) {
+  g_failing_step = step;
+}
+
+ConfigLoad ConfiguredCameras() {
+  const int failing = g_failing_step.exchange(0);
   const char* path = std::getenv(kCamerasEnvironmentVariable);
-  if (path == nullptr || *path == '\0') return BuiltInCameras();
-  std::ifstream file(path);
-  if (!file) {
-    std::fprintf(stderr, "simulated cameras: cannot read %s; using the built-in cameras\n", path);
-    return BuiltInCameras();
-  }
-  std::stringstream text;
-  text << file.rdbuf();
+  if (path == nullptr || *path == '\0') return {BuiltInCameras(), kSimConfigLoaded};
+  std::string text;
   std::string error;
-  auto cameras = ParseCameraConfig(text.str(), error);
-  if (!cameras) {
-    std::fprintf(stderr, "simulated cameras: %s: %s; using the built-in cameras\n", path,
-                 error.c_str());
-    return BuiltInCameras();
+  if (!ReadWholeFile(path, failing, text, error)) {
+    std::fprintf(stderr,
+                 "simulated cameras: %s: %s; no camera is enumerated (set %s to a readable "
+                 "camera file, or unset it for the built-in cameras)\n",
+                 path, error.c_str(), kCamerasEnvironmentVariable);
+    return {{}, kSimConfigUnreadable};
   }
-  return *cameras;
+  auto cameras = ParseCameraConfig(text, error);
+  if (!cameras) {
+    std::fprintf(stderr,
+                 "simulated cameras: %s: %s; no camera is enumerated until the file is "
+                 "corrected\n",
+                 path, error.c_str());
+    return {{}, kSimConfigInvalid};
+  }
+  return {std::move(*cameras), kSimConfigLoaded};
 }
 
 }  // namespace kssim

@@ -62,15 +62,6 @@ std::vector<CameraModel> BuiltInCameras() {
   return {color, mono};
 }
 
-uint32_t MediaTypeCode(bool color, int32_t bits) {
-  return kMediaTypeFamily | (static_cast<uint32_t>(bits) & 0xFF) << 16 |
-         (color ? kMediaBayerRgLayout : kMediaMonoLayout);
-}
-
-bool MediaTypeIsBayer(uint32_t code) {
-  return (code & 0xFFFF) == kMediaBayerRgLayout;
-}
-
 int32_t UnityAnalogGain(const CameraModel& model) {
   const auto unity = model.analog_gain_step > 0.0f
                          ? static_cast<int32_t>(std::lround(1.0 / model.analog_gain_step))

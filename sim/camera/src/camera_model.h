@@ -10,6 +10,9 @@
 
 namespace kssim {
 
+// What the sensor looks at: the test chart, or the diagonal ramp of older set-ups.
+enum class Scene { kChart, kRamp };
+
 // Binning of a resolution preset or custom region.
 enum class Binning { kNone, kSum2x2, kAverage2x2 };
 
@@ -38,6 +41,7 @@ struct CameraModel {
   int32_t analog_gain_min = 8;
   int32_t analog_gain_max = 120;
   bool admit_second_init = false;
+  Scene scene = Scene::kChart;
   std::vector<ResolutionPreset> presets;
 };
 
@@ -48,14 +52,6 @@ std::vector<CameraModel> BuiltInCameras();
 // Presets a camera gets when its configuration lists none: full sensor, 2x2 binning by sum and
 // by average, and a centred region of half the size.
 std::vector<ResolutionPreset> DefaultPresets(int32_t width, int32_t height);
-
-// Raw media-type codes: bits per pixel in bits 16 to 23, the pixel layout in the low bits.
-inline constexpr uint32_t kMediaMonoLayout = 0x0001;
-inline constexpr uint32_t kMediaBayerRgLayout = 0x0009;
-inline constexpr uint32_t kMediaTypeFamily = 0x01000000;
-
-uint32_t MediaTypeCode(bool color, int32_t bits);
-bool MediaTypeIsBayer(uint32_t code);
 
 // Analog-gain units that make a gain factor of 1, within the model's range.
 int32_t UnityAnalogGain(const CameraModel& model);

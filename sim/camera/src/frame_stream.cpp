@@ -10,24 +10,37 @@ void FrameStream::Play(Clock::time_point now) {
   playing_ = true;
   clock_start_ = now;
   clock_frames_ = 0;
+  sensor_free_ = now;
 }
 
 void FrameStream::Pause() {
   playing_ = false;
   queue_.clear();
+  exposures_.clear();
 }
 
 void FrameStream::SetTriggerMode(int mode, Clock::time_point now) {
   // A new mode starts from an empty queue; continuous mode starts its clock afresh.
   mode_ = mode;
   queue_.clear();
+  exposures_.clear();
   clock_start_ = now;
   clock_frames_ = 0;
+  sensor_free_ = now;
 }
 
-bool FrameStream::Trigger(int source_mode, const CaptureSettings& capture) {
+bool FrameStream::Trigger(int source_mode, Clock::time_point now, const CaptureSettings& capture) {
   if (!playing_ || mode_ != source_mode) return false;
-  Capture(capture);
+  if (frame_rate_ <= 0.0) {
+    Capture(capture);
+    return true;
+  }
+  if (exposures_.size() >= kQueueCapacity) return false;
+  const auto period =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frame_rate_));
+  const Clock::time_point start = std::max(now, sensor_free_);
+  sensor_free_ = start + period;
+  exposures_.push_back({start, capture});
   return true;
 }
 
@@ -37,6 +50,10 @@ Clock::time_point FrameStream::FrameTime(uint64_t k) const {
 }
 
 void FrameStream::Advance(Clock::time_point now, const CaptureSettings& capture) {
+  while (!exposures_.empty() && exposures_.front().done <= now) {
+    Capture(exposures_.front().capture);
+    exposures_.pop_front();
+  }
   if (!playing_ || mode_ != kTriggerContinuous || frame_rate_ <= 0.0) return;
   const double elapsed = std::chrono::duration<double>(now - clock_start_).count();
   // Frame k (from 1) is ready at clock_start + k / rate.
@@ -65,6 +82,7 @@ std::optional<CapturedFrame> FrameStream::Take(const CaptureSettings& capture) {
 }
 
 std::optional<Clock::time_point> FrameStream::NextFrameTime() const {
+  if (!exposures_.empty()) return exposures_.front().done;
   if (!playing_ || mode_ != kTriggerContinuous || frame_rate_ <= 0.0) return std::nullopt;
   return FrameTime(clock_frames_ + 1);
 }

@@ -7,15 +7,12 @@
 #include <deque>
 #include <optional>
 
-#include "sim/camera/src/test_pattern.h"
+#include "camlib/camera_types.h"
+#include "sim/camera/src/scene.h"
 
 namespace kssim {
 
 using Clock = std::chrono::steady_clock;
-
-inline constexpr int kTriggerContinuous = 0;
-inline constexpr int kTriggerSoftware = 1;
-inline constexpr int kTriggerHardware = 2;
 
 // A frame the sensor has captured: its number and the settings it was captured with. Pixels are
 // rendered when it is taken, so frames that are dropped cost nothing.
@@ -36,14 +33,17 @@ class FrameStream {
   void SetTriggerMode(int mode, Clock::time_point now);
   int trigger_mode() const { return mode_; }
   void Clear() { queue_.clear(); }
-  // A software or hardware trigger: one frame, if the stream plays and the mode matches.
-  bool Trigger(int source_mode, const CaptureSettings& capture);
+  // A software or hardware trigger: one frame, if the stream plays and the mode matches. At a
+  // frame rate F the sensor takes at most F frames a second in trigger modes too: a trigger
+  // while it is busy exposes when the previous frame is done, and one that finds the queue of
+  // waiting exposures full exposes nothing.
+  bool Trigger(int source_mode, Clock::time_point now, const CaptureSettings& capture);
 
-  // Captures the frames that the continuous clock has produced up to now.
+  // Captures the frames that the continuous clock or the triggers have produced up to now.
   void Advance(Clock::time_point now, const CaptureSettings& capture);
   // The oldest waiting frame; in continuous mode at frame rate 0 one is captured on demand.
   std::optional<CapturedFrame> Take(const CaptureSettings& capture);
-  // When the continuous clock produces its next frame; nothing when no frame is coming by itself.
+  // When the next frame is captured by itself; nothing when none is coming.
   std::optional<Clock::time_point> NextFrameTime() const;
   size_t queued() const { return queue_.size(); }
 
@@ -58,6 +58,13 @@ class FrameStream {
   uint64_t clock_frames_ = 0;  // frames the continuous clock has produced since clock_start_
   uint32_t next_number_ = 1;
   std::deque<CapturedFrame> queue_;
+  // Triggered exposures not yet done, in time order, and when the sensor is free for the next.
+  struct Exposure {
+    Clock::time_point done;
+    CaptureSettings capture;
+  };
+  std::deque<Exposure> exposures_;
+  Clock::time_point sensor_free_{};
 };
 
 }  // namespace kssim

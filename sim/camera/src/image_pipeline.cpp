@@ -1,39 +1,35 @@
 #include "sim/camera/src/image_pipeline.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
 
 #include "camlib/camera_types.h"
-#include "sim/camera/src/test_pattern.h"
 
 namespace kssim {
 namespace {
 
-struct Rgb {
-  uint32_t r, g, b;
+// Sample i of a raw buffer. Values above the layout's full value (a buffer the library did not
+// fill) saturate, so that every table lookup stays inside its table.
+struct Samples8 {
+  const uint8_t* raw;
+  uint32_t operator()(size_t i) const { return raw[i]; }
 };
-
-// Superpixel demosaic: every pixel of a 2 x 2 RGGB cell takes the cell's red, the mean of its
-// two greens and its blue. Cells cut by the frame edge reuse the samples they have.
-Rgb Demosaic(const uint8_t* raw, const RawLayout& layout, int32_t x, int32_t y) {
-  const int32_t x0 = x & ~1;
-  const int32_t y0 = y & ~1;
-  const int32_t x1 = std::min(x0 + 1, layout.width - 1);
-  const int32_t y1 = std::min(y0 + 1, layout.height - 1);
-  auto at = [&](int32_t sx, int32_t sy) {
-    return RawSample(raw, layout.width, layout.bits, sx, sy);
-  };
-  return {at(x0, y0), (at(x1, y0) + at(x0, y1)) / 2, at(x1, y1)};
-}
+struct Samples16 {
+  const uint8_t* raw;
+  uint32_t full;
+  uint32_t operator()(size_t i) const {
+    const uint32_t v = static_cast<uint32_t>(raw[2 * i]) | static_cast<uint32_t>(raw[2 * i + 1])
+                                                               << 8;
+    return std::min(v, full);
+  }
+};
 
 uint32_t ApplyGain(uint32_t value, int32_t gain, uint32_t full) {
   const uint64_t scaled =
       static_cast<uint64_t>(value) * static_cast<uint64_t>(std::max(gain, 0)) / 100;
   return static_cast<uint32_t>(std::min<uint64_t>(scaled, full));
-}
-
-// Integer luma whose weights sum to 256, so equal channels give back their value.
-uint32_t Luma(const Rgb& c) {
-  return (77 * c.r + 150 * c.g + 29 * c.b + 128) >> 8;
 }
 
 uint8_t To8(uint32_t value, int32_t bits) {
@@ -45,6 +41,203 @@ uint16_t To16(uint32_t value, int32_t bits) {
   uint32_t wide = value << (16 - bits);
   for (int32_t filled = bits; filled < 16; filled += bits) wide |= wide >> filled;
   return static_cast<uint16_t>(wide);
+}
+
+// Every per-sample step of the processing as tables over the sample values: white balance,
+// luma weights, negative and the output depth.
+struct Tables {
+  std::vector<uint32_t> weight_r, weight_g, weight_b;  // 77 R, 150 G, 29 B after the gains
+  std::array<std::vector<uint8_t>, 3> colour;          // R, G, B after gain and negative, 8-bit
+  std::vector<uint8_t> gray8;                          // gray after negative, 8-bit
+  std::vector<uint16_t> gray16;                        // gray after negative, 16-bit
+};
+
+Tables MakeTables(const RawLayout& layout, const ProcessSettings& s, bool gray) {
+  const uint32_t full = (1u << layout.bits) - 1u;
+  const size_t n = size_t{full} + 1;
+  auto negative = [&](uint32_t v) { return s.negative ? full - v : v; };
+  Tables t;
+  if (s.output_format == kOutputGray16) {
+    t.gray16.resize(n);
+    for (uint32_t v = 0; v <= full; ++v) t.gray16[v] = To16(negative(v), layout.bits);
+  } else {
+    t.gray8.resize(n);
+    for (uint32_t v = 0; v <= full; ++v) t.gray8[v] = To8(negative(v), layout.bits);
+  }
+  if (!layout.bayer) return t;
+  const int32_t gains[3] = {s.gain_red, s.gain_green, s.gain_blue};
+  if (gray) {
+    constexpr uint32_t kWeights[3] = {77, 150, 29};
+    std::vector<uint32_t>* weights[3] = {&t.weight_r, &t.weight_g, &t.weight_b};
+    for (int c = 0; c < 3; ++c) {
+      weights[c]->resize(n);
+      for (uint32_t v = 0; v <= full; ++v) {
+        (*weights[c])[v] = kWeights[c] * ApplyGain(v, gains[c], full);
+      }
+    }
+  } else {
+    for (int c = 0; c < 3; ++c) {
+      t.colour[c].resize(n);
+      for (uint32_t v = 0; v <= full; ++v) {
+        t.colour[c][v] = To8(negative(ApplyGain(v, gains[c], full)), layout.bits);
+      }
+    }
+  }
+  return t;
+}
+
+template <int Bpp>
+using Pixel = std::array<uint8_t, Bpp>;
+
+template <int Bpp>
+inline void Put(uint8_t* row, int32_t x, const Pixel<Bpp>& pixel) {
+  std::memcpy(row + static_cast<size_t>(x) * Bpp, pixel.data(), Bpp);
+}
+
+// One picture row from Bayer rows y0 and y1: every pixel of a 2 x 2 RGGB cell takes the cell's
+// red, the mean of its two greens and its blue. Cells cut by the frame edge reuse the samples
+// they have.
+template <int Bpp, typename Samples, typename Cell>
+void BayerRow(const Samples& at, int32_t w, int32_t y0, int32_t y1, bool mirror, uint8_t* row,
+              const Cell& cell) {
+  const size_t top = static_cast<size_t>(y0) * w;
+  const size_t bottom = static_cast<size_t>(y1) * w;
+  const int32_t whole = w & ~1;
+  for (int32_t x0 = 0; x0 < whole; x0 += 2) {
+    const uint32_t r = at(top + x0);
+    const uint32_t g = (at(top + x0 + 1) + at(bottom + x0)) / 2;
+    const uint32_t b = at(bottom + x0 + 1);
+    const Pixel<Bpp> pixel = cell(r, g, b);
+    Put<Bpp>(row, mirror ? w - 1 - x0 : x0, pixel);
+    Put<Bpp>(row, mirror ? w - 2 - x0 : x0 + 1, pixel);
+  }
+  if (whole < w) {  // a last column of half cells
+    const int32_t x0 = whole;
+    const uint32_t r = at(top + x0);
+    const uint32_t g = (at(top + x0) + at(bottom + x0)) / 2;
+    const Pixel<Bpp> pixel = cell(r, g, at(bottom + x0));
+    Put<Bpp>(row, mirror ? 0 : x0, pixel);
+  }
+}
+
+template <int Bpp, typename Samples, typename Value>
+void MonoRow(const Samples& at, int32_t w, int32_t y, bool mirror, uint8_t* row,
+             const Value& value) {
+  const size_t start = static_cast<size_t>(y) * w;
+  for (int32_t x = 0; x < w; ++x) Put<Bpp>(row, mirror ? w - 1 - x : x, value(at(start + x)));
+}
+
+// The picture before rotation, mirrored as set; row_of(y) is where picture row y goes.
+template <int Bpp, typename Samples, typename Cell, typename Value, typename RowOf>
+void Upright(const Samples& at, const RawLayout& layout, bool mirror_h, bool mirror_v,
+             const Cell& cell, const Value& value, const RowOf& row_of) {
+  const int32_t w = layout.width;
+  const int32_t h = layout.height;
+  const size_t row_bytes = static_cast<size_t>(w) * Bpp;
+  auto picture_row = [&](int32_t y) { return mirror_v ? h - 1 - y : y; };
+  if (!layout.bayer) {
+    for (int32_t y = 0; y < h; ++y) MonoRow<Bpp>(at, w, y, mirror_h, row_of(picture_row(y)), value);
+    return;
+  }
+  for (int32_t y0 = 0; y0 < h; y0 += 2) {
+    const int32_t y1 = std::min(y0 + 1, h - 1);
+    uint8_t* first = row_of(picture_row(y0));
+    BayerRow<Bpp>(at, w, y0, y1, mirror_h, first, cell);
+    // Both rows of a cell are the same picture row.
+    if (y0 + 1 < h) std::memcpy(row_of(picture_row(y0 + 1)), first, row_bytes);
+  }
+}
+
+// Turns the upright picture (w x h, top row first) by 90 or 270 degrees clockwise into out.
+template <int Bpp>
+void Rotate(const uint8_t* upright, int32_t w, int32_t h, int32_t rotation, bool bottom_up,
+            uint8_t* out) {
+  constexpr int32_t kTile = 64;
+  const int32_t out_w = h;
+  const int32_t out_h = w;
+  for (int32_t ty = 0; ty < out_h; ty += kTile) {
+    for (int32_t tx = 0; tx < out_w; tx += kTile) {
+      for (int32_t oy = ty; oy < std::min(ty + kTile, out_h); ++oy) {
+        const int32_t stored = bottom_up ? out_h - 1 - oy : oy;
+        uint8_t* row = out + static_cast<size_t>(stored) * out_w * Bpp;
+        for (int32_t ox = tx; ox < std::min(tx + kTile, out_w); ++ox) {
+          const int32_t x = rotation == 1 ? oy : w - 1 - oy;
+          const int32_t y = rotation == 1 ? h - 1 - ox : ox;
+          std::memcpy(row + static_cast<size_t>(ox) * Bpp,
+                      upright + (static_cast<size_t>(y) * w + x) * Bpp, Bpp);
+        }
+      }
+    }
+  }
+}
+
+template <int Bpp, typename Samples, typename Cell, typename Value>
+void Process(const Samples& at, const RawLayout& layout, const ProcessSettings& s, const Cell& cell,
+             const Value& value, uint8_t* out) {
+  const int32_t w = layout.width;
+  const int32_t h = layout.height;
+  const bool bottom_up = s.output_format == kOutputBgr24;
+  const size_t row_bytes = static_cast<size_t>(w) * Bpp;
+  // 180 degrees is both mirrors more.
+  const bool half_turn = s.rotation == 2;
+  const bool mirror_h = s.mirror_horizontal != half_turn;
+  const bool mirror_v = s.mirror_vertical != half_turn;
+  if (s.rotation == 1 || s.rotation == 3) {
+    thread_local std::vector<uint8_t> upright;
+    upright.resize(row_bytes * static_cast<size_t>(h));
+    Upright<Bpp>(at, layout, mirror_h, mirror_v, cell, value,
+                 [&](int32_t y) { return upright.data() + static_cast<size_t>(y) * row_bytes; });
+    Rotate<Bpp>(upright.data(), w, h, s.rotation, bottom_up, out);
+    return;
+  }
+  Upright<Bpp>(at, layout, mirror_h, mirror_v, cell, value, [&](int32_t y) {
+    return out + static_cast<size_t>(bottom_up ? h - 1 - y : y) * row_bytes;
+  });
+}
+
+template <typename Samples>
+void ProcessSamples(const Samples& at, const RawLayout& layout, const ProcessSettings& s,
+                    uint8_t* out) {
+  const bool gray = s.output_format != kOutputBgr24 || s.monochrome;
+  const Tables t = MakeTables(layout, s, gray);
+  auto luma = [&](uint32_t r, uint32_t g, uint32_t b) {
+    return (t.weight_r[r] + t.weight_g[g] + t.weight_b[b] + 128) >> 8;
+  };
+  if (s.output_format == kOutputGray16) {
+    auto pixel = [&](uint32_t v) {
+      const uint16_t g16 = t.gray16[v];
+      return Pixel<2>{static_cast<uint8_t>(g16 & 0xFF), static_cast<uint8_t>(g16 >> 8)};
+    };
+    Process<2>(
+        at, layout, s, [&](uint32_t r, uint32_t g, uint32_t b) { return pixel(luma(r, g, b)); },
+        pixel, out);
+  } else if (s.output_format == kOutputGray8) {
+    auto pixel = [&](uint32_t v) { return Pixel<1>{t.gray8[v]}; };
+    Process<1>(
+        at, layout, s, [&](uint32_t r, uint32_t g, uint32_t b) { return pixel(luma(r, g, b)); },
+        pixel, out);
+  } else if (gray || !layout.bayer) {
+    auto pixel = [&](uint32_t v) {
+      const uint8_t g8 = t.gray8[v];
+      return Pixel<3>{g8, g8, g8};
+    };
+    Process<3>(
+        at, layout, s, [&](uint32_t r, uint32_t g, uint32_t b) { return pixel(luma(r, g, b)); },
+        pixel, out);
+  } else {
+    const uint8_t* red = t.colour[0].data();
+    const uint8_t* green = t.colour[1].data();
+    const uint8_t* blue = t.colour[2].data();
+    Process<3>(
+        at, layout, s,
+        [&](uint32_t r, uint32_t g, uint32_t b) {
+          return Pixel<3>{blue[b], green[g], red[r]};
+        },
+        [&](uint32_t v) {
+          return Pixel<3>{blue[v], green[v], red[v]};
+        },
+        out);
+  }
 }
 
 }  // namespace
@@ -66,70 +259,11 @@ void OutputSize(const RawLayout& layout, const ProcessSettings& settings, int32_
 
 void ProcessFrame(const uint8_t* raw, const RawLayout& layout, const ProcessSettings& settings,
                   uint8_t* out) {
-  int32_t out_w = 0;
-  int32_t out_h = 0;
-  OutputSize(layout, settings, out_w, out_h);
-  const uint32_t full = (1u << layout.bits) - 1u;
-  const int bytes = OutputBytesPerPixel(settings.output_format);
-  const bool gray = settings.output_format != kOutputBgr24 || settings.monochrome;
-  const int32_t w = layout.width;
-  const int32_t h = layout.height;
-
-  for (int32_t oy = 0; oy < out_h; ++oy) {
-    // 24-bit BGR is stored bottom row first.
-    const int32_t stored_row = settings.output_format == kOutputBgr24 ? out_h - 1 - oy : oy;
-    uint8_t* row = out + static_cast<size_t>(stored_row) * out_w * bytes;
-    for (int32_t ox = 0; ox < out_w; ++ox) {
-      // Rotation (clockwise) maps the output position back onto the mirrored frame.
-      int32_t x = ox;
-      int32_t y = oy;
-      switch (settings.rotation) {
-        case 1:
-          x = oy;
-          y = h - 1 - ox;
-          break;
-        case 2:
-          x = w - 1 - ox;
-          y = h - 1 - oy;
-          break;
-        case 3:
-          x = w - 1 - oy;
-          y = ox;
-          break;
-        default:
-          break;
-      }
-      if (settings.mirror_horizontal) x = w - 1 - x;
-      if (settings.mirror_vertical) y = h - 1 - y;
-
-      Rgb c;
-      if (layout.bayer) {
-        c = Demosaic(raw, layout, x, y);
-        c = {ApplyGain(c.r, settings.gain_red, full), ApplyGain(c.g, settings.gain_green, full),
-             ApplyGain(c.b, settings.gain_blue, full)};
-      } else {
-        const uint32_t v = RawSample(raw, w, layout.bits, x, y);
-        c = {v, v, v};
-      }
-      if (gray) {
-        const uint32_t l = Luma(c);
-        c = {l, l, l};
-      }
-      if (settings.negative) c = {full - c.r, full - c.g, full - c.b};
-
-      uint8_t* pixel = row + static_cast<size_t>(ox) * bytes;
-      if (settings.output_format == kOutputGray8) {
-        pixel[0] = To8(c.g, layout.bits);
-      } else if (settings.output_format == kOutputGray16) {
-        const uint16_t v = To16(c.g, layout.bits);
-        pixel[0] = static_cast<uint8_t>(v & 0xFF);
-        pixel[1] = static_cast<uint8_t>(v >> 8);
-      } else {
-        pixel[0] = To8(c.b, layout.bits);
-        pixel[1] = To8(c.g, layout.bits);
-        pixel[2] = To8(c.r, layout.bits);
-      }
-    }
+  if (layout.width <= 0 || layout.height <= 0) return;
+  if (layout.bits <= 8) {
+    ProcessSamples(Samples8{raw}, layout, settings, out);
+  } else {
+    ProcessSamples(Samples16{raw, (1u << layout.bits) - 1u}, layout, settings, out);
   }
 }
 

@@ -2,16 +2,26 @@
 
 namespace kssim {
 
+using Guard = std::lock_guard<std::mutex>;
+
 void Injections::Add(const std::string& function, int32_t status, int nth, bool write_outputs) {
+  Guard lock(mutex_);
   injections_[function] = Injection{status, nth < 0 ? 0 : nth, write_outputs, 0};
 }
 
 void Injections::Clear() {
+  Guard lock(mutex_);
   injections_.clear();
   fired_ = 0;
 }
 
+int Injections::fired() const {
+  Guard lock(mutex_);
+  return fired_;
+}
+
 std::optional<InjectionDecision> Injections::OnCall(const std::string& function) {
+  Guard lock(mutex_);
   const auto found = injections_.find(function);
   if (found == injections_.end()) return std::nullopt;
   Injection& injection = found->second;
@@ -21,7 +31,19 @@ std::optional<InjectionDecision> Injections::OnCall(const std::string& function)
   return InjectionDecision{injection.status, injection.write_outputs};
 }
 
+void Overrides::Set(const std::string& function, int output_index, double value) {
+  Guard lock(mutex_);
+  values_[{function, output_index}] = value;
+}
+
+void Overrides::Clear() {
+  Guard lock(mutex_);
+  values_.clear();
+}
+
 std::optional<double> Overrides::Find(const std::string& function, int output_index) const {
+  Guard lock(mutex_);
+  if (values_.empty()) return std::nullopt;
   const auto found = values_.find({function, output_index});
   if (found == values_.end()) return std::nullopt;
   return found->second;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,7 +23,7 @@ class Injections {
   void Clear();
   // Counts the call; answers the status to inject when this call is the one.
   std::optional<InjectionDecision> OnCall(const std::string& function);
-  int fired() const { return fired_; }
+  int fired() const;
 
  private:
   struct Injection {
@@ -31,19 +32,19 @@ class Injections {
     bool write_outputs;
     int calls = 0;
   };
+  mutable std::mutex mutex_;
   std::map<std::string, Injection> injections_;
   int fired_ = 0;
 };
 
 class Overrides {
  public:
-  void Set(const std::string& function, int output_index, double value) {
-    values_[{function, output_index}] = value;
-  }
-  void Clear() { values_.clear(); }
+  void Set(const std::string& function, int output_index, double value);
+  void Clear();
   std::optional<double> Find(const std::string& function, int output_index) const;
 
  private:
+  mutable std::mutex mutex_;
   std::map<std::pair<std::string, int>, double> values_;
 };
 

@@ -16,38 +16,70 @@ Library& Library::Instance() {
 }
 
 Library::Library() {
-  UseModels(ConfiguredCameras());
+  UseModels(ConfiguredCameras().cameras);
 }
 
-Camera* Library::Find(CameraHandle handle) {
-  const auto found = handles.find(handle);
-  return found == handles.end() ? nullptr : found->second;
+std::shared_ptr<Camera> Library::Find(CameraHandle handle) {
+  Lock lock(mutex_);
+  const auto found = handles_.find(handle);
+  return found == handles_.end() ? nullptr : found->second;
 }
 
-Camera* Library::CameraAt(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= cameras.size()) return nullptr;
-  return cameras[static_cast<size_t>(index)].get();
+std::shared_ptr<Camera> Library::CameraAt(int index) {
+  Lock lock(mutex_);
+  if (index < 0 || static_cast<size_t>(index) >= cameras_.size()) return nullptr;
+  return cameras_[static_cast<size_t>(index)];
 }
 
-void Library::ReplaceCameras(std::vector<std::unique_ptr<Camera>> replacement) {
-  for (const auto& camera : cameras) retired_tables_.push_back(camera->tables());
-  handles.clear();
-  cameras = std::move(replacement);
-  frame_event.notify_all();
+std::vector<std::shared_ptr<Camera>> Library::Cameras() {
+  Lock lock(mutex_);
+  return cameras_;
+}
+
+size_t Library::CameraCount() {
+  Lock lock(mutex_);
+  return cameras_.size();
+}
+
+void Library::AddHandle(CameraHandle handle, std::shared_ptr<Camera> camera) {
+  Lock lock(mutex_);
+  handles_[handle] = std::move(camera);
+}
+
+void Library::RemoveHandle(CameraHandle handle) {
+  Lock lock(mutex_);
+  handles_.erase(handle);
+}
+
+void Library::ReplaceCameras(std::vector<std::shared_ptr<Camera>> replacement) {
+  std::vector<std::shared_ptr<Camera>> old;
+  {
+    Lock lock(mutex_);
+    for (const auto& camera : cameras_) retired_tables_.push_back(camera->tables());
+    handles_.clear();
+    old = std::move(cameras_);
+    cameras_ = std::move(replacement);
+  }
+  // Calls still waiting on an old camera see their handle gone.
+  for (const auto& camera : old) {
+    CameraLock lock(camera->mutex);
+    while (camera->is_open()) camera->RemoveHandle(camera->first_handle());
+    camera->stream().Pause();
+    camera->frame_event.notify_all();
+  }
 }
 
 void Library::UseModels(const std::vector<CameraModel>& models) {
-  std::vector<std::unique_ptr<Camera>> replacement;
+  std::vector<std::shared_ptr<Camera>> replacement;
   for (size_t i = 0; i < models.size(); ++i) {
     replacement.push_back(
-        std::make_unique<Camera>(models[i], MakeDeviceRecord(models[i], static_cast<uint32_t>(i))));
+        std::make_shared<Camera>(models[i], MakeDeviceRecord(models[i], static_cast<uint32_t>(i))));
   }
   ReplaceCameras(std::move(replacement));
 }
 
 CameraSdkStatus RunCall(const char* function, const std::string& arguments, const CallBody& body) {
   Library& library = Library::Instance();
-  Lock lock(library.mutex);
   const double time_ms = NowMs();
   CameraSdkStatus status = kSimStatusFailed;
   try {
@@ -55,7 +87,7 @@ CameraSdkStatus RunCall(const char* function, const std::string& arguments, cons
     if (injected && !injected->write_outputs) {
       status = injected->status;
     } else {
-      status = body(library, lock);
+      status = body(library);
       if (injected) status = injected->status;
     }
   } catch (const std::exception&) {
@@ -67,12 +99,24 @@ CameraSdkStatus RunCall(const char* function, const std::string& arguments, cons
   return status;
 }
 
+CameraSdkStatus RunCameraCallUnlocking(const char* function, CameraHandle handle,
+                                       const std::string& arguments,
+                                       const UnlockedCameraBody& body) {
+  return RunCall(function, arguments, [&](Library& library) {
+    const std::shared_ptr<Camera> camera = library.Find(handle);
+    if (camera == nullptr) return kSimStatusInvalidHandle;
+    CameraLock lock(camera->mutex);
+    // Closed between the lookup and the lock.
+    if (!camera->HasHandle(handle)) return kSimStatusInvalidHandle;
+    return body(library, *camera, lock);
+  });
+}
+
 CameraSdkStatus RunCameraCall(const char* function, CameraHandle handle,
                               const std::string& arguments, const CameraBody& body) {
-  return RunCall(function, arguments, [&](Library& library, Lock&) {
-    Camera* camera = library.Find(handle);
-    return camera == nullptr ? kSimStatusInvalidHandle : body(library, *camera);
-  });
+  return RunCameraCallUnlocking(
+      function, handle, arguments,
+      [&](Library& library, Camera& camera, CameraLock&) { return body(library, camera); });
 }
 
 }  // namespace kssim

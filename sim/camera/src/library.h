@@ -1,8 +1,13 @@
-// The library's state behind one mutex (cameras, handles, call log, injections, overrides), and
-// the runner every exported function goes through: lock, injection, work, call log.
+// The library's state (cameras, handles, call log, injections, overrides) and the runner every
+// exported function goes through: injection, work, call log.
+//
+// Locks: the library mutex guards only the camera list and the handle table and is held for a
+// lookup; each camera has its own mutex for its state; the call log, the injections and the
+// overrides have their own. Frame waits, rendering and image processing hold no library-wide
+// lock, so calls on different cameras never wait for each other.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,43 +27,49 @@ class Library {
  public:
   static Library& Instance();
 
-  std::mutex mutex;
-  // Signalled whenever a frame may have become available or a camera went away; waiters hold
-  // no lock while they wait.
-  std::condition_variable frame_event;
-
-  // Everything below is guarded by mutex.
-  std::vector<std::unique_ptr<Camera>> cameras;
-  std::map<CameraHandle, Camera*> handles;
   CallLog log;
   Injections injections;
   Overrides overrides;
-  int32_t sdk_language = -1;
+  std::atomic<int32_t> sdk_language{-1};
 
-  Camera* Find(CameraHandle handle);
-  Camera* CameraAt(int index);
-  CameraHandle NewHandle() { return next_handle_++; }
-  // Replaces every camera; every handle becomes unknown.
-  void ReplaceCameras(std::vector<std::unique_ptr<Camera>> replacement);
+  // The camera behind a handle, or null.
+  std::shared_ptr<Camera> Find(CameraHandle handle);
+  std::shared_ptr<Camera> CameraAt(int index);
+  std::vector<std::shared_ptr<Camera>> Cameras();
+  size_t CameraCount();
+  void AddHandle(CameraHandle handle, std::shared_ptr<Camera> camera);
+  void RemoveHandle(CameraHandle handle);
+  CameraHandle NewHandle() { return next_handle_.fetch_add(1); }
+  // Replaces every camera; every handle becomes unknown, and waiting calls return.
+  void ReplaceCameras(std::vector<std::shared_ptr<Camera>> replacement);
   void UseModels(const std::vector<CameraModel>& models);
 
  private:
   Library();
 
-  CameraHandle next_handle_ = 1;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<Camera>> cameras_;
+  std::map<CameraHandle, std::shared_ptr<Camera>> handles_;
   // Capability tables of cameras that were replaced: pointers handed out stay valid.
   std::vector<std::shared_ptr<CapabilityTables>> retired_tables_;
+  std::atomic<CameraHandle> next_handle_{1};
 };
 
-using CallBody = std::function<CameraSdkStatus(Library&, Lock&)>;
+using CallBody = std::function<CameraSdkStatus(Library&)>;
 using CameraBody = std::function<CameraSdkStatus(Library&, Camera&)>;
+using UnlockedCameraBody = std::function<CameraSdkStatus(Library&, Camera&, CameraLock&)>;
 
 // Runs one exported call: answers an injected status (after the work when the injection writes
 // outputs), never lets an exception out, and records the call.
 CameraSdkStatus RunCall(const char* function, const std::string& arguments, const CallBody& body);
-// The same for a call on an open camera: an unknown handle answers kSimStatusInvalidHandle.
+// The same for a call on an open camera, with the camera's lock held: an unknown handle answers
+// kSimStatusInvalidHandle.
 CameraSdkStatus RunCameraCall(const char* function, CameraHandle handle,
                               const std::string& arguments, const CameraBody& body);
+// The same, for bodies that release the camera's lock while they wait or work.
+CameraSdkStatus RunCameraCallUnlocking(const char* function, CameraHandle handle,
+                                       const std::string& arguments,
+                                       const UnlockedCameraBody& body);
 
 // Writes a getter's output (what an override says, if there is one). A null output is skipped.
 template <typename T>

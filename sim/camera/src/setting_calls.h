@@ -44,18 +44,18 @@ CameraSdkStatus GetValue(const char* function, CameraHandle handle, Setting id, 
 
 }  // namespace kssim
 
-// One line per plain setter/getter pair: the setter writes the row's setting, the getter reads it.
-#define KS_SIM_INT_SETTING(setting, set_name, get_name)                            \
-  CameraSdkStatus set_name(CameraHandle handle, int value) {                       \
+// The setter/getter pairs that settings_list.inc makes: the setter writes the setting, the
+// getter reads it back. OWN settings have functions of their own.
+#define KS_SIM_PAIR(type, setting, set_name, get_name)                             \
+  CameraSdkStatus set_name(CameraHandle handle, type value) {                      \
     return SetValue(#set_name, handle, setting, value, FormatArgs(handle, value)); \
   }                                                                                \
-  CameraSdkStatus get_name(CameraHandle handle, int* value) {                      \
+  CameraSdkStatus get_name(CameraHandle handle, type* value) {                     \
     return GetValue(#get_name, handle, setting, value);                            \
   }
-#define KS_SIM_TIME_SETTING(setting, set_name, get_name)                           \
-  CameraSdkStatus set_name(CameraHandle handle, uint32_t value) {                  \
-    return SetValue(#set_name, handle, setting, value, FormatArgs(handle, value)); \
-  }                                                                                \
-  CameraSdkStatus get_name(CameraHandle handle, uint32_t* value) {                 \
-    return GetValue(#get_name, handle, setting, value);                            \
-  }
+#define KS_SIM_PAIR_INT(setting, set_name, get_name) KS_SIM_PAIR(int, setting, set_name, get_name)
+#define KS_SIM_PAIR_TIME(setting, set_name, get_name) \
+  KS_SIM_PAIR(uint32_t, setting, set_name, get_name)
+#define KS_SIM_PAIR_DOUBLE(setting, set_name, get_name) \
+  KS_SIM_PAIR(double, setting, set_name, get_name)
+#define KS_SIM_PAIR_OWN(setting, set_name, get_name)

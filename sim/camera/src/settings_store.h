@@ -1,5 +1,5 @@
-// The camera's settings: one table row per setter/getter pair, one store per camera, so every
-// getter reads back what its setter wrote.
+// The camera's settings: one table row per setting (made from settings_list.inc), one store per
+// camera, so every getter reads back what its setter wrote.
 #pragma once
 
 #include <array>
@@ -11,45 +11,21 @@
 namespace kssim {
 
 enum class Setting {
-  kExposureTime,
-  kAnalogGain,
-  kSharpness,
-  kGamma,
-  kSaturation,
-  kContrast,
-  kFrameSpeed,
-  kAntiFlick,
-  kLightFrequency,
-  kPresetClrTemp,
-  kClrTempMode,
-  kAeState,
-  kAeTarget,
-  kNoiseFilter,
-  kRotate,
-  kMonochrome,
-  kInverse,
-  kTriggerMode,
-  kExtTrigJitterTime,
-  kTriggerDelayTime,
-  kExtTrigShutterType,
-  kExtTrigSignalType,
-  kStrobeMode,
-  kStrobePolarity,
-  kStrobeDelayTime,
-  kStrobePulseWidth,
-  kMirror,        // lines: 0 horizontal, 1 vertical
-  kGain,          // values: red, green, blue in hundredths
-  kDenoise3D,     // values: on, frame count, custom weights given
-  kOutputState,   // lines: outputs 0 to 3
-  kInputState,    // lines: inputs 0 and 1 (set through the control API)
-  kInputMode,     // lines: inputs 0 and 1
-  kOutputMode,    // lines: outputs 0 to 3
-  kOutputPwm,     // lines: outputs 0 and 1; values: period, duty
-  kIspOutFormat,  // the output format of image processing
+#define KS_SIM_SETTING(id, ...) id,
+#include "sim/camera/src/settings_list.inc"
+#undef KS_SIM_SETTING
   kCount
 };
 
 inline constexpr int kMaxSettingValues = 3;
+
+// Where a setting's value starts: the catalogue's default of a parameter (times a scale into the
+// library's unit), a fixed value, or the camera's model.
+struct DefaultSource {
+  const char* catalogue = nullptr;  // parameter name; null: a fixed value or the model
+  double value = 0.0;               // the scale with a catalogue name, else the fixed value
+  bool from_model = false;
+};
 
 struct SettingDescriptor {
   Setting id;
@@ -59,10 +35,10 @@ struct SettingDescriptor {
   int values;          // values per line
   std::array<double, kMaxSettingValues> min;
   std::array<double, kMaxSettingValues> max;
-  std::array<double, kMaxSettingValues> defaults;
+  std::array<double, kMaxSettingValues> defaults;  // resolved for a camera
 };
 
-// The row of a setting, with the limits of this camera (gain range, trigger modes).
+// The row of a setting, with the limits and defaults of this camera.
 SettingDescriptor DescribeSetting(Setting id, const CameraModel& model);
 // The setting that a library setter writes; false when the name is none of them.
 bool FindSettingBySetter(const char* setter, Setting& id);

@@ -1,0 +1,79 @@
+// The raw frames a simulated sensor delivers: the camera's scene (the test chart, or the
+// diagonal ramp of older set-ups) read out through the region, the binning and the brightness
+// of exposure and gain. Deterministic: a frame depends only on the camera, the settings it was
+// captured with and its number.
+//
+// The ramp scene: level(x, y, n) = (x / 2 + y / 2 + n) mod 256 at sensor pixel (x, y) of frame
+// n, the same at every colour-filter site, replicated into b bits as
+// (level << (b - 8)) | (level >> (16 - b)). The chart: see chart.h.
+//
+// Read-out: pixel (x, y) of a frame is sensor pixel (offset_x + x, offset_y + y). 2 x 2 binning
+// joins 2 x 2 samples (of the same colour, two sites apart, on a Bayer sensor): their sum,
+// saturating, or their mean, rounded down. Each sample is first scaled by brightness =
+// exposure_us / 100000 x analog_gain_units x analog_gain_step, rounded down, saturating at the
+// b-bit maximum; at the defaults the brightness is 1.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "camlib/camera_types.h"
+#include "sim/camera/src/camera_model.h"
+#include "sim/camera/src/chart.h"
+
+namespace kssim {
+
+// The exposure time at which an analog gain of 1x gives brightness 1: the catalogue's default.
+inline constexpr double kReferenceExposureUs = 100000.0;
+
+// What the sensor is set to when a frame is captured.
+struct CaptureSettings {
+  CameraResolution resolution{};
+  double brightness = 1.0;
+};
+
+struct RawFrame {
+  uint32_t number = 0;
+  uint32_t media_type = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bits = 8;
+  bool bayer = false;
+  std::vector<uint8_t> bytes;  // row after row; 2 bytes per sample (little-endian) above 8 bits
+};
+
+uint8_t PatternLevel(int32_t sensor_x, int32_t sensor_y, uint32_t frame_number);
+// One ramp sample at the sensor's bit depth, brightened and saturated.
+uint32_t SensorSample(uint8_t level, int32_t bits, double brightness);
+double Brightness(double exposure_us, int32_t analog_gain_units, float analog_gain_step);
+
+int BytesPerSample(int32_t bits);
+// Reads sample (x, y) of a raw buffer of the given layout.
+uint32_t RawSample(const uint8_t* raw, int32_t width, int32_t bits, int32_t x, int32_t y);
+
+// Renders a camera's frames. The chart is drawn once per camera at brightness 1, and read out
+// once per region and brightness; a frame then costs one copy plus the frame-number box.
+// Safe to call from several threads.
+class SceneRenderer {
+ public:
+  explicit SceneRenderer(const CameraModel& model);
+
+  // Renders frame `number` into frame, reusing its storage.
+  void Render(const CaptureSettings& capture, uint32_t number, RawFrame& frame);
+
+  const ChartLayout& layout() const { return layout_; }
+
+ private:
+  struct Readout;
+  std::shared_ptr<const Readout> StaticReadout(const CaptureSettings& capture);
+
+  const CameraModel* model_;
+  ChartLayout layout_;
+  std::mutex mutex_;                                   // guards the two caches
+  std::shared_ptr<const std::vector<uint8_t>> chart_;  // the whole sensor at brightness 1
+  std::shared_ptr<const Readout> readout_;             // the last region and brightness read out
+};
+
+}  // namespace kssim
