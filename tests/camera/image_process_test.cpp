@@ -167,6 +167,44 @@ TEST_F(ImageProcessTest, Bgr24StoresTheBottomRowFirstInBlueGreenRedOrder) {
   }
 }
 
+// Sizes that end in half cells and in fewer cells than a vector holds, at the default gains and
+// with a tint, in every format: every pixel is its ramp level (scaled by its channel's gain).
+TEST_F(ImageProcessTest, OddSizesAreProcessedToTheirLastPixel) {
+  for (const int width : {37, 1283}) {
+    for (const int red_gain : {100, 50}) {
+      SCOPED_TRACE(std::to_string(width) + " wide, red gain " + std::to_string(red_gain));
+      const std::string json = R"([{"scene": "ramp", "height": 5, "width": )" +
+                               std::to_string(width) + R"(, "presets": [{"description": "all"}]}])";
+      ASSERT_EQ(KsSimConfigure(json.c_str()), 0);
+      const CameraHandle handle = OpenPlaying(0);
+      ASSERT_EQ(CameraSetGain(handle, red_gain, 100, 100), 0);
+      for (const uint32_t format : {kOutputBgr24, kOutputGray8}) {
+        CameraFrameHeader header{};
+        const auto out = GrabAndProcess(handle, format, header);
+        ASSERT_EQ(header.width, width);
+        const uint32_t n = header.frame_number;
+        for (int y = 0; y < header.height; ++y) {
+          for (int x = 0; x < width; ++x) {
+            const uint32_t level = Level(x, y, n);
+            const uint32_t red = level * red_gain / 100;
+            if (format == kOutputGray8) {
+              const uint32_t gray = (77 * red + 150 * level + 29 * level + 128) >> 8;
+              ASSERT_EQ(out[static_cast<size_t>(y) * width + x], gray) << x << "," << y;
+            } else {
+              const uint8_t* pixel =
+                  &out[(static_cast<size_t>(header.height - 1 - y) * width + x) * 3];
+              ASSERT_EQ(pixel[0], level) << "blue at " << x << "," << y;
+              ASSERT_EQ(pixel[1], level) << "green at " << x << "," << y;
+              ASSERT_EQ(pixel[2], red) << "red at " << x << "," << y;
+            }
+          }
+        }
+      }
+      CameraUnInit(handle);
+    }
+  }
+}
+
 TEST_F(ImageProcessTest, MonochromeOnAColourCameraReplicatesGrayIntoBgr) {
   const CameraHandle handle = OpenPlaying(kColorCamera);
   ASSERT_EQ(CameraSetGain(handle, 200, 100, 50), 0);

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "camlib/camera_types.h"
 
@@ -41,6 +46,120 @@ uint16_t To16(uint32_t value, int32_t bits) {
   uint32_t wide = value << (16 - bits);
   for (int32_t filled = bits; filled < 16; filled += bits) wide |= wide >> filled;
   return static_cast<uint16_t>(wide);
+}
+
+// Rows of 8-bit Bayer cells straight into BGR24 when every table is the identity (the gains at
+// 100, no negative): 8 cells, 48 output bytes, per step.
+#if defined(__x86_64__)
+struct BgrShuffle {
+  alignas(16) int8_t from_bg[3][16];  // bytes B0..B7 G0..G7
+  alignas(16) int8_t from_r[3][16];   // bytes R0..R7
+};
+constexpr BgrShuffle MakeBgrShuffle() {
+  BgrShuffle m{};
+  for (int k = 0; k < 48; ++k) {
+    const int cell = k / 6;
+    const int channel = k % 3;  // 0 blue, 1 green, 2 red
+    m.from_bg[k / 16][k % 16] = static_cast<int8_t>(channel == 2 ? -128 : channel * 8 + cell);
+    m.from_r[k / 16][k % 16] = static_cast<int8_t>(channel == 2 ? cell : -128);
+  }
+  return m;
+}
+constexpr BgrShuffle kBgrShuffle = MakeBgrShuffle();
+
+__attribute__((target("ssse3"))) int32_t BayerCellsToBgrSsse3(const uint8_t* top,
+                                                              const uint8_t* bottom, int32_t cells,
+                                                              uint8_t* out) {
+  const __m128i even =
+      _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -128, -128, -128, -128, -128, -128, -128, -128);
+  const __m128i odd =
+      _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -128, -128, -128, -128, -128, -128, -128, -128);
+  const __m128i ones = _mm_set1_epi8(1);
+  __m128i from_bg[3];
+  __m128i from_r[3];
+  for (int q = 0; q < 3; ++q) {
+    from_bg[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(kBgrShuffle.from_bg[q]));
+    from_r[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(kBgrShuffle.from_r[q]));
+  }
+  int32_t c = 0;
+  for (; c + 8 <= cells; c += 8) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * c));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 2 * c));
+    const __m128i red = _mm_shuffle_epi8(t, even);
+    const __m128i g1 = _mm_shuffle_epi8(t, odd);
+    const __m128i g2 = _mm_shuffle_epi8(b, even);
+    const __m128i blue = _mm_shuffle_epi8(b, odd);
+    // The mean of the greens, rounded down: the rounded-up mean less the odd bit.
+    const __m128i green =
+        _mm_sub_epi8(_mm_avg_epu8(g1, g2), _mm_and_si128(_mm_xor_si128(g1, g2), ones));
+    const __m128i blue_green = _mm_unpacklo_epi64(blue, green);
+    for (int q = 0; q < 3; ++q) {
+      const __m128i chunk =
+          _mm_or_si128(_mm_shuffle_epi8(blue_green, from_bg[q]), _mm_shuffle_epi8(red, from_r[q]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 6 * c + 16 * q), chunk);
+    }
+  }
+  return c;
+}
+
+// The same rows into 8-bit gray, (77 R + 150 G + 29 B + 128) >> 8 per cell: 8 cells, 16 output
+// bytes, per step.
+__attribute__((target("ssse3"))) int32_t BayerCellsToGraySsse3(const uint8_t* top,
+                                                               const uint8_t* bottom, int32_t cells,
+                                                               uint8_t* out) {
+  const __m128i even =
+      _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -128, -128, -128, -128, -128, -128, -128, -128);
+  const __m128i odd =
+      _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -128, -128, -128, -128, -128, -128, -128, -128);
+  const __m128i zero = _mm_setzero_si128();
+  int32_t c = 0;
+  for (; c + 8 <= cells; c += 8) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * c));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 2 * c));
+    const __m128i red = _mm_unpacklo_epi8(_mm_shuffle_epi8(t, even), zero);
+    const __m128i g1 = _mm_unpacklo_epi8(_mm_shuffle_epi8(t, odd), zero);
+    const __m128i g2 = _mm_unpacklo_epi8(_mm_shuffle_epi8(b, even), zero);
+    const __m128i blue = _mm_unpacklo_epi8(_mm_shuffle_epi8(b, odd), zero);
+    const __m128i green = _mm_srli_epi16(_mm_add_epi16(g1, g2), 1);
+    // At most 256 x 255 + 128: the sum stays within 16 unsigned bits.
+    __m128i sum = _mm_mullo_epi16(red, _mm_set1_epi16(77));
+    sum = _mm_add_epi16(sum, _mm_mullo_epi16(green, _mm_set1_epi16(150)));
+    sum = _mm_add_epi16(sum, _mm_mullo_epi16(blue, _mm_set1_epi16(29)));
+    sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+    const __m128i gray = _mm_packus_epi16(sum, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * c), _mm_unpacklo_epi8(gray, gray));
+  }
+  return c;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+// Cells [0, cells) of two 8-bit Bayer rows as BGR24, two pixels per cell; answers how many cells
+// it did (the caller does the rest).
+int32_t BayerCellsToBgr(const uint8_t* top, const uint8_t* bottom, int32_t cells, uint8_t* out) {
+#if defined(__x86_64__)
+  if (HasSsse3()) return BayerCellsToBgrSsse3(top, bottom, cells, out);
+#endif
+  (void)top;
+  (void)bottom;
+  (void)cells;
+  (void)out;
+  return 0;
+}
+
+int32_t BayerCellsToGray(const uint8_t* top, const uint8_t* bottom, int32_t cells, uint8_t* out) {
+#if defined(__x86_64__)
+  if (HasSsse3()) return BayerCellsToGraySsse3(top, bottom, cells, out);
+#endif
+  (void)top;
+  (void)bottom;
+  (void)cells;
+  (void)out;
+  return 0;
 }
 
 // Every per-sample step of the processing as tables over the sample values: white balance,
@@ -171,9 +290,20 @@ void Rotate(const uint8_t* upright, int32_t w, int32_t h, int32_t rotation, bool
   }
 }
 
+template <typename T>
+bool IsIdentity(const std::vector<T>& table) {
+  for (size_t v = 0; v < table.size(); ++v) {
+    if (table[v] != v) return false;
+  }
+  return !table.empty();
+}
+
+// How a picture row is made when the tables change nothing: straight from the raw rows.
+enum class Direct { kNone, kMonoCopy, kBayerBgr, kBayerGray };
+
 template <int Bpp, typename Samples, typename Cell, typename Value>
 void Process(const Samples& at, const RawLayout& layout, const ProcessSettings& s, const Cell& cell,
-             const Value& value, uint8_t* out) {
+             const Value& value, uint8_t* out, Direct direct = Direct::kNone) {
   const int32_t w = layout.width;
   const int32_t h = layout.height;
   const bool bottom_up = s.output_format == kOutputBgr24;
@@ -190,9 +320,40 @@ void Process(const Samples& at, const RawLayout& layout, const ProcessSettings& 
     Rotate<Bpp>(upright.data(), w, h, s.rotation, bottom_up, out);
     return;
   }
-  Upright<Bpp>(at, layout, mirror_h, mirror_v, cell, value, [&](int32_t y) {
+  auto row_of = [&](int32_t y) {
     return out + static_cast<size_t>(bottom_up ? h - 1 - y : y) * row_bytes;
-  });
+  };
+  auto picture_row = [&](int32_t y) { return mirror_v ? h - 1 - y : y; };
+  if constexpr (std::is_same_v<Samples, Samples8>) {
+    if (direct == Direct::kMonoCopy && !mirror_h) {
+      for (int32_t y = 0; y < h; ++y) {
+        std::memcpy(row_of(picture_row(y)), at.raw + static_cast<size_t>(y) * w, row_bytes);
+      }
+      return;
+    }
+    if ((direct == Direct::kBayerBgr || direct == Direct::kBayerGray) && !mirror_h) {
+      for (int32_t y0 = 0; y0 < h; y0 += 2) {
+        const int32_t y1 = std::min(y0 + 1, h - 1);
+        uint8_t* first = row_of(picture_row(y0));
+        const uint8_t* top = at.raw + static_cast<size_t>(y0) * w;
+        const uint8_t* bottom = at.raw + static_cast<size_t>(y1) * w;
+        const int32_t done = direct == Direct::kBayerBgr
+                                 ? BayerCellsToBgr(top, bottom, w / 2, first)
+                                 : BayerCellsToGray(top, bottom, w / 2, first);
+        // The cells the kernel left, and a last column of half cells, as every other row.
+        for (int32_t x0 = 2 * done; x0 < w; x0 += 2) {
+          const int32_t x1 = std::min(x0 + 1, w - 1);
+          const Pixel<Bpp> pixel =
+              cell(top[x0], (static_cast<uint32_t>(top[x1]) + bottom[x0]) / 2, bottom[x1]);
+          Put<Bpp>(first, x0, pixel);
+          if (x0 + 1 < w) Put<Bpp>(first, x0 + 1, pixel);
+        }
+        if (y0 + 1 < h) std::memcpy(row_of(picture_row(y0 + 1)), first, row_bytes);
+      }
+      return;
+    }
+  }
+  Upright<Bpp>(at, layout, mirror_h, mirror_v, cell, value, row_of);
 }
 
 template <typename Samples>
@@ -213,9 +374,16 @@ void ProcessSamples(const Samples& at, const RawLayout& layout, const ProcessSet
         pixel, out);
   } else if (s.output_format == kOutputGray8) {
     auto pixel = [&](uint32_t v) { return Pixel<1>{t.gray8[v]}; };
+    Direct direct = Direct::kNone;
+    if (layout.bits == 8 && IsIdentity(t.gray8)) {
+      if (!layout.bayer) direct = Direct::kMonoCopy;
+      if (layout.bayer && s.gain_red == 100 && s.gain_green == 100 && s.gain_blue == 100) {
+        direct = Direct::kBayerGray;
+      }
+    }
     Process<1>(
         at, layout, s, [&](uint32_t r, uint32_t g, uint32_t b) { return pixel(luma(r, g, b)); },
-        pixel, out);
+        pixel, out, direct);
   } else if (gray || !layout.bayer) {
     auto pixel = [&](uint32_t v) {
       const uint8_t g8 = t.gray8[v];
@@ -228,6 +396,8 @@ void ProcessSamples(const Samples& at, const RawLayout& layout, const ProcessSet
     const uint8_t* red = t.colour[0].data();
     const uint8_t* green = t.colour[1].data();
     const uint8_t* blue = t.colour[2].data();
+    const bool direct = layout.bits == 8 && IsIdentity(t.colour[0]) && IsIdentity(t.colour[1]) &&
+                        IsIdentity(t.colour[2]);
     Process<3>(
         at, layout, s,
         [&](uint32_t r, uint32_t g, uint32_t b) {
@@ -236,7 +406,7 @@ void ProcessSamples(const Samples& at, const RawLayout& layout, const ProcessSet
         [&](uint32_t v) {
           return Pixel<3>{blue[v], green[v], red[v]};
         },
-        out);
+        out, direct ? Direct::kBayerBgr : Direct::kNone);
   }
 }
 
