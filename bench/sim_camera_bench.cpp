@@ -159,6 +159,32 @@ void BM_Threads(benchmark::State& state, int first_camera, int threads) {
   ReportFrameRate(state, static_cast<double>(threads) * kFramesPerThread);
 }
 
+// The same threads doing only what needs no camera: one copy of a frame's raw and processed
+// bytes per frame. What the machine's cores and memory allow at the moment, for comparison.
+void BM_ThreadsCopying(benchmark::State& state, int32_t width, int32_t height, int threads) {
+  const size_t bytes = static_cast<size_t>(width) * height * 4;  // raw 1 + BGR24 3 per pixel
+  std::vector<std::vector<uint8_t>> from(static_cast<size_t>(threads),
+                                         std::vector<uint8_t>(bytes, 3));
+  std::vector<std::vector<uint8_t>> to(static_cast<size_t>(threads),
+                                       std::vector<uint8_t>(bytes, 1));
+  for (auto _ : state) {
+    std::barrier start(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        start.arrive_and_wait();
+        for (int i = 0; i < kFramesPerThread; ++i) {
+          std::memcpy(to[static_cast<size_t>(t)].data(), from[static_cast<size_t>(t)].data(),
+                      bytes);
+          benchmark::ClobberMemory();
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+  }
+  ReportFrameRate(state, static_cast<double>(threads) * kFramesPerThread);
+}
+
 constexpr int kRepetitions = 5;
 
 #define KS_SIM_BENCHMARK(fn, name, ...)    \
@@ -180,6 +206,10 @@ KS_SIM_BENCHMARK(BM_Threads, large_1, kLargeThreadCameras, 1);
 KS_SIM_BENCHMARK(BM_Threads, large_4, kLargeThreadCameras, 4);
 KS_SIM_BENCHMARK(BM_Threads, small_1, kSmallThreadCameras, 1);
 KS_SIM_BENCHMARK(BM_Threads, small_4, kSmallThreadCameras, 4);
+KS_SIM_BENCHMARK(BM_ThreadsCopying, large_1, 2448, 2048, 1);
+KS_SIM_BENCHMARK(BM_ThreadsCopying, large_4, 2448, 2048, 4);
+KS_SIM_BENCHMARK(BM_ThreadsCopying, small_1, 640, 480, 1);
+KS_SIM_BENCHMARK(BM_ThreadsCopying, small_4, 640, 480, 4);
 
 double Median(const std::map<std::string, double>& medians, const std::string& name) {
   const auto found = medians.find(name);
@@ -240,5 +270,11 @@ int main(int argc, char** argv) {
   std::printf("\nFour cameras in four threads against one (BGR24, frames per second in all):\n");
   PrintScaling(m, "2448 x 2048 cameras", "BM_Threads/large_1", "BM_Threads/large_4", 3.5);
   PrintScaling(m, "640 x 480 cameras", "BM_Threads/small_1", "BM_Threads/small_4", 3.5);
+  std::printf(
+      "The same threads copying the same bytes without a camera (what the machine allows):\n");
+  PrintScaling(m, "2448 x 2048 copies", "BM_ThreadsCopying/large_1", "BM_ThreadsCopying/large_4",
+               3.5);
+  PrintScaling(m, "640 x 480 copies", "BM_ThreadsCopying/small_1", "BM_ThreadsCopying/small_4",
+               3.5);
   return 0;
 }

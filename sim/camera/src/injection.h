@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -22,7 +23,7 @@ class Injections {
   void Add(const std::string& function, int32_t status, int nth, bool write_outputs);
   void Clear();
   // Counts the call; answers the status to inject when this call is the one.
-  std::optional<InjectionDecision> OnCall(const std::string& function);
+  std::optional<InjectionDecision> OnCall(const char* function);
   int fired() const;
 
  private:
@@ -33,6 +34,7 @@ class Injections {
     int calls = 0;
   };
   mutable std::mutex mutex_;
+  std::atomic<bool> any_{false};  // lets calls pass without the lock when nothing is injected
   std::map<std::string, Injection> injections_;
   int fired_ = 0;
 };
@@ -41,10 +43,11 @@ class Overrides {
  public:
   void Set(const std::string& function, int output_index, double value);
   void Clear();
-  std::optional<double> Find(const std::string& function, int output_index) const;
+  std::optional<double> Find(const char* function, int output_index) const;
 
  private:
   mutable std::mutex mutex_;
+  std::atomic<bool> any_{false};
   std::map<std::pair<std::string, int>, double> values_;
 };
 
