@@ -67,6 +67,46 @@ TEST_F(ParamsGet, KeptValuesRightAfterOpen) {
   EXPECT_TRUE(Calls().empty()) << "kept values asked the camera";
 }
 
+// A camera just opened reads the catalogue's default of every parameter whose range states one
+// and that the get operation asks the camera for.
+TEST_F(ParamsGet, TheCameraStartsAtTheCataloguesDefaults) {
+  FGInstance* camera = OpenCamera();
+  for (const char* name : {"shutter",
+                           "contrast",
+                           "gamma",
+                           "exposure_mode",
+                           "auto_exposure_target",
+                           "frame_speed",
+                           "anti_flick",
+                           "sharpness",
+                           "trigger_mode",
+                           "trigger_level_jitter_time",
+                           "trigger_delay_time",
+                           "strobe_delay_time",
+                           "strobe_pulse_width",
+                           "color_temperature",
+                           "red_gain",
+                           "green_gain",
+                           "blue_gain",
+                           "saturation",
+                           "gain",
+                           "PWMOut0Duty",
+                           "PWMOut1Duty"}) {
+    SCOPED_TRACE(name);
+    const GetAnswer range = Get(camera, (std::string(name) + "_range").c_str());
+    ASSERT_EQ(range.status, H_MSG_OK);
+    ASSERT_EQ(range.count, 4);
+    const Hcpar initial = range.cells[3];
+    const Hcpar read = Read(camera, name);
+    ASSERT_EQ(read.type, initial.type);
+    if (initial.type == DOUBLE_PAR) {
+      EXPECT_NEAR(read.par.d, initial.par.d, 1e-6);
+    } else {
+      EXPECT_EQ(read.par.l, initial.par.l);
+    }
+  }
+}
+
 // Texts are the module's own: the mode texts and the serial number point into the instance.
 TEST_F(ParamsGet, KeptTextsPointAtTheInstancesOwnTexts) {
   FGInstance* camera = OpenCamera();
