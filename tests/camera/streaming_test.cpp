@@ -1,6 +1,7 @@
 // Streaming: play and pause, the trigger modes, the bounded queue, and the frame wait.
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "tests/camera/camera_fixture.h"
 
@@ -176,6 +177,39 @@ TEST_F(StreamingTest, ContinuousModeFollowsTheFrameClock) {
   Grab next(handle, 1000);
   ASSERT_EQ(next.status, 0);
   EXPECT_GT(next.header.frame_number, previous + 1);
+}
+
+// Triggers faster than the frame rate: the first exposes at once, each next one when the sensor
+// is free again, one frame period later; beyond the waiting exposures, a trigger exposes nothing.
+TEST_F(StreamingTest, TriggerModesKeepToTheFrameRate) {
+  ASSERT_EQ(KsSimConfigure(R"([{"name": "Cam", "frame_rate": 10}])"), 0);
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    const CameraHandle handle = Open(0);
+    ASSERT_EQ(CameraPlay(handle), 0);
+    {
+      Grab warm_up(handle, 1000);  // the chart is drawn with the first frame
+      ASSERT_EQ(warm_up.status, 0);
+    }
+    ASSERT_EQ(CameraSetTriggerMode(handle, mode), 0);
+    auto trigger = [&] {
+      return mode == 1 ? CameraSoftTrigger(handle) : KsSimFireHardwareTrigger(handle);
+    };
+    const auto start = Clock::now();
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(trigger(), 0);
+    std::vector<double> arrivals;
+    for (int i = 0; i < 8; ++i) {
+      Grab grab(handle, 500);
+      if (grab.status != 0) break;
+      arrivals.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    // Five exposures: the one at once and the four that waited, a frame period (100 ms) apart.
+    ASSERT_EQ(arrivals.size(), 5u);
+    for (size_t i = 1; i < arrivals.size(); ++i) {
+      EXPECT_GE(arrivals[i], 100.0 * static_cast<double>(i) - 2.0) << i;
+    }
+    CameraUnInit(handle);
+  }
 }
 
 TEST_F(StreamingTest, RawBufferStaysValidUntilReleased) {

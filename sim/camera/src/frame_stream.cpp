@@ -35,13 +35,25 @@ bool FrameStream::Trigger(int source_mode, Clock::time_point now, const CaptureS
     Capture(capture);
     return true;
   }
-  if (exposures_.size() >= kQueueCapacity) return false;
+  TakeFinishedExposures(now);
   const auto period =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frame_rate_));
-  const Clock::time_point start = std::max(now, sensor_free_);
-  sensor_free_ = start + period;
-  exposures_.push_back({start, capture});
+  if (now >= sensor_free_) {
+    sensor_free_ = now + period;
+    Capture(capture);
+    return true;
+  }
+  if (exposures_.size() >= kQueueCapacity) return false;
+  exposures_.push_back({sensor_free_, capture});
+  sensor_free_ += period;
   return true;
+}
+
+void FrameStream::TakeFinishedExposures(Clock::time_point now) {
+  while (!exposures_.empty() && exposures_.front().done <= now) {
+    Capture(exposures_.front().capture);
+    exposures_.pop_front();
+  }
 }
 
 Clock::time_point FrameStream::FrameTime(uint64_t k) const {
@@ -50,10 +62,7 @@ Clock::time_point FrameStream::FrameTime(uint64_t k) const {
 }
 
 void FrameStream::Advance(Clock::time_point now, const CaptureSettings& capture) {
-  while (!exposures_.empty() && exposures_.front().done <= now) {
-    Capture(exposures_.front().capture);
-    exposures_.pop_front();
-  }
+  TakeFinishedExposures(now);
   if (!playing_ || mode_ != kTriggerContinuous || frame_rate_ <= 0.0) return;
   const double elapsed = std::chrono::duration<double>(now - clock_start_).count();
   // Frame k (from 1) is ready at clock_start + k / rate.

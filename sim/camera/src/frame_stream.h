@@ -35,8 +35,8 @@ class FrameStream {
   void Clear() { queue_.clear(); }
   // A software or hardware trigger: one frame, if the stream plays and the mode matches. At a
   // frame rate F the sensor takes at most F frames a second in trigger modes too: a trigger
-  // while it is busy exposes when the previous frame is done, and one that finds the queue of
-  // waiting exposures full exposes nothing.
+  // while it is busy exposes when the previous frame is done, and one that finds 4 exposures
+  // already waiting exposes nothing.
   bool Trigger(int source_mode, Clock::time_point now, const CaptureSettings& capture);
 
   // Captures the frames that the continuous clock or the triggers have produced up to now.
@@ -49,6 +49,8 @@ class FrameStream {
 
  private:
   void Capture(const CaptureSettings& capture);
+  // Triggered exposures whose time has come join the queue.
+  void TakeFinishedExposures(Clock::time_point now);
   Clock::time_point FrameTime(uint64_t k) const;
 
   double frame_rate_;
