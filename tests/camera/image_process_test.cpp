@@ -148,6 +148,31 @@ TEST_F(ImageProcessTest, Gray16UsesTheFullRange) {
   EXPECT_EQ(highest, 0xFFFF);
 }
 
+// Every depth from 9 to 16 bits widens to the full 16 bits, to the last pixel of a row.
+TEST_F(ImageProcessTest, Gray16WidensEveryDepth) {
+  for (const int bits : {9, 10, 12, 16}) {
+    SCOPED_TRACE(bits);
+    const std::string json = R"([{"scene": "ramp", "color": false, "width": 37, "height": 3,
+        "presets": [{"description": "all"}], "sensor_bits": )" +
+                             std::to_string(bits) + "}]";
+    ASSERT_EQ(KsSimConfigure(json.c_str()), 0);
+    const CameraHandle handle = OpenPlaying(0);
+    CameraFrameHeader header{};
+    const auto out = GrabAndProcess(handle, kOutputGray16, header);
+    for (int y = 0; y < header.height; ++y) {
+      for (int x = 0; x < header.width; ++x) {
+        const uint32_t level = Level(x, y, header.frame_number);
+        const uint32_t sample = (level << (bits - 8)) | (level >> (16 - bits));
+        uint32_t wide = sample << (16 - bits);
+        for (int filled = bits; filled < 16; filled += bits) wide |= wide >> filled;
+        const size_t i = 2 * (static_cast<size_t>(y) * header.width + x);
+        ASSERT_EQ(out[i] | out[i + 1] << 8, static_cast<int>(wide & 0xFFFF)) << x << "," << y;
+      }
+    }
+    CameraUnInit(handle);
+  }
+}
+
 TEST_F(ImageProcessTest, Bgr24StoresTheBottomRowFirstInBlueGreenRedOrder) {
   const CameraHandle handle = OpenPlaying(kColorCamera);
   ASSERT_EQ(CameraSetGain(handle, 100, 50, 25), 0);  // tell the channels apart

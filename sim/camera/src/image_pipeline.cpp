@@ -132,6 +132,28 @@ __attribute__((target("ssse3"))) int32_t BayerCellsToGraySsse3(const uint8_t* to
   return c;
 }
 
+// Mono samples of 9 to 16 bits, little-endian, widened to 16 bits by replicating their top bits
+// (To16 without a table): 8 samples per step. Samples above the full value saturate.
+__attribute__((target("sse4.1"))) int32_t WidenTo16Sse41(const uint8_t* raw, int32_t samples,
+                                                         int32_t bits, uint8_t* out) {
+  const __m128i full = _mm_set1_epi16(static_cast<int16_t>((1u << bits) - 1u));
+  const __m128i up = _mm_cvtsi32_si128(16 - bits);
+  const __m128i down = _mm_cvtsi32_si128(2 * bits - 16);
+  int32_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 2 * i));
+    v = _mm_min_epu16(v, full);
+    v = _mm_or_si128(_mm_sll_epi16(v, up), _mm_srl_epi16(v, down));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), v);
+  }
+  return i;
+}
+
+bool HasSse41() {
+  static const bool has = __builtin_cpu_supports("sse4.1");
+  return has;
+}
+
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
@@ -158,6 +180,17 @@ int32_t BayerCellsToGray(const uint8_t* top, const uint8_t* bottom, int32_t cell
   (void)top;
   (void)bottom;
   (void)cells;
+  (void)out;
+  return 0;
+}
+
+int32_t WidenTo16(const uint8_t* raw, int32_t samples, int32_t bits, uint8_t* out) {
+#if defined(__x86_64__)
+  if (HasSse41()) return WidenTo16Sse41(raw, samples, bits, out);
+#endif
+  (void)raw;
+  (void)samples;
+  (void)bits;
   (void)out;
   return 0;
 }
@@ -299,7 +332,7 @@ bool IsIdentity(const std::vector<T>& table) {
 }
 
 // How a picture row is made when the tables change nothing: straight from the raw rows.
-enum class Direct { kNone, kMonoCopy, kBayerBgr, kBayerGray };
+enum class Direct { kNone, kMonoCopy, kBayerBgr, kBayerGray, kMonoWiden };
 
 template <int Bpp, typename Samples, typename Cell, typename Value>
 void Process(const Samples& at, const RawLayout& layout, const ProcessSettings& s, const Cell& cell,
@@ -324,6 +357,18 @@ void Process(const Samples& at, const RawLayout& layout, const ProcessSettings& 
     return out + static_cast<size_t>(bottom_up ? h - 1 - y : y) * row_bytes;
   };
   auto picture_row = [&](int32_t y) { return mirror_v ? h - 1 - y : y; };
+  if constexpr (std::is_same_v<Samples, Samples16>) {
+    if (direct == Direct::kMonoWiden && !mirror_h) {
+      for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* raw = at.raw + static_cast<size_t>(y) * w * 2;
+        uint8_t* row = row_of(picture_row(y));
+        for (int32_t x = WidenTo16(raw, w, layout.bits, row); x < w; ++x) {
+          Put<Bpp>(row, x, value(at(static_cast<size_t>(y) * w + x)));
+        }
+      }
+      return;
+    }
+  }
   if constexpr (std::is_same_v<Samples, Samples8>) {
     if (direct == Direct::kMonoCopy && !mirror_h) {
       for (int32_t y = 0; y < h; ++y) {
@@ -369,9 +414,10 @@ void ProcessSamples(const Samples& at, const RawLayout& layout, const ProcessSet
       const uint16_t g16 = t.gray16[v];
       return Pixel<2>{static_cast<uint8_t>(g16 & 0xFF), static_cast<uint8_t>(g16 >> 8)};
     };
+    const bool widen = !layout.bayer && layout.bits > 8 && !s.negative;
     Process<2>(
         at, layout, s, [&](uint32_t r, uint32_t g, uint32_t b) { return pixel(luma(r, g, b)); },
-        pixel, out);
+        pixel, out, widen ? Direct::kMonoWiden : Direct::kNone);
   } else if (s.output_format == kOutputGray8) {
     auto pixel = [&](uint32_t v) { return Pixel<1>{t.gray8[v]}; };
     Direct direct = Direct::kNone;
