@@ -1,4 +1,5 @@
 // Streaming: play and pause, the trigger modes, the bounded queue, and the frame wait.
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -210,6 +211,64 @@ TEST_F(StreamingTest, TriggerModesKeepToTheFrameRate) {
     }
     CameraUnInit(handle);
   }
+}
+
+// Four cameras grabbed, processed, set and read in four threads at once, with the control API
+// watching from a fifth: every call succeeds and every camera numbers its frames in order.
+TEST_F(StreamingTest, FourCamerasInFourThreads) {
+  ASSERT_EQ(KsSimConfigure(R"([{"name": "A", "width": 640, "height": 480},
+      {"name": "B", "width": 640, "height": 480}, {"name": "C", "color": false, "width": 640,
+      "height": 480}, {"name": "D", "color": false, "width": 640, "height": 480}])"),
+            0);
+  const auto list = Enumerate();
+  ASSERT_EQ(list.size(), 4u);
+  std::atomic<int> failures{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < list.size(); ++i) {
+    threads.emplace_back([&, i] {
+      CameraDeviceInfo record = list[i];
+      CameraHandle handle = 0;
+      if (CameraInit(&record, -1, -1, &handle) != 0 || CameraPlay(handle) != 0) {
+        ++failures;
+        return;
+      }
+      std::vector<uint8_t> out(640 * 480 * 3);
+      uint32_t previous = 0;
+      for (int frame = 0; frame < 40; ++frame) {
+        CameraFrameHeader header{};
+        uint8_t* raw = nullptr;
+        if (CameraSetExposureTime(handle, 50000 + 1000 * frame) != 0 ||
+            CameraGetImageBuffer(handle, &header, &raw, 1000) != 0) {
+          ++failures;
+          continue;
+        }
+        if (header.frame_number <= previous) ++failures;
+        previous = header.frame_number;
+        if (CameraImageProcess(handle, raw, out.data(), &header) != 0) ++failures;
+        if (CameraReleaseImageBuffer(handle, raw) != 0) ++failures;
+        double exposure = 0;
+        if (CameraGetExposureTime(handle, &exposure) != 0 || exposure != 50000 + 1000 * frame) {
+          ++failures;
+        }
+      }
+      if (CameraUnInit(handle) != 0) ++failures;
+    });
+  }
+  std::thread watcher([&] {
+    while (!done) {
+      for (int i = 0; i < 4; ++i) {
+        KsSimQueuedFrames(i);
+        KsSimLastFrameNumber(i);
+        KsSimOutstandingBuffers(i);
+      }
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+  done = true;
+  watcher.join();
+  EXPECT_EQ(failures, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(KsSimOutstandingBuffers(i), 0);
 }
 
 TEST_F(StreamingTest, RawBufferStaysValidUntilReleased) {
