@@ -60,18 +60,31 @@ double CatalogueDefault(const char* parameter) {
   return initial.type == DOUBLE_PAR ? initial.par.d : static_cast<double>(initial.par.l);
 }
 
+// Every row's defaults in library units, asked of the catalogue once.
+using Defaults = std::array<std::array<double, kMaxSettingValues>, std::size(kSettings)>;
+const Defaults& ResolvedDefaults() {
+  static const Defaults defaults = [] {
+    Defaults resolved{};
+    for (size_t i = 0; i < std::size(kSettings); ++i) {
+      for (int v = 0; v < kSettings[i].values; ++v) {
+        const DefaultSource& source = kSettings[i].defaults[static_cast<size_t>(v)];
+        resolved[i][static_cast<size_t>(v)] =
+            source.catalogue != nullptr ? CatalogueDefault(source.catalogue) * source.value
+                                        : source.value;
+      }
+    }
+    return resolved;
+  }();
+  return defaults;
+}
+
 }  // namespace
 
 SettingDescriptor DescribeSetting(Setting id, const CameraModel& model) {
   const SettingRow& row = kSettings[static_cast<size_t>(id)];
-  SettingDescriptor described{row.id,     row.setter, row.getter, row.lines,
-                              row.values, row.min,    row.max,    {}};
-  for (int v = 0; v < row.values; ++v) {
-    const DefaultSource& source = row.defaults[static_cast<size_t>(v)];
-    described.defaults[static_cast<size_t>(v)] =
-        source.catalogue != nullptr ? CatalogueDefault(source.catalogue) * source.value
-                                    : source.value;
-  }
+  SettingDescriptor described{
+      row.id,     row.setter, row.getter, row.lines,
+      row.values, row.min,    row.max,    ResolvedDefaults()[static_cast<size_t>(id)]};
   switch (id) {
     case Setting::kAnalogGain:
       described.min[0] = model.analog_gain_min;
