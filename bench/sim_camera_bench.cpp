@@ -132,7 +132,18 @@ void BM_Memcpy(benchmark::State& state, size_t bytes_per_pixel) {
 // `threads` cameras grabbing BGR24 in as many threads, each kFramesPerThread frames per
 // iteration, started together.
 constexpr int kFramesPerThread = 16;
-void BM_Threads(benchmark::State& state, int first_camera, int threads) {
+// What each thread does per frame: the whole grab, or the raw frame alone (no processing).
+enum class Work { kFrame, kRawOnly };
+
+bool RawFrameOnly(CameraHandle handle) {
+  CameraFrameHeader header{};
+  uint8_t* raw = nullptr;
+  if (CameraGetImageBuffer(handle, &header, &raw, kFrameWaitMs) != 0) return false;
+  CameraReleaseImageBuffer(handle, raw);
+  return true;
+}
+
+void BM_Threads(benchmark::State& state, int first_camera, int threads, Work work = Work::kFrame) {
   std::vector<std::vector<uint8_t>> outputs;
   for (int t = 0; t < threads; ++t) {
     const CameraHandle handle = Cameras::Get().handle(first_camera + t);
@@ -149,7 +160,10 @@ void BM_Threads(benchmark::State& state, int first_camera, int threads) {
         const CameraHandle handle = Cameras::Get().handle(first_camera + t);
         start.arrive_and_wait();
         for (int i = 0; i < kFramesPerThread; ++i) {
-          if (!Frame(handle, outputs[static_cast<size_t>(t)].data())) failed = true;
+          const bool ok = work == Work::kFrame
+                              ? Frame(handle, outputs[static_cast<size_t>(t)].data())
+                              : RawFrameOnly(handle);
+          if (!ok) failed = true;
         }
       });
     }
@@ -206,6 +220,8 @@ KS_SIM_BENCHMARK(BM_Threads, large_1, kLargeThreadCameras, 1);
 KS_SIM_BENCHMARK(BM_Threads, large_4, kLargeThreadCameras, 4);
 KS_SIM_BENCHMARK(BM_Threads, small_1, kSmallThreadCameras, 1);
 KS_SIM_BENCHMARK(BM_Threads, small_4, kSmallThreadCameras, 4);
+KS_SIM_BENCHMARK(BM_Threads, small_raw_1, kSmallThreadCameras, 1, Work::kRawOnly);
+KS_SIM_BENCHMARK(BM_Threads, small_raw_4, kSmallThreadCameras, 4, Work::kRawOnly);
 KS_SIM_BENCHMARK(BM_ThreadsCopying, large_1, 2448, 2048, 1);
 KS_SIM_BENCHMARK(BM_ThreadsCopying, large_4, 2448, 2048, 4);
 KS_SIM_BENCHMARK(BM_ThreadsCopying, small_1, 640, 480, 1);
@@ -270,6 +286,8 @@ int main(int argc, char** argv) {
   std::printf("\nFour cameras in four threads against one (BGR24, frames per second in all):\n");
   PrintScaling(m, "2448 x 2048 cameras", "BM_Threads/large_1", "BM_Threads/large_4", 3.5);
   PrintScaling(m, "640 x 480 cameras", "BM_Threads/small_1", "BM_Threads/small_4", 3.5);
+  PrintScaling(m, "640 x 480 cameras, raw frames only", "BM_Threads/small_raw_1",
+               "BM_Threads/small_raw_4", 3.5);
   std::printf(
       "The same threads copying the same bytes without a camera (what the machine allows):\n");
   PrintScaling(m, "2448 x 2048 copies", "BM_ThreadsCopying/large_1", "BM_ThreadsCopying/large_4",

@@ -20,41 +20,41 @@ Library::Library() {
 }
 
 std::shared_ptr<Camera> Library::Find(CameraHandle handle) {
-  Lock lock(mutex_);
+  std::shared_lock lock(mutex_);
   const auto found = handles_.find(handle);
   return found == handles_.end() ? nullptr : found->second;
 }
 
 std::shared_ptr<Camera> Library::CameraAt(int index) {
-  Lock lock(mutex_);
+  std::shared_lock lock(mutex_);
   if (index < 0 || static_cast<size_t>(index) >= cameras_.size()) return nullptr;
   return cameras_[static_cast<size_t>(index)];
 }
 
 std::vector<std::shared_ptr<Camera>> Library::Cameras() {
-  Lock lock(mutex_);
+  std::shared_lock lock(mutex_);
   return cameras_;
 }
 
 size_t Library::CameraCount() {
-  Lock lock(mutex_);
+  std::shared_lock lock(mutex_);
   return cameras_.size();
 }
 
 void Library::AddHandle(CameraHandle handle, std::shared_ptr<Camera> camera) {
-  Lock lock(mutex_);
+  std::unique_lock lock(mutex_);
   handles_[handle] = std::move(camera);
 }
 
 void Library::RemoveHandle(CameraHandle handle) {
-  Lock lock(mutex_);
+  std::unique_lock lock(mutex_);
   handles_.erase(handle);
 }
 
 void Library::ReplaceCameras(std::vector<std::shared_ptr<Camera>> replacement) {
   std::vector<std::shared_ptr<Camera>> old;
   {
-    Lock lock(mutex_);
+    std::unique_lock lock(mutex_);
     for (const auto& camera : cameras_) retired_tables_.push_back(camera->tables());
     handles_.clear();
     old = std::move(cameras_);

@@ -1,8 +1,8 @@
 // The library's state (cameras, handles, call log, injections, overrides) and the runner every
 // exported function goes through: injection, work, call log.
 //
-// Locks: the library mutex guards only the camera list and the handle table and is held for a
-// lookup; each camera has its own mutex for its state; the call log, the injections and the
+// Locks: the library mutex guards only the camera list and the handle table and is held, shared,
+// for a lookup; each camera has its own mutex for its state; the call log, the injections and the
 // overrides have their own. Frame waits, rendering and image processing hold no library-wide
 // lock, so calls on different cameras never wait for each other.
 #pragma once
@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ class Library {
  private:
   Library();
 
-  std::mutex mutex_;
+  // Lookups share it, so that calls on different cameras do not queue for one another.
+  std::shared_mutex mutex_;
   std::vector<std::shared_ptr<Camera>> cameras_;
   std::map<CameraHandle, std::shared_ptr<Camera>> handles_;
   // Capability tables of cameras that were replaced: pointers handed out stay valid.
