@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "acq/catalogue.h"
 #include "acq/hAcqKestrolane.h"
@@ -53,25 +54,52 @@ struct SetRow {
   Action apply;
 };
 
-SetValue ReadValue(const Hcpar& cell, ReadKind kind) {
-  SetValue value{};
+// A float truncated toward zero into Int, saturated at Int's limits; a float that is no number
+// has no such value.
+template <typename Int>
+bool TruncateSaturating(double real, Int* result) {
+  constexpr double kBound = static_cast<double>(uint64_t{1} << std::numeric_limits<Int>::digits);
+  if (std::isnan(real)) return false;
+  if (real >= kBound) {
+    *result = std::numeric_limits<Int>::max();
+  } else if (real <= -kBound) {
+    *result = std::numeric_limits<Int>::min();
+  } else {
+    *result = static_cast<Int>(real);
+  }
+  return true;
+}
+
+// Reads the first cell the row's way, by what the cell holds: an integer row takes a float cell
+// truncated and saturated to its width, a float row takes an integer cell as a double. A number
+// is never read out of a text cell (or a cell of no numeric type), whose slot holds a pointer.
+Herror ReadValue(const Hcpar& cell, ReadKind kind, SetValue* value) {
+  *value = SetValue{};
+  const bool numeric =
+      kind == ReadKind::kInt32 || kind == ReadKind::kInt64 || kind == ReadKind::kFloat;
+  if (numeric && cell.type != LONG_PAR && cell.type != DOUBLE_PAR) return H_ERR_FGPART;
+  const bool is_float = cell.type == DOUBLE_PAR;
   switch (kind) {
     case ReadKind::kIgnored:
       break;
-    case ReadKind::kInt32:
-      value.integer = static_cast<int32_t>(cell.par.l);
+    case ReadKind::kInt32: {
+      int32_t low = static_cast<int32_t>(cell.par.l);
+      if (is_float && !TruncateSaturating(cell.par.d, &low)) return H_ERR_FGPARV;
+      value->integer = low;
       break;
+    }
     case ReadKind::kInt64:
-      value.integer = cell.par.l;
+      value->integer = cell.par.l;
+      if (is_float && !TruncateSaturating(cell.par.d, &value->integer)) return H_ERR_FGPARV;
       break;
     case ReadKind::kFloat:
-      value.real = cell.par.d;
+      value->real = is_float ? cell.par.d : static_cast<double>(cell.par.l);
       break;
     case ReadKind::kText:
-      value.text = cell.par.s;
+      value->text = cell.par.s;
       break;
   }
-  return value;
+  return H_MSG_OK;
 }
 
 int32_t Low32(int64_t value) {
@@ -300,11 +328,17 @@ Herror OutputState(SetContext& c) {
   return H_MSG_OK;
 }
 
-// A window field: refused when it and the other side of its axis leave the sensor, in 64 bits.
+// A window field: refused when it and the other side of its axis leave the sensor. The field
+// holds 32 bits, so a value beyond them (either way) is refused too rather than stored as another
+// number; within them the sum of two 32-bit numbers cannot overflow 64 bits.
 template <auto Field, auto Other, auto Limit>
 Herror WindowField(SetContext& c) {
-  if (int64_t{c.fginst.*Other} + c.value.integer > int64_t{c.fginst.*Limit}) return H_ERR_FGPARV;
-  c.fginst.*Field = Low32(c.value.integer);
+  const int64_t value = c.value.integer;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    return H_ERR_FGPARV;
+  }
+  if (int64_t{c.fginst.*Other} + value > int64_t{c.fginst.*Limit}) return H_ERR_FGPARV;
+  c.fginst.*Field = Low32(value);
   return H_MSG_OK;
 }
 
@@ -415,7 +449,8 @@ Herror FGSetParam(Hproc_handle /*proc_id*/, FGInstance* fginst, char* param, Hcp
     InstanceState& s = *StateOf(fginst);
     if (row.required_tag != 0 && value->type != row.required_tag) return H_ERR_FGPART;
     if (!HasWhatItNeeds(row, s)) return H_MSG_OK;
-    SetContext c{s, *fginst, s.camera_handle, ReadValue(*value, row.read)};
+    SetContext c{s, *fginst, s.camera_handle, {}};
+    if (const Herror read = ReadValue(*value, row.read, &c.value); read != H_MSG_OK) return read;
     if (!row.accepted.empty()) {
       c.value.listed = FindEnumText(row.accepted, c.value.text);
       if (c.value.listed == nullptr) return H_ERR_FGPARV;

@@ -17,6 +17,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int64_t kHigh32 = int64_t{1} << 32;
+constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
 
 // The simulated library's text of a resolution record argument.
 std::string ResolutionText(const CameraResolution& r) {
@@ -63,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SetCase{"GRAB_TIMEOUT", IntCell(500), H_MSG_OK, kNoCall},
                     SetCase{"grab_timeout", FloatCell(500.0), H_ERR_FGPART, kNoCall}));
 
-// Plain integers: the 64-bit rows read the whole slot, the 32-bit rows its low 32 bits, and
-// neither looks at the type tag.
+// Plain integers: the 64-bit rows read the whole slot, the 32-bit rows its low 32 bits.
 INSTANTIATE_TEST_SUITE_P(
     Integers, SetOnColourCamera,
     testing::Values(
@@ -72,7 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"shutter", IntCell(kHigh32), H_MSG_OK, {{"CameraSetExposureTime", "4.29497e+09"}}},
         SetCase{"contrast", IntCell(150), H_MSG_OK, {{"CameraSetContrast", "150"}}},
         SetCase{"contrast", IntCell(kHigh32 + 150), H_MSG_OK, {{"CameraSetContrast", "150"}}},
-        SetCase{"contrast", FloatCell(150.0), H_MSG_OK, {{"CameraSetContrast", "0"}}},
         SetCase{"gamma", IntCell(220), H_MSG_OK, {{"CameraSetGamma", "220"}}},
         SetCase{"exposure_mode", IntCell(0), H_MSG_OK, {{"CameraSetAeState", "0"}}},
         SetCase{"auto_exposure_target", IntCell(90), H_MSG_OK, {{"CameraSetAeTarget", "90"}}},
@@ -122,14 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"GPO2", IntCell(-1), H_MSG_OK, {{"CameraSetIOState", "2, 4294967295"}}},
         SetCase{"gpo3", IntCell(1), H_MSG_OK, {{"CameraSetIOState", "3, 1"}}}));
 
-// The colour camera's analog-gain step is 0.125. The slot is read as a double whatever the
-// tag, so the integer 2 is a tiny float that truncates to 0.
+// The colour camera's analog-gain step is 0.125.
 INSTANTIATE_TEST_SUITE_P(
     Gains, SetOnColourCamera,
     testing::Values(SetCase{"gain", FloatCell(2.0), H_MSG_OK, {{"CameraSetAnalogGain", "16"}}},
                     SetCase{"gain", FloatCell(2.06), H_MSG_OK, {{"CameraSetAnalogGain", "16"}}},
                     SetCase{"gain", FloatCell(-1.0), H_MSG_OK, {{"CameraSetAnalogGain", "-8"}}},
-                    SetCase{"gain", IntCell(2), H_MSG_OK, {{"CameraSetAnalogGain", "0"}}},
+                    SetCase{"gain", IntCell(2), H_MSG_OK, {{"CameraSetAnalogGain", "16"}}},
                     SetCase{"gain", FloatCell(1e12), H_ERR_FGPARV, kNoCall},
                     SetCase{"gain", FloatCell(kNaN), H_ERR_FGPARV, kNoCall},
                     SetCase{"gain", FloatCell(std::numeric_limits<double>::infinity()),
@@ -137,6 +136,42 @@ INSTANTIATE_TEST_SUITE_P(
                     SetCase{"red_gain", FloatCell(1e9), H_ERR_FGPARV, kNoCall},
                     SetCase{"green_gain", FloatCell(-1e9), H_ERR_FGPARV, kNoCall},
                     SetCase{"blue_gain", FloatCell(kNaN), H_ERR_FGPARV, kNoCall}));
+
+// Numbers by the cell that holds them: a float for an integer row is truncated toward zero and
+// saturated to the row's width, an integer for a float row is taken as a double, a float that is
+// no number is refused, and a text for a numeric row is the wrong type. Nothing is sent then.
+INSTANTIATE_TEST_SUITE_P(
+    CellTypes, SetOnColourCamera,
+    testing::Values(
+        SetCase{"contrast", FloatCell(150.0), H_MSG_OK, {{"CameraSetContrast", "150"}}},
+        SetCase{"contrast", FloatCell(1.9), H_MSG_OK, {{"CameraSetContrast", "1"}}},
+        SetCase{"contrast", FloatCell(-1.9), H_MSG_OK, {{"CameraSetContrast", "-1"}}},
+        SetCase{"contrast", FloatCell(1e20), H_MSG_OK, {{"CameraSetContrast", "2147483647"}}},
+        SetCase{"contrast", FloatCell(-1e20), H_MSG_OK, {{"CameraSetContrast", "-2147483648"}}},
+        SetCase{"contrast",
+                FloatCell(-std::numeric_limits<double>::infinity()),
+                H_MSG_OK,
+                {{"CameraSetContrast", "-2147483648"}}},
+        SetCase{"contrast", FloatCell(kNaN), H_ERR_FGPARV, kNoCall},
+        SetCase{"contrast", TextCell("150"), H_ERR_FGPART, kNoCall},
+        SetCase{"trigger_delay_time",
+                FloatCell(-1.0),
+                H_MSG_OK,
+                {{"CameraSetTriggerDelayTime", "4294967295"}}},
+        SetCase{"shutter", FloatCell(20000.7), H_MSG_OK, {{"CameraSetExposureTime", "20000"}}},
+        SetCase{"shutter", FloatCell(1e30), H_MSG_OK, {{"CameraSetExposureTime", "9.22337e+18"}}},
+        SetCase{"shutter", TextCell("20000"), H_ERR_FGPART, kNoCall},
+        SetCase{"anti_flick",
+                FloatCell(1.5),
+                H_MSG_OK,
+                {{"CameraSetAntiFlick", "1"}, {"CameraSetLightFrequency", "0"}}},
+        SetCase{"resolution", TextCell("3"), H_ERR_FGPART, kNoCall},
+        SetCase{"GPO0", FloatCell(1.0), H_MSG_OK, {{"CameraSetIOState", "0, 1"}}},
+        SetCase{"GPO0", TextCell("1"), H_ERR_FGPART, kNoCall},
+        SetCase{"PWMOut0Duty", TextCell("30"), H_ERR_FGPART, kNoCall},
+        SetCase{"gain", IntCell(-1), H_MSG_OK, {{"CameraSetAnalogGain", "-8"}}},
+        SetCase{"gain", TextCell("2.0"), H_ERR_FGPART, kNoCall},
+        SetCase{"blue_gain", TextCell("1.5"), H_ERR_FGPART, kNoCall}));
 
 // Value texts compare ignoring case; a text outside the list answers 5326 and calls nothing; a
 // value that is no text answers 5325.
@@ -297,6 +332,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SetCase{"camera_pause", IntCell(1), H_MSG_OK, {}},
                     SetCase{"GPO1", IntCell(1), H_MSG_OK, {}},
                     SetCase{"PWMOut1Duty", IntCell(10), H_MSG_OK, {}},
+                    SetCase{"contrast", TextCell("150"), H_MSG_OK, {}},
+                    SetCase{"GPO0", TextCell("1"), H_ERR_FGPART, {}},
+                    SetCase{"PWMOut1Duty", TextCell("10"), H_ERR_FGPART, {}},
+                    SetCase{"start_column", TextCell("10"), H_ERR_FGPART, {}},
                     SetCase{"GPI1", IntCell(1), H_ERR_FGPARAM, {}}));
 
 // Rows that keep their value keep it without a camera; the camera-first rows change nothing.
@@ -316,6 +355,10 @@ TEST_F(ParamsTest, WithoutCameraTheKeptValuesAreStoredAndNothingElseChanges) {
   EXPECT_EQ(s.pwm_duty[0], 4294967295u);
   EXPECT_EQ(Set(instance, "GPO3", IntCell(kHigh32 + 1)), H_MSG_OK);
   EXPECT_EQ(s.output_states[3], 1);
+  EXPECT_EQ(Set(instance, "GPO3", TextCell("0")), H_ERR_FGPART);
+  EXPECT_EQ(s.output_states[3], 1) << "no bits of the text's address are stored";
+  EXPECT_EQ(Set(instance, "PWMOut0Cycle", FloatCell(1999.9)), H_MSG_OK);
+  EXPECT_EQ(s.pwm_period[0], 1999u);
 
   EXPECT_EQ(Set(instance, "color_space", TextCell("BGR24")), H_MSG_OK);
   EXPECT_EQ(instance->num_channels, 1);
@@ -662,9 +705,40 @@ INSTANTIATE_TEST_SUITE_P(Fields, WindowSet,
                                          WindowCase{"start_row", 545, H_ERR_FGPARV},
                                          WindowCase{"image_width", 1280, H_MSG_OK},
                                          WindowCase{"image_width", 1281, H_ERR_FGPARV},
-                                         WindowCase{"image_width", -kHigh32, H_MSG_OK},
+                                         WindowCase{"image_width", -kHigh32, H_ERR_FGPARV},
+                                         WindowCase{"start_column", kInt64Max, H_ERR_FGPARV},
+                                         WindowCase{"start_column", kInt64Min, H_ERR_FGPARV},
+                                         WindowCase{"start_row", kInt64Max, H_ERR_FGPARV},
+                                         WindowCase{"start_row", kInt64Min, H_ERR_FGPARV},
+                                         WindowCase{"image_height", kInt64Max, H_ERR_FGPARV},
+                                         WindowCase{"start_row", -2147483648, H_MSG_OK},
                                          WindowCase{"IMAGE_HEIGHT", 1024, H_MSG_OK},
                                          WindowCase{"image_height", 1025, H_ERR_FGPARV}));
+
+// The largest values in both directions, also against a negative other side, where a 64-bit sum
+// would overflow; and floats, which are truncated first.
+TEST_F(ParamsTest, WindowCheckHoldsForTheLargestValues) {
+  OpenArgs args;
+  args.image_width = 640;
+  args.image_height = 480;
+  FGInstance* camera = OpenCamera(args);
+  EXPECT_EQ(Set(camera, "image_width", IntCell(-5)), H_MSG_OK);
+  EXPECT_EQ(Set(camera, "image_height", IntCell(-2147483648)), H_MSG_OK);
+  for (const int64_t value : {kInt64Max, kInt64Min, kInt64Min + 1, kInt64Max - 4}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(Set(camera, "start_column", IntCell(value)), H_ERR_FGPARV);
+    EXPECT_EQ(Set(camera, "start_row", IntCell(value)), H_ERR_FGPARV);
+  }
+  EXPECT_EQ(camera->start_col, 0);
+  EXPECT_EQ(camera->start_row, 0);
+  EXPECT_EQ(Set(camera, "start_column", FloatCell(100.9)), H_MSG_OK);
+  EXPECT_EQ(camera->start_col, 100);
+  EXPECT_EQ(Set(camera, "start_column", FloatCell(1e300)), H_ERR_FGPARV);
+  EXPECT_EQ(Set(camera, "start_row", FloatCell(-1e300)), H_ERR_FGPARV);
+  EXPECT_EQ(camera->start_col, 100);
+  EXPECT_EQ(camera->start_row, 0);
+  EXPECT_TRUE(Calls().empty());
+}
 
 }  // namespace
 }  // namespace kstest
