@@ -1,5 +1,6 @@
 // Grabbing: one camera frame into one gray image or three colour planes of the host.
 #include <cstdint>
+#include <mutex>
 
 #include "acq/frame_copy/frame_copy.h"
 #include "acq/guarded_call.h"
@@ -12,6 +13,16 @@ namespace {
 constexpr uint32_t kTriggerSwitchPauseMs = 50;
 constexpr uintptr_t kConvertedFrameAlignment = 16;
 constexpr uint64_t kLargestBytesPerPixel = 3;  // 24-bit colour, the widest output format
+
+// Global 64 is the host's image-initialisation setting, one per process. A grab saves it,
+// clears it, creates its images and restores it in separate host calls; two grabs on other
+// instances that interleave those calls (one saving the other's 0) would leave it at 0. One
+// module-wide lock makes each grab's save-clear-create-restore whole. Counting nested savers
+// (the first saves, the last restores) was not chosen: it needs a lock of its own for the count
+// and the first save, and when one of several overlapping grabs fails to save or to restore the
+// others have no value of their own to fall back on. The lock is held for three host calls and
+// the creation of at most three images, never across the camera's frame wait or the pixel copy.
+std::mutex g_ImageCreationMutex;
 
 uint8_t* ConvertedFrame(const BoardRecord& board) {
   const auto address = reinterpret_cast<uintptr_t>(board.BoardFrameBuffer[0]);
@@ -81,6 +92,7 @@ Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, HINT* num
   fginst->image_width = header.width;
   fginst->image_height = header.height;
 
+  std::unique_lock image_creation(g_ImageCreationMutex);
   // The host does not state how wide a value it writes for this global: a zeroed 8-byte
   // buffer holds a 1-, 4- or 8-byte write, and its low 32 bits are the value.
   INT4_8 saved = 0;
@@ -118,6 +130,7 @@ Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, HINT* num
   KS_GUARDED("HAccessGlVar(proc_id,64,0,0,(double)save,(char *)0,(Hkey)0,0)",
              HAccessGlVar(proc_id, HGInitNewImage, GV_WRITE_INFO, nullptr,
                           static_cast<double>(save), nullptr, nullptr, 0));
+  image_creation.unlock();
   if (result != H_MSG_OK) return result;
 
   if (count == 1 && bits <= 8) {
