@@ -53,12 +53,16 @@ bool OpenSettingsKey(const char* company, const char* leaf, platform::RegistryKe
 }
 
 // Reads a setting into a cleared 260-byte buffer whose last byte is forced to NUL.
-bool ReadSetting(platform::RegistryKey key, const char* value, char (&buffer)[kSettingSize]) {
+platform::Status ReadSettingStatus(platform::RegistryKey key, const char* value,
+                                   char (&buffer)[kSettingSize]) {
   std::memset(buffer, 0, sizeof buffer);
   uint32_t size = kSettingSize;
-  const bool read = platform::RegQueryString(key, value, buffer, &size) == platform::kSuccess;
+  const platform::Status status = platform::RegQueryString(key, value, buffer, &size);
   buffer[kSettingSize - 1] = '\0';
-  return read;
+  return status;
+}
+bool ReadSetting(platform::RegistryKey key, const char* value, char (&buffer)[kSettingSize]) {
+  return ReadSettingStatus(key, value, buffer) == platform::kSuccess;
 }
 
 // The whole text decides, case included: "Chinese" 1, "TradChinese" 2, anything else English.
@@ -68,9 +72,12 @@ int32_t LanguageOf(const char* text) {
   return kLanguageEnglish;
 }
 
-void ReadCurrentDirectory(char (&directory)[kSettingSize]) {
+// 0, or the error number when the current directory cannot be read or does not fit.
+uint32_t ReadCurrentDirectory(char (&directory)[kSettingSize]) {
   const uint32_t length = platform::GetCurrentDirectory(kSettingSize, directory);
-  if (length == 0 || length >= kSettingSize) directory[0] = '\0';
+  if (length > 0 && length < kSettingSize) return 0;
+  directory[0] = '\0';
+  return length == 0 ? platform::GetLastError() : static_cast<uint32_t>(platform::kMoreData);
 }
 
 void ShowLoadFailure(const char* path, uint32_t error) {
@@ -80,6 +87,27 @@ void ShowLoadFailure(const char* path, uint32_t error) {
                 static_cast<int>(error));
   platform::MessageBox(nullptr, text, chinese ? kFailureCaptionChinese : kFailureCaptionEnglish,
                        platform::kMessageBoxOk);
+}
+
+// A folder that is named but cannot be used fails the load: falling back to another folder
+// would load whatever library lies there. The message names the path as far as it can be read.
+int32_t RefuseDirectory(const char* directory, uint32_t error) {
+  char path[kSettingSize * 4 + 64];
+  std::snprintf(path, sizeof path, "%s%s%s", directory, platform::kPathSeparator,
+                platform::kCameraLibraryFile);
+  ShowLoadFailure(path, error);
+  return kLibraryLoadFailed;
+}
+
+// An SdkPath too long for its buffer, read once more into a larger one for the message only.
+int32_t RefuseLongSdkPath(platform::RegistryKey key) {
+  char directory[kSettingSize * 4] = {};
+  uint32_t size = sizeof directory - 1;
+  if (platform::RegQueryString(key, "SdkPath", directory, &size) != platform::kSuccess) {
+    std::snprintf(directory, sizeof directory, "%s", "...");
+  }
+  platform::RegCloseKey(key);
+  return RefuseDirectory(directory, static_cast<uint32_t>(platform::kMoreData));
 }
 
 void* LookUpExport(void* library, const char* name) {
@@ -99,14 +127,19 @@ int32_t LoadCameraLibrary() {
   if (OpenSettingsKey(company, "Settings_X64", &key)) {
     char setting[kSettingSize];
     if (ReadSetting(key, "Language", setting)) g_LoaderLanguage = LanguageOf(setting);
-    if (ReadSetting(key, "SdkPath", setting)) {
-      std::memcpy(directory, setting, sizeof directory);
-    } else {
-      ReadCurrentDirectory(directory);
-    }
+    // Only a missing SdkPath means the current directory.
+    const platform::Status sdk_path = ReadSettingStatus(key, "SdkPath", setting);
+    if (sdk_path == platform::kMoreData) return RefuseLongSdkPath(key);
     platform::RegCloseKey(key);
-  } else {
-    ReadCurrentDirectory(directory);
+    if (sdk_path == platform::kSuccess) {
+      std::memcpy(directory, setting, sizeof directory);
+    } else if (sdk_path != platform::kFileNotFound) {
+      return RefuseDirectory("", static_cast<uint32_t>(sdk_path));
+    } else if (const uint32_t error = ReadCurrentDirectory(directory); error != 0) {
+      return RefuseDirectory(".", error);
+    }
+  } else if (const uint32_t error = ReadCurrentDirectory(directory); error != 0) {
+    return RefuseDirectory(".", error);
   }
 
   // The directory as it stands, then the separator and the file name: nothing added or removed.

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -216,13 +217,47 @@ TEST_F(LoaderTest, LongestDirectoryIsALoadFailureNotAnOverrun) {
   EXPECT_NE(g_boxes[0].text.find(std::string(258, 'd') + "/KSCAMSDK_X64.so]"), std::string::npos);
 }
 
-TEST_F(LoaderTest, SdkPathLongerThanItsBufferFallsBackToTheCurrentDirectory) {
+// A folder that is named but does not fit is no reason to look elsewhere: with a library
+// planted in the current directory the load still fails, with the message naming the long path.
+TEST_F(LoaderTest, SdkPathLongerThanItsBufferFailsTheLoad) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  WriteRegistry(WithSdkPath("/" + std::string(300, 'd')));
   ASSERT_EQ(chdir(KS_CAMLIB_DIR), 0);
-  EXPECT_EQ(LoadCameraLibrary(), kLibraryLoaded);
+  for (const size_t length : {size_t{260}, size_t{300}, size_t{2000}}) {
+    SCOPED_TRACE(length);
+    g_boxes.clear();
+    const std::string directory = "/" + std::string(length - 1, 'd');
+    WriteRegistry(WithSdkPath(directory));
+    EXPECT_EQ(LoadCameraLibrary(), kLibraryLoadFailed);
+    EXPECT_EQ(g_LibraryHandle, nullptr);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_NE(g_boxes[0].text.find("Err 234"), std::string::npos) << g_boxes[0].text;
+    // The message has room for the start of a long path; one longer still is left out.
+    const std::string shown =
+        length < 1000 ? "[" + directory.substr(0, 200) : "[.../KSCAMSDK_X64.so]";
+    EXPECT_NE(g_boxes[0].text.find(shown), std::string::npos) << g_boxes[0].text;
+  }
   ASSERT_EQ(chdir(previous), 0);
+}
+
+// Without SdkPath the current directory is used only when it can be read whole: cut short it
+// would name another folder.
+TEST_F(LoaderTest, CurrentDirectoryLongerThanItsBufferFailsTheLoad) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  kstest::ModuleRegistry registry;  // no SdkPath
+  WriteRegistry(registry);
+  std::string deep = scratch_.path();
+  while (deep.size() < 300) {
+    deep += "/" + std::string(40, 'c');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0) << deep;
+  }
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  EXPECT_EQ(LoadCameraLibrary(), kLibraryLoadFailed);
+  ASSERT_EQ(chdir(previous), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].text.find("[./KSCAMSDK_X64.so] "), std::string::npos) << g_boxes[0].text;
+  EXPECT_NE(g_boxes[0].text.find("Err 234"), std::string::npos) << g_boxes[0].text;
 }
 
 TEST_F(LoaderTest, MissingSettingsKeysAreCreatedEmpty) {
