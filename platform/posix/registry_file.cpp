@@ -4,19 +4,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include "platform/posix/rewrite_hook.h"
 
 namespace platform::posix {
 namespace {
 
 constexpr const char* kDefaultRegistryPath = "/etc/kestrolane/registry.reg";
 
+constexpr size_t kRewriteChunkBytes = 64 * 1024;
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (RewriteStepFails(RewriteStep::kWrite)) return false;
+    ssize_t written = write(fd, bytes.data(), std::min(bytes.size(), kRewriteChunkBytes));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(written));
@@ -40,14 +46,25 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void KeepOwner(int fd, const FileContents& existing) {
-  // Only a privileged process may hand a file to another owner; without that right the new file
-  // is this process's own, which changes nothing about what it holds.
-  if (fchown(fd, existing.owner, existing.group) != 0) return;
+// The replacement keeps the file's owner and group, or is not made: only a privileged process
+// may hand a file to another owner, and a file replaced by someone else's copy through a writable
+// directory would change hands.
+bool KeepOwner(int fd, const FileContents& existing) {
+  return fchown(fd, existing.owner, existing.group) == 0;
+}
+
+// Whether this process may write the file itself. A rename needs only the directory's write
+// permission, so the file's own is checked by opening it for writing (nothing is written).
+bool MayWriteFile(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 // Makes the rename itself durable; a failure here leaves a correct file, so it is not reported.
 void SyncDirectory(const std::string& directory) {
+  if (RewriteStepFails(RewriteStep::kSyncDirectory)) return;
   int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
@@ -100,16 +117,21 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                            const FileContents& existing) {
   std::string target = ResolvedPath(path);
   std::string directory = DirectoryOf(target);
+  bool is_existing = existing.state == FileState::kPresent;
+  // Cannot write the file, cannot create the key.
+  if (is_existing && !MayWriteFile(target)) return false;
   std::string temporary = directory + "/." + FileNameOf(target) + ".XXXXXX";
+  if (RewriteStepFails(RewriteStep::kCreate)) return false;
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
 
-  bool is_existing = existing.state == FileState::kPresent;
-  if (is_existing) KeepOwner(fd, existing);
-  bool written = fchmod(fd, is_existing ? existing.mode : 0644) == 0;
-  written = written && WriteAll(fd, bytes) && fsync(fd) == 0;
+  bool written = !is_existing || KeepOwner(fd, existing);
+  written = written && fchmod(fd, is_existing ? existing.mode : 0644) == 0;
+  written = written && WriteAll(fd, bytes);
+  written = written && !RewriteStepFails(RewriteStep::kSync) && fsync(fd) == 0;
   written = close(fd) == 0 && written;
-  if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!written || RewriteStepFails(RewriteStep::kRename) ||
+      rename(temporary.c_str(), target.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
   }

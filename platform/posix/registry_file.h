@@ -32,7 +32,9 @@ FileContents ReadWholeFile(const std::string& path, size_t max_bytes);
 // Puts `bytes` in place of the file at `path` (following a symbolic link to its target) so that
 // a reader sees the old file or the new one, never a part: a temporary file in the same
 // directory, written, flushed to the disk and renamed over. `existing` gives the permissions and
-// owner to keep; a new file gets 0644. False, with the original untouched, when any step fails.
+// owner to keep; a new file gets 0644. A file that this process may not write itself, or whose
+// owner and group the copy cannot keep, is not replaced. False, with the original untouched, when
+// any step fails.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                            const FileContents& existing);
 

@@ -168,6 +168,72 @@ TEST_F(RegistryTest, CreateInAnUnwritableDirectoryIsDeniedAndChangesNothing) {
             1);
 }
 
+// Cannot write the file, cannot create the key: a writable directory does not let a key be added
+// to a file the user may not write, or whose owner its replacement could not keep. The owner
+// `mine` is the user the body runs as; `other` is the test's own (privileged) user.
+struct OwnershipCase {
+  const char* name;
+  bool mine;
+  mode_t mode;
+  platform::Status status;
+};
+void PrintTo(const OwnershipCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RegistryCreateOwnership : public RegistryTest,
+                                public testing::WithParamInterface<OwnershipCase> {};
+
+constexpr uid_t kNobody = 65534;
+
+TEST_P(RegistryCreateOwnership, KeepsModeAndOwnerOrRefuses) {
+  const OwnershipCase& c = GetParam();
+  if (!c.mine && geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
+  const std::string before = kHeader + kCompany;
+  Write(before);
+  const uid_t user = geteuid() == 0 ? kNobody : geteuid();
+  const gid_t group = geteuid() == 0 ? kNobody : getegid();
+  if (c.mine && geteuid() == 0) {
+    ASSERT_EQ(chown(path().c_str(), user, group), 0);
+  }
+  ASSERT_EQ(chmod(path().c_str(), c.mode), 0);
+  ASSERT_EQ(chmod(dir().path().c_str(), 0777), 0);
+  struct stat old_status {};
+  ASSERT_EQ(stat(path().c_str(), &old_status), 0);
+
+  WithoutPrivileges([&] {
+    EXPECT_EQ(CreateStatus("Software\\Maker\\Settings"), c.status);
+    EXPECT_EQ(OpenStatus("Software\\Vazavezu Rivido"), kSuccess);
+  });
+
+  ASSERT_EQ(chmod(dir().path().c_str(), 0700), 0);
+  struct stat new_status {};
+  ASSERT_EQ(stat(path().c_str(), &new_status), 0);
+  EXPECT_EQ(new_status.st_uid, old_status.st_uid);
+  EXPECT_EQ(new_status.st_gid, old_status.st_gid);
+  EXPECT_EQ(new_status.st_mode & 07777, c.mode);
+  if (c.status == kSuccess) {
+    EXPECT_EQ(Contents(), before + "\n[HKEY_LOCAL_MACHINE\\Software\\Maker\\Settings]\n");
+  } else {
+    EXPECT_TRUE(Contents() == before);
+    EXPECT_EQ(new_status.st_ino, old_status.st_ino) << "the file was replaced";
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir().path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RegistryCreateOwnership,
+    testing::Values(OwnershipCase{"MineWritable", true, 0644, kSuccess},
+                    OwnershipCase{"MineGroupWritableKeepsMode", true, 0664, kSuccess},
+                    OwnershipCase{"MineReadOnly", true, 0444, kAccessDenied},
+                    OwnershipCase{"OthersReadOnly", false, 0444, kAccessDenied},
+                    OwnershipCase{"OthersOwnerWritable", false, 0644, kAccessDenied},
+                    OwnershipCase{"OthersWorldWritable", false, 0666, kAccessDenied}),
+    [](const testing::TestParamInfo<OwnershipCase>& info) { return std::string(info.param.name); });
+
 TEST_F(RegistryTest, UnreadableFileIsDenied) {
   Write(kHeader + kCompany);
   ASSERT_EQ(chmod(path().c_str(), 0600), 0);
