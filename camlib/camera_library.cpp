@@ -16,6 +16,10 @@ constexpr const char* kMakerKey = "Software\\Vazavezu Rivido";
 constexpr const char* kCompanyValue = "Company";
 constexpr uint32_t kCompanySize = 64;
 constexpr uint32_t kSettingSize = 260;  // the system's path limit
+// Room for a library path in the failure message: an SdkPath that did not fit is shown from a
+// second read this large.
+constexpr uint32_t kLongDirectorySize = kSettingSize * 4;
+constexpr uint32_t kMessagePathSize = kLongDirectorySize + 64;
 
 constexpr const char* kFailureTextEnglish =
     "Failed to load file[%s] ,put the file on the directory or re-install the platform and try "
@@ -82,7 +86,7 @@ uint32_t ReadCurrentDirectory(char (&directory)[kSettingSize]) {
 
 void ShowLoadFailure(const char* path, uint32_t error) {
   const bool chinese = g_LoaderLanguage == kLanguageChinese;
-  char text[kSettingSize * 2 + 256];
+  char text[kMessagePathSize + 256];
   std::snprintf(text, sizeof text, chinese ? kFailureTextChinese : kFailureTextEnglish, path,
                 static_cast<int>(error));
   platform::MessageBox(nullptr, text, chinese ? kFailureCaptionChinese : kFailureCaptionEnglish,
@@ -92,7 +96,7 @@ void ShowLoadFailure(const char* path, uint32_t error) {
 // A folder that is named but cannot be used fails the load: falling back to another folder
 // would load whatever library lies there. The message names the path as far as it can be read.
 int32_t RefuseDirectory(const char* directory, uint32_t error) {
-  char path[kSettingSize * 4 + 64];
+  char path[kMessagePathSize];
   std::snprintf(path, sizeof path, "%s%s%s", directory, platform::kPathSeparator,
                 platform::kCameraLibraryFile);
   ShowLoadFailure(path, error);
@@ -101,7 +105,7 @@ int32_t RefuseDirectory(const char* directory, uint32_t error) {
 
 // An SdkPath too long for its buffer, read once more into a larger one for the message only.
 int32_t RefuseLongSdkPath(platform::RegistryKey key) {
-  char directory[kSettingSize * 4] = {};
+  char directory[kLongDirectorySize] = {};
   uint32_t size = sizeof directory - 1;
   if (platform::RegQueryString(key, "SdkPath", directory, &size) != platform::kSuccess) {
     std::snprintf(directory, sizeof directory, "%s", "...");
