@@ -58,4 +58,15 @@ void RunInChild(const std::function<void()>& body) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << failures;
 }
 
+pid_t StartChild(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    std::fflush(nullptr);
+    _exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  return child;
+}
+
 }  // namespace kstest
