@@ -6,6 +6,8 @@ KS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Debian packages the build and the tests need.
 KS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libpng-dev)
+# The clang undefined-behaviour build of ./scripts/test --all needs these.
+KS_ALL_PACKAGES=(clang)
 # Only the benchmarks compare against these.
 KS_BENCH_PACKAGES=(libyuv-dev libopencv-core-dev)
 
@@ -35,7 +37,7 @@ ks_install() {
     ks_die "apt-get install ${missing[*]} failed"
 }
 
-# Configures and builds one preset (debug, release, asan, bench).
+# Configures and builds one preset (debug, release, asan, tsan, ubsan, bench).
 ks_build() {
   local preset="$1"
   ks_log "building ($preset)"
