@@ -108,9 +108,14 @@ class FaultSweepTest : public grab::GrabTest {
   // The camera in software-trigger mode, so that a grab does not pause for the switch.
   FGInstance* OpenReady(int camera) {
     FGInstance* instance = OpenOn(camera);
-    Hcpar mode = IntCell(1);
-    EXPECT_EQ(record().SetParam(proc_id(), instance, "trigger_mode", &mode, 1), H_MSG_OK);
+    EXPECT_EQ(SetTriggerMode(instance), H_MSG_OK);
     return instance;
+  }
+
+  Herror SetTriggerMode(FGInstance* instance) {
+    Hcpar mode = IntCell(1);
+    std::string name = "trigger_mode";  // the host passes a buffer of its own
+    return record().SetParam(proc_id(), instance, name.data(), &mode, 1);
   }
 
   // Closes as the host does: a refused close is tried again.
@@ -125,7 +130,7 @@ class FaultSweepTest : public grab::GrabTest {
   // One run of the step; `arm` and `disarm` frame exactly the operation under test.
   Outcome Run(const Step& step, const std::function<void()>& arm,
               const std::function<bool()>& disarm) {
-    kshost::SetGlobal(kGlobalImageReuse, kSavedGlobal);
+    kshost::SetGlobal(HGInitNewImage, kSavedGlobal);
     FGInstance* instance = nullptr;
     if (step.op != Op::kOpen && step.op != Op::kInfo) {
       instance = step.op == Op::kFirstGrab ? OpenOn(step.camera) : OpenReady(step.camera);
@@ -137,7 +142,8 @@ class FaultSweepTest : public grab::GrabTest {
     Hcpar cells[kParamsCells] = {};
     int32_t count = 0;
     Hcpar value = step.value;
-    const char* text = nullptr;
+    std::string parameter = step.parameter;
+    char* text = nullptr;
     Hcpar* values = nullptr;
 
     Outcome outcome;
@@ -155,11 +161,10 @@ class FaultSweepTest : public grab::GrabTest {
         outcome.status = Grab(instance);
         break;
       case Op::kSet:
-        outcome.status = record().SetParam(proc_id(), instance, step.parameter.c_str(), &value, 1);
+        outcome.status = record().SetParam(proc_id(), instance, parameter.data(), &value, 1);
         break;
       case Op::kGet:
-        outcome.status =
-            record().GetParam(proc_id(), instance, step.parameter.c_str(), cells, &count);
+        outcome.status = record().GetParam(proc_id(), instance, parameter.data(), cells, &count);
         break;
       case Op::kInfo:
         outcome.status = record().Info(proc_id(), step.query, &text, &values, &count);
@@ -188,7 +193,7 @@ class FaultSweepTest : public grab::GrabTest {
       ++tally.leaks;
       ADD_FAILURE() << "host memory left: " << kshost::LeakReport();
     }
-    const int32_t global = kshost::GetGlobal(kGlobalImageReuse);
+    const int32_t global = kshost::GetGlobal(HGInitNewImage);
     if (global != kSavedGlobal) {
       if (global_may_be_cleared && global == 0) {
         ++tally.refused_restores;
@@ -208,8 +213,7 @@ class FaultSweepTest : public grab::GrabTest {
         usable = false;
         continue;
       }
-      Hcpar mode = IntCell(1);
-      record().SetParam(proc_id(), instance, "trigger_mode", &mode, 1);
+      SetTriggerMode(instance);
       usable = usable && Grab(instance) == H_MSG_OK && KsSimOutstandingBuffers(camera) == 0;
       kshost::ReleaseImages();
       usable = Close(instance) == H_MSG_OK && usable;
@@ -218,7 +222,7 @@ class FaultSweepTest : public grab::GrabTest {
       ++tally.unusable;
       ADD_FAILURE() << "the slots or cameras are not usable afterwards";
     }
-    kshost::SetGlobal(kGlobalImageReuse, kSavedGlobal);
+    kshost::SetGlobal(HGInitNewImage, kSavedGlobal);
   }
 
   // Sweeps every failure point of one step. `allowed` are the answers a failure may give besides
@@ -318,7 +322,7 @@ const std::set<Herror> kHostFault = {kshost::kHostInjectedFault};
 TEST_F(FaultSweepTest, Open) {
   Tally tally;
   for (const int camera : {kColourCamera, kGrayCamera}) {
-    Sweep(OnCamera(Op::kOpen, camera), {H_ERR_FGNI, kshost::kHostInjectedFault}, tally);
+    Sweep(OnCamera(Op::kOpen, camera), {H_ERR_FGWD, kshost::kHostInjectedFault}, tally);
   }
   Report("open", tally);
   EXPECT_TRUE(TakeMessageBoxes().empty());

@@ -61,14 +61,15 @@ class GrabThreadsTest : public kstest::ModuleTest {
       value.par.l = shutter;
       value.type = LONG_PAR;
       Hcpar read[8] = {};
+      std::string name = "shutter";  // the host passes a buffer of its own
       int32_t read_count = 0;
-      if (record().SetParam(proc_id(), instance, "shutter", &value, 1) != H_MSG_OK ||
-          record().GetParam(proc_id(), instance, "shutter", read, &read_count) != H_MSG_OK ||
+      if (record().SetParam(proc_id(), instance, name.data(), &value, 1) != H_MSG_OK ||
+          record().GetParam(proc_id(), instance, name.data(), read, &read_count) != H_MSG_OK ||
           read_count != 1 || read[0].type != LONG_PAR || read[0].par.l != shutter) {
         ++failures.settings;
       }
 
-      const char* text = nullptr;
+      char* text = nullptr;
       Hcpar* values = nullptr;
       int32_t num_values = 0;
       if (record().Info(proc_id(), kRevisionQuery, &text, &values, &num_values) != H_MSG_OK ||
@@ -90,7 +91,7 @@ TEST_F(GrabThreadsTest, FourThreadsOnFourCamerasKeepGlobal64AndTheirOwnSettings)
     StateOf(instance).grab_timeout_ms = 2000;
     instances.push_back(instance);
   }
-  kshost::SetGlobal(kGlobalImageReuse, kSavedGlobal);
+  kshost::SetGlobal(HGInitNewImage, kSavedGlobal);
 
   Failures failures;
   std::vector<std::thread> threads;
@@ -102,7 +103,7 @@ TEST_F(GrabThreadsTest, FourThreadsOnFourCamerasKeepGlobal64AndTheirOwnSettings)
   EXPECT_EQ(failures.grabs, 0);
   EXPECT_EQ(failures.settings, 0);
   EXPECT_EQ(failures.queries, 0);
-  EXPECT_EQ(kshost::GetGlobal(kGlobalImageReuse), kSavedGlobal)
+  EXPECT_EQ(kshost::GetGlobal(HGInitNewImage), kSavedGlobal)
       << "a grab restored another grab's cleared value";
   for (FGInstance* instance : instances) EXPECT_EQ(Close(instance), H_MSG_OK);
   EXPECT_EQ(kshost::GetMemoryStats().bytes_outstanding, 0) << kshost::LeakReport();

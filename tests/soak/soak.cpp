@@ -154,7 +154,7 @@ struct Totals {
 };
 
 // The answers each operation may give under injected faults.
-const std::set<Herror> kOpenAnswers = {H_MSG_OK, H_ERR_FGNI, kshost::kHostInjectedFault};
+const std::set<Herror> kOpenAnswers = {H_MSG_OK, H_ERR_FGWD, kshost::kHostInjectedFault};
 const std::set<Herror> kGrabAnswers = {H_MSG_OK, H_ERR_FGTIMEOUT, kshost::kHostInjectedFault};
 const std::set<Herror> kCloseAnswers = {H_MSG_OK, kshost::kHostInjectedFault};
 
@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   KsSimLogEnable(0);  // the call log would grow without bound
-  const int32_t global_start = kshost::GetGlobal(kGlobalImageReuse);
+  const int32_t global_start = kshost::GetGlobal(HGInitNewImage);
 
   std::printf("soak: %g minutes, %d cameras in %d threads, seed %llu\n", minutes, kCameras,
               kCameras, static_cast<unsigned long long>(seed));
@@ -328,7 +328,7 @@ int main(int argc, char** argv) {
     if (opened != H_MSG_OK || !instance->Grab().ok() || !soak.Close(*instance)) ++unusable;
   }
   const kshost::MemoryStats memory = kshost::GetMemoryStats();
-  const int32_t global_end = kshost::GetGlobal(kGlobalImageReuse);
+  const int32_t global_end = kshost::GetGlobal(HGInitNewImage);
   const long rss_end = ResidentKiB();
 
   std::printf(
