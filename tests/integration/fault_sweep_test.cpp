@@ -270,7 +270,9 @@ class FaultSweepTest : public grab::GrabTest {
 
     std::map<std::string, int> counts;
     for (const std::string& function : clean.calls) ++counts[function];
-    for (const auto& [function, calls] : counts) {
+    for (const auto& entry : counts) {
+      const std::string& function = entry.first;  // named, so that the lambdas can capture it
+      const int calls = entry.second;
       for (const bool work : {false, true}) {
         if (LeavesTheLibraryHolding(function, work)) continue;
         for (int n = 1; n <= calls; ++n) {
