@@ -171,6 +171,13 @@ TEST_F(RegistryRewriteTest, KilledAtEveryStepLeavesTheOldFileOrTheNew) {
 TEST_F(RegistryRewriteTest, KilledAtRandomMomentsLeavesWholeFiles) {
   const std::string base = LargeRegistry();
   Write(base);
+  // Kills land within a few rewrites' time, however fast this build rewrites.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(CreateStatus("Software\\Maker\\Timing"), platform::kSuccess);
+  const auto rewrite = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  Write(base);
+  const uint32_t window_us = static_cast<uint32_t>(4 * rewrite.count()) + 1000;
   std::mt19937 random(9);
   int keys = 0;
   int killed_midway = 0;
@@ -183,7 +190,7 @@ TEST_F(RegistryRewriteTest, KilledAtRandomMomentsLeavesWholeFiles) {
       }
     });
     ASSERT_GT(child, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % window_us));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
