@@ -114,8 +114,9 @@ void ClearFaults() {
 
 // One fault armed at a time, replacing the one before (met or not): a failure and the cleanup
 // after it meet no second failure, as in the failure sweeps.
-void InjectOne(std::mt19937_64& random, int64_t* library_faults_met) {
+void InjectOne(std::mt19937_64& random, int64_t* library_faults_met, int64_t* processed_errors) {
   *library_faults_met += KsSimInjectionsFired();
+  *processed_errors += kshost::TakeProcessedErrorCount();
   ClearFaults();
   const int kind = static_cast<int>(random() % 4);
   const int nth = 1 + static_cast<int>(random() % 4);
@@ -296,12 +297,13 @@ int main(int argc, char** argv) {
 
   int64_t injected = 0;
   int64_t library_faults_met = 0;
+  int64_t processed_errors = 0;  // host failures the module handed to the host's error processing
   long rss_warm = -1;
   std::mt19937_64 random(seed);
   Clock::time_point next_report = started + std::chrono::minutes(1);
   while (Clock::now() < deadline) {
     std::this_thread::sleep_for(kFaultInterval);
-    InjectOne(random, &library_faults_met);
+    InjectOne(random, &library_faults_met, &processed_errors);
     ++injected;
     const Clock::time_point now = Clock::now();
     if (rss_warm < 0 && now - started >= kWarmUp) rss_warm = ResidentKiB();
@@ -318,6 +320,7 @@ int main(int argc, char** argv) {
   stop = true;
   for (std::thread& worker : workers) worker.join();
   library_faults_met += KsSimInjectionsFired();
+  processed_errors += kshost::TakeProcessedErrorCount();
   ClearFaults();
 
   // After all of it every camera opens and grabs again, and nothing is left.
@@ -338,8 +341,11 @@ int main(int argc, char** argv) {
       static_cast<long long>(totals.refused_opens.load()),
       static_cast<long long>(totals.failed_grabs.load()),
       static_cast<long long>(totals.retried_closes.load()));
-  std::printf("faults injected %lld (camera library faults met %lld)\n",
-              static_cast<long long>(injected), static_cast<long long>(library_faults_met));
+  std::printf(
+      "faults injected %lld (camera library faults met %lld, host failures processed "
+      "%lld)\n",
+      static_cast<long long>(injected), static_cast<long long>(library_faults_met),
+      static_cast<long long>(processed_errors));
   std::printf("bytes outstanding %lld in %lld blocks; global 64 %d at the start, %d at the end\n",
               static_cast<long long>(memory.bytes_outstanding),
               static_cast<long long>(memory.blocks_outstanding), global_start, global_end);

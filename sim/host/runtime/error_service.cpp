@@ -39,6 +39,15 @@ std::vector<ProcessedError> ProcessedErrors() {
   return state.processed;
 }
 
+int64_t TakeProcessedErrorCount() {
+  ErrorState& state = State();
+  std::lock_guard lock(state.mutex);
+  const auto count = static_cast<int64_t>(state.processed.size());
+  state.processed.clear();
+  state.processed.shrink_to_fit();
+  return count;
+}
+
 void SetProcessErrAnswer(Herror answer) {
   ErrorState& state = State();
   std::lock_guard lock(state.mutex);

@@ -76,6 +76,9 @@ struct ProcessedError {
   std::string file;
 };
 KS_HOST_CPP_API std::vector<ProcessedError> ProcessedErrors();
+// How many errors were processed since the last reset or take, and forgets them: long runs
+// (the soak) keep the record from growing.
+KS_HOST_CPP_API int64_t TakeProcessedErrorCount();
 KS_HOST_CPP_API void SetProcessErrAnswer(Herror answer);
 
 // Error printing (HDoLowError / IOPrintErrorMessage).
