@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/registry_format.h"
+#include "platform/posix/registry_memory.h"
 
 namespace registry_checks {
 
@@ -51,14 +52,10 @@ inline std::string CheckParsedFile(std::string_view bytes) {
   return {};
 }
 
-// Through the public calls: `path` is the file that KESTROLANE_REGISTRY names. Opens agree with
-// the parser, and every string value reads back whole, or as kMoreData with its size.
-inline std::string CheckRegistryCalls(std::string_view bytes, const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return "cannot write " + path;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) return "cannot write " + path;
-
+// The key calls agree with the parser: `open` opens a key of the file holding `bytes`, and every
+// string value reads back whole, or as kMoreData with its size.
+template <typename OpenKey>
+std::string CheckKeyCalls(std::string_view bytes, OpenKey open) {
   std::optional<platform::posix::RegistryDocument> document =
       platform::posix::RegistryDocument::Parse(bytes);
   std::vector<std::string> sub_keys = {"Software\\Vazavezu Rivido", ""};
@@ -68,8 +65,7 @@ inline std::string CheckRegistryCalls(std::string_view bytes, const std::string&
   for (const std::string& sub_key : sub_keys) {
     const platform::posix::RegistryValues* values = document ? document->FindKey(sub_key) : nullptr;
     platform::RegistryKey key = nullptr;
-    platform::Status opened =
-        platform::RegOpenKey(platform::RegistryRoot::kLocalMachine, sub_key.c_str(), &key);
+    platform::Status opened = open(sub_key.c_str(), &key);
     if (values == nullptr) {
       if (opened != platform::kFileNotFound) return "open of an absent key: " + sub_key;
       continue;
@@ -96,6 +92,25 @@ inline std::string CheckRegistryCalls(std::string_view bytes, const std::string&
     platform::RegCloseKey(key);
   }
   return {};
+}
+
+// Through the public calls: `path` is the file that KESTROLANE_REGISTRY names.
+inline std::string CheckRegistryCalls(std::string_view bytes, const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return "cannot write " + path;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0 || !written) return "cannot write " + path;
+  return CheckKeyCalls(bytes, [](const char* sub_key, platform::RegistryKey* key) {
+    return platform::RegOpenKey(platform::RegistryRoot::kLocalMachine, sub_key, key);
+  });
+}
+
+// The same calls on the bytes in memory, without a file.
+inline std::string CheckInMemoryCalls(std::string_view bytes) {
+  return CheckKeyCalls(bytes, [bytes](const char* sub_key, platform::RegistryKey* key) {
+    return platform::posix::RegOpenKeyInFileBytes(bytes, platform::RegistryRoot::kLocalMachine,
+                                                  sub_key, key);
+  });
 }
 
 }  // namespace registry_checks

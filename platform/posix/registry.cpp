@@ -9,6 +9,7 @@
 #include "platform/posix/last_error.h"
 #include "platform/posix/registry_file.h"
 #include "platform/posix/registry_format.h"
+#include "platform/posix/registry_memory.h"
 
 namespace platform {
 namespace {
@@ -31,15 +32,19 @@ Status HandOut(posix::RegistryValues values, RegistryKey* key) {
   return kSuccess;
 }
 
+Status OpenKeyIn(std::string_view file, const char* sub_key, RegistryKey* key) {
+  std::optional<posix::RegistryDocument> document = posix::RegistryDocument::Parse(file);
+  const posix::RegistryValues* values = document ? document->FindKey(sub_key) : nullptr;
+  if (values == nullptr) return Fail(kFileNotFound);
+  return HandOut(*values, key);
+}
+
 Status OpenKey(const char* sub_key, RegistryKey* key) {
   posix::FileContents file =
       posix::ReadWholeFile(posix::RegistryFilePath(), posix::kMaxRegistryFileBytes);
   if (file.state == posix::FileState::kUnreadable) return Fail(kAccessDenied);
   if (file.state != posix::FileState::kPresent) return Fail(kFileNotFound);
-  std::optional<posix::RegistryDocument> document = posix::RegistryDocument::Parse(file.bytes);
-  const posix::RegistryValues* values = document ? document->FindKey(sub_key) : nullptr;
-  if (values == nullptr) return Fail(kFileNotFound);
-  return HandOut(*values, key);
+  return OpenKeyIn(file.bytes, sub_key, key);
 }
 
 Status CreateKey(const char* sub_key, RegistryKey* key) {
@@ -86,6 +91,17 @@ Status RegOpenKey(RegistryRoot root, const char* sub_key, RegistryKey* key) {
 
 Status RegCreateKey(RegistryRoot root, const char* sub_key, RegistryKey* key) {
   return CheckedOpen(root, sub_key, key, CreateKey);
+}
+
+Status posix::RegOpenKeyInFileBytes(std::string_view file, RegistryRoot root, const char* sub_key,
+                                    RegistryKey* key) {
+  if (file.size() > posix::kMaxRegistryFileBytes) {
+    return CheckedOpen(root, sub_key, key,
+                       [](const char*, RegistryKey*) { return Fail(kFileNotFound); });
+  }
+  return CheckedOpen(root, sub_key, key, [file](const char* name, RegistryKey* out) {
+    return OpenKeyIn(file, name, out);
+  });
 }
 
 Status RegQueryString(RegistryKey key, const char* name, char* buffer, uint32_t* size) {

@@ -1,4 +1,5 @@
-// Every input the fuzzer kept, replayed through the parser and the registry calls.
+// Every input the fuzzer kept, replayed through the parser and the registry calls, on a file and
+// in memory.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@ TEST(RegistryCorpus, EveryStoredInputKeepsTheRules) {
     const std::string bytes = ReadFile(entry.path().string());
     EXPECT_EQ(registry_checks::CheckParsedFile(bytes), "");
     EXPECT_EQ(registry_checks::CheckRegistryCalls(bytes, path), "");
+    EXPECT_EQ(registry_checks::CheckInMemoryCalls(bytes), "");
     ++replayed;
   }
   EXPECT_GT(replayed, 0u) << "the corpus folder is empty";
