@@ -10,6 +10,8 @@ KS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbench
 KS_ALL_PACKAGES=(clang)
 # Only the benchmarks compare against these.
 KS_BENCH_PACKAGES=(libyuv-dev libopencv-core-dev)
+# The fuzz targets: clang and its libFuzzer and sanitizer runtimes.
+KS_FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 ks_log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 ks_die() { printf 'error: %s\n' "$*" >&2; exit 1; }
@@ -37,7 +39,7 @@ ks_install() {
     ks_die "apt-get install ${missing[*]} failed"
 }
 
-# Configures and builds one preset (debug, release, asan, tsan, ubsan, bench).
+# Configures and builds one preset (debug, release, asan, tsan, ubsan, bench, fuzz).
 ks_build() {
   local preset="$1"
   ks_log "building ($preset)"
