@@ -48,7 +48,7 @@ class FuzzInput {
                                          65536,      INT32_MAX, INT32_MIN, int64_t{INT32_MAX} + 1,
                                          UINT32_MAX, INT64_MAX, INT64_MIN, INT64_MAX - 1};
     const uint8_t kind = Byte();
-    if (kind < 96) return static_cast<int8_t>(Byte());
+    if (kind < 64) return static_cast<int8_t>(Byte());
     if (kind < 160) return kEdges[Byte() % std::size(kEdges)];
     if (kind < 200) return Raw<int32_t>();
     return Raw<int64_t>();
