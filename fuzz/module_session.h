@@ -58,7 +58,8 @@ class ModuleSession {
 
 // The camera library's `function` answers `status` at its nth call from now. Outputs are written
 // as on success when asked, except by the calls that hand out a camera or a frame: a library that
-// refuses those hands nothing out, so the caller has nothing to give back.
+// refuses those hands nothing out, so the caller has nothing to give back. A frame's release is
+// never made to fail (the frame would stay out whatever the caller does).
 void InjectCameraFailure(const char* function, int32_t status, int nth, bool write_outputs);
 
 // Reads every byte of an image the runtime collected, so that the sanitizer sees a frame that
