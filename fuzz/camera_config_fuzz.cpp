@@ -1,7 +1,7 @@
 // The simulated cameras' JSON configuration, any text: the parser answers cameras or a reason,
 // never a crash; the library accepts exactly what the parser accepts; and every camera of an
 // accepted configuration enumerates, opens, reports the sensor it was given, and delivers a frame
-// with pixels in every preset it lists (software trigger, no wait).
+// with pixels in every preset it lists (software trigger, within a frame period).
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,19 +19,20 @@ constexpr size_t kMaxCamerasChecked = 4;
 constexpr size_t kMaxPresetsChecked = 6;
 // Frames are rendered in full: larger sensors are opened and checked, not grabbed.
 constexpr int64_t kMaxGrabbedPixels = int64_t{1} << 16;
+constexpr uint32_t kMaxFrameWaitMs = 40;  // the built-in monochrome camera's 30 frames a second
 
 std::string Where(size_t camera, const std::string& what) {
   return "camera " + std::to_string(camera) + ": " + what;
 }
 
-void CheckFrame(CameraHandle handle, size_t index, size_t preset) {
+void CheckFrame(CameraHandle handle, size_t index, size_t preset, uint32_t wait_ms) {
   const std::string at = Where(index, "preset " + std::to_string(preset));
   KS_REQUIRE(CameraSoftTrigger(handle) == 0, at + ": a software trigger");
   CameraFrameHeader header{};
   uint8_t* raw = nullptr;
-  const int32_t status = CameraGetImageBuffer(handle, &header, &raw, 0);
+  const int32_t status = CameraGetImageBuffer(handle, &header, &raw, wait_ms);
   KS_REQUIRE(status == 0,
-             at + ": a triggered frame is there at once (" + std::to_string(status) + ")");
+             at + ": a triggered frame within a frame period (" + std::to_string(status) + ")");
   KS_REQUIRE(header.width > 0 && header.height > 0 && raw != nullptr,
              at + ": the frame has pixels");
   KS_REQUIRE(
@@ -56,7 +57,11 @@ void CheckCamera(const kssim::CameraModel& model, CameraDeviceInfo& record, size
              Where(index, "a finite, positive gain step"));
   KS_REQUIRE(capability.resolution_preset_count == static_cast<int32_t>(model.presets.size()),
              Where(index, "lists its presets"));
-  const bool triggered = model.trigger_modes >= 2;
+  // The frame rate holds in trigger modes too: a trigger waits for the sensor at most a frame
+  // period (at frame rate 0 it exposes at once). Slow clocks are not waited for.
+  const uint32_t wait_ms =
+      model.frame_rate > 0.0 ? static_cast<uint32_t>(std::ceil(1000.0 / model.frame_rate)) + 5 : 0;
+  const bool triggered = model.trigger_modes >= 2 && wait_ms <= kMaxFrameWaitMs;
   if (triggered && int64_t{model.width} * model.height <= kMaxGrabbedPixels) {
     KS_REQUIRE(CameraSetTriggerMode(handle, 1) == 0, Where(index, "takes software trigger"));
     KS_REQUIRE(CameraPlay(handle) == 0, Where(index, "plays"));
@@ -66,7 +71,7 @@ void CheckCamera(const kssim::CameraModel& model, CameraDeviceInfo& record, size
       CameraResolution preset = presets[p];
       KS_REQUIRE(CameraSetImageResolution(handle, &preset) == 0,
                  Where(index, "takes preset " + std::to_string(p)));
-      CheckFrame(handle, index, p);
+      CheckFrame(handle, index, p, wait_ms);
     }
     // The frame clock of continuous mode, at the configured frame rate: a frame now, or a
     // timeout, never a fault.
