@@ -103,13 +103,19 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   }
 
   std::vector<std::string> argv_texts = {program};
+  if (options.file_size_limit) {
+    // The shell sets the limit (setrlimit) in the child, then becomes the program.
+    argv_texts = {"/bin/sh", "-c",
+                  "ulimit -f " + std::to_string(*options.file_size_limit / 512) + " && exec \"$@\"",
+                  "sh", program};
+  }
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env_texts = ChildEnvironment(options);
   std::vector<char*> argv = Pointers(argv_texts);
   std::vector<char*> envp = Pointers(env_texts);
   pid_t child = 0;
-  const int spawned =
-      ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = ::posix_spawn(&child, argv_texts.front().c_str(), &actions, nullptr,
+                                    argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out_pipe[1]);
   ::close(err_ends[1]);

@@ -14,6 +14,9 @@ struct ProcessOptions {
   std::map<std::string, std::optional<std::string>> environment;
   // Standard error on a pseudo-terminal instead of a pipe, as in an interactive shell.
   bool stderr_on_terminal = false;
+  // A file-size limit (RLIMIT_FSIZE) set in the child before the program starts, in bytes
+  // (rounded down to 512-byte blocks).
+  std::optional<long> file_size_limit;
 };
 
 struct ProcessResult {

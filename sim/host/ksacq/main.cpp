@@ -1,4 +1,5 @@
 // ksacq: the command-line front end of the host runtime.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -6,6 +7,9 @@
 #include "sim/host/ksacq/steps.h"
 
 int main(int argc, char** argv) {
+  // A write beyond the file-size limit then fails with EFBIG, and the writer cleans up after
+  // itself, instead of the process being killed in the middle of a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     ksacq::Invocation invocation;
     const ksacq::ParseOutcome outcome = ksacq::ParseCommandLine(argc, argv, &invocation);

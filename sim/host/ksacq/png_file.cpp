@@ -1,8 +1,13 @@
 #include "sim/host/ksacq/png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +19,8 @@ namespace {
 
 // Frames are written as fast as they come: light compression keeps up with the camera.
 constexpr int kCompressionLevel = 1;
+// Encoded bytes are handed to the system in pieces of this size.
+constexpr size_t kWriteChunk = size_t{1} << 20;
 
 struct Layout {
   int32_t width;
@@ -75,34 +82,74 @@ void FillRow(const std::vector<kshost::Image>& images, const Layout& layout, int
   }
 }
 
-struct ErrorSink {
+// Where the encoded bytes go: collected, then written in chunks through the file calls. The
+// first failing write keeps its errno and ends the encoding.
+struct Output {
+  const PngFileCalls* calls;
+  int fd;
+  std::vector<png_byte> pending;
+  int failure;  // errno of the failed write, 0 while all is well
   std::jmp_buf jump;
   char message[256];
 };
 
+bool WriteAll(Output* output, const png_byte* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = output->calls->write(output->fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      output->failure = written < 0 ? errno : EIO;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool Flush(Output* output) {
+  const bool written = WriteAll(output, output->pending.data(), output->pending.size());
+  output->pending.clear();
+  return written;
+}
+
 void OnPngError(png_structp png, png_const_charp message) {
-  auto* sink = static_cast<ErrorSink*>(png_get_error_ptr(png));
-  std::snprintf(sink->message, sizeof sink->message, "%s", message);
-  std::longjmp(sink->jump, 1);
+  auto* output = static_cast<Output*>(png_get_error_ptr(png));
+  std::snprintf(output->message, sizeof output->message, "%s", message);
+  std::longjmp(output->jump, 1);
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+void OnPngWrite(png_structp png, png_bytep data, png_size_t size) {
+  auto* output = static_cast<Output*>(png_get_io_ptr(png));
+  output->pending.insert(output->pending.end(), data, data + size);
+  if (output->pending.size() >= kWriteChunk && !Flush(output)) {
+    png_error(png, std::strerror(output->failure));
+  }
+}
+
+void OnPngFlush(png_structp) {}
+
 // libpng reports through longjmp, so nothing with a destructor lives in this frame.
-bool Encode(std::FILE* file, const std::vector<kshost::Image>& images, const Layout& layout,
-            std::vector<png_byte>* row, ErrorSink* sink) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, OnPngError, OnPngWarning);
+bool Encode(Output* output, const std::vector<kshost::Image>& images, const Layout& layout,
+            std::vector<png_byte>* row) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, output, OnPngError, OnPngWarning);
   if (png == nullptr) {
-    std::snprintf(sink->message, sizeof sink->message, "libpng could not start");
+    std::snprintf(output->message, sizeof output->message, "libpng could not start");
     return false;
   }
   png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(sink->jump) != 0) {
+  if (info == nullptr || setjmp(output->jump) != 0) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, output, OnPngWrite, OnPngFlush);
   png_set_compression_level(png, kCompressionLevel);
+  // The "up" filter alone: on camera frames it gives files as small as libpng's choice among
+  // all five filters, in less than half the time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width),
                static_cast<png_uint_32>(layout.height), layout.depth, layout.color_type,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -134,27 +181,96 @@ bool MakeParentFolders(const std::string& path, std::string* error) {
   return true;
 }
 
+// Where the bytes go: a temporary file renamed over `final_path`, or `final_path` itself.
+struct Target {
+  std::string final_path;
+  bool in_place = false;
+  bool keep_mode = false;  // the new file takes the old one's permissions
+  mode_t mode = 0;
+};
+
+bool ChooseTarget(const std::string& path, Target* target, std::string* error) {
+  target->final_path = path;
+  struct stat status {};
+  // A link is followed: the file it names is replaced, the link stays.
+  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    std::error_code failure;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, failure);
+    if (!failure) target->final_path = resolved.string();
+  }
+  if (::stat(target->final_path.c_str(), &status) != 0) return true;  // a new file
+  if (S_ISDIR(status.st_mode)) {
+    *error = "cannot write " + path + ": it is a folder";
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    target->in_place = true;
+    return true;
+  }
+  target->keep_mode = true;
+  target->mode = status.st_mode & 07777;
+  return true;
+}
+
+std::string TemporaryPath(const std::string& final_path) {
+  static std::atomic<uint64_t> counter{0};
+  const std::filesystem::path target(final_path);
+  // The target's name helps a user who finds a file left by a killed run; long names are cut
+  // so that the temporary name stays within the system's limit.
+  constexpr size_t kNameRoom = NAME_MAX - 64;
+  std::string name = target.filename().string().substr(0, kNameRoom);
+  name = "." + name + kTemporaryMark + std::to_string(::getpid()) + "-" +
+         std::to_string(counter.fetch_add(1)) + ".tmp";
+  return (target.parent_path() / name).string();
+}
+
 }  // namespace
 
-bool WritePng(const std::string& path, const std::vector<kshost::Image>& images,
-              std::string* error) {
+const PngFileCalls& SystemFileCalls() {
+  static const PngFileCalls calls = {
+      [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+      [](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
+      [](int fd) { return ::close(fd); },
+      [](const char* from, const char* to) { return ::rename(from, to); },
+  };
+  return calls;
+}
+
+bool WritePng(const std::string& path, const std::vector<kshost::Image>& images, std::string* error,
+              const PngFileCalls& calls) {
   Layout layout{};
   if (!Describe(images, &layout, error)) return false;
   if (!MakeParentFolders(path, error)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
+  Target target;
+  if (!ChooseTarget(path, &target, error)) return false;
+  const std::string written =
+      target.in_place ? target.final_path : TemporaryPath(target.final_path);
+  const int flags =
+      target.in_place ? O_WRONLY | O_TRUNC | O_CLOEXEC : O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  const int fd = calls.open(written.c_str(), flags, 0666);
+  if (fd < 0) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
+  if (target.keep_mode) ::fchmod(fd, target.mode);
+
   std::vector<png_byte> row(static_cast<size_t>(layout.width) * layout.channels *
                             static_cast<size_t>(layout.depth / 8));
-  ErrorSink sink{};
-  const bool encoded = Encode(file, images, layout, &row, &sink);
-  const bool closed = std::fclose(file) == 0;
-  if (!encoded || !closed) {
-    *error = "cannot write " + path + ": " +
-             (encoded ? std::string(std::strerror(errno)) : std::string(sink.message));
-    std::remove(path.c_str());
+  Output output{&calls, fd, {}, 0, {}, {}};
+  output.pending.reserve(kWriteChunk + row.size() + 1024);
+  bool ok = Encode(&output, images, layout, &row) && Flush(&output);
+  std::string cause = output.failure != 0 ? std::strerror(output.failure) : output.message;
+  if (calls.close(fd) != 0 && ok) {
+    ok = false;
+    cause = std::strerror(errno);
+  }
+  if (ok && !target.in_place && calls.rename(written.c_str(), target.final_path.c_str()) != 0) {
+    ok = false;
+    cause = std::strerror(errno);
+  }
+  if (!ok) {
+    *error = "cannot write " + path + ": " + cause;
+    if (!target.in_place) ::unlink(written.c_str());  // never the target itself
     return false;
   }
   return true;
