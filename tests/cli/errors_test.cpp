@@ -36,6 +36,19 @@ TEST_F(ErrorsTest, UsageErrorsExit2AndNameTheProblem) {
       {{"--port", "99999999999", "list"}, "is no 32-bit integer"},
       {{"--external-trigger", "maybe", "list"}, "\"maybe\" must be true, false"},
       {{"set", "shutter", "20000", "grab", "-o", never, "bogus"}, "bogus"},
+      // Refused before any camera is opened.
+      {{"grab", "-o", ""}, "needs a file name"},
+      {{"grab", "-n", "abc", "-o", never}, "\"abc\" is not a number"},
+      {{"grab", "-o", never, "--discard"}, "not both"},
+      {{"grab", "-n", "2", "--discard", "--max-timeouts", "-1"}, "must be 0 or more"},
+      {{"info", "abc"}, "\"abc\" is no query number nor query name"},
+      {{"set", "gain", "nan"}, "\"nan\" is no finite number"},
+      {{"set", "gain", "nan", "-f"}, "\"nan\" is no finite number"},
+      {{"set", "gain", "inf", "--float"}, "\"inf\" is no finite number"},
+      {{"--device", "#0", "list"}, "after # comes the camera's position"},
+      {{"--device", "#two", "grab", "--discard"}, "after # comes the camera's position"},
+      {{"trigger", "--rate", "0"}, "must be above 0"},
+      {{"trigger", "--stop", "--software"}, "--stop takes no"},
   };
   for (const Case& each : cases) {
     std::string shown;
@@ -99,14 +112,14 @@ TEST_F(ErrorsTest, FailedOperationsExit1WithCauseAndFix) {
       {{"set", "rotate", "90"},
        "set rotate 90 failed: status 5325",
        "rotate takes a text: `set rotate 90 --string`"},
-      {{"set", "rotate", "45", "--string"},
+      // Refused by the interface, when sent without the catalogue's check.
+      {{"set", "rotate", "45", "--string", "--no-check"},
        "set rotate \"45\" failed: status 5326",
        R"(rotate accepts "disable", "90", "180", "270")"},
-      {{"set", "bits_per_channel", "9"},
+      {{"set", "bits_per_channel", "9", "--no-check"},
        "set bits_per_channel 9 failed: status 5326",
        "bits_per_channel accepts 8, 10, 12"},
-      {{"set", "gain", "1e300"}, "status 5326", "gain accepts 1.0 .. 15.0"},
-      {{"info", "nonsense"}, "info nonsense failed: status 9006", "`ksacq info --help`"},
+      {{"set", "gain", "1e300", "--no-check"}, "status 5326", "gain accepts 1.0 .. 15.0"},
       {{"--interface", "/nonexistent/hAcqNone.so", "list"},
        "status 9001",
        "check the path given to --interface"},

@@ -22,7 +22,7 @@ TEST_F(StepsTest, SetThenGetReadsBackWhatWasWritten) {
       {{"gain", "3", "--float"}, "gain = 3.0"},
       {{"rotate", "180", "--string"}, R"(rotate = "180")"},
       {{"horizontal_mirror_enable", "enable"}, R"(horizontal_mirror_enable = "enable")"},
-      {{"grab_timeout", "-5", "--int"}, "grab_timeout = -5"},
+      {{"grab_timeout", "-5", "--int", "--no-check"}, "grab_timeout = -5"},
   };
   for (const Case& each : cases) {
     const std::string& name = each.set.front();
@@ -93,8 +93,9 @@ TEST_F(StepsTest, JsonGivesOneObjectPerStepAndFrameInOrder) {
     steps.push_back(object.value("step", ""));
     EXPECT_EQ(object["status"], 2) << object;
   }
-  EXPECT_EQ(steps, std::vector<std::string>({"list", "open", "set", "grab", "grab", "get"}));
-  ASSERT_EQ(objects.size(), 6u);
+  EXPECT_EQ(steps, std::vector<std::string>(
+                       {"list", "open", "set", "grab", "grab", "grab_summary", "get"}));
+  ASSERT_EQ(objects.size(), 7u);
   EXPECT_EQ(objects[1]["device"], kMonoCamera);
   for (const nlohmann::json& frame : {objects[3], objects[4]}) {
     for (const char* member : {"file", "width", "height", "channels", "bits", "status", "ms"}) {
@@ -103,7 +104,20 @@ TEST_F(StepsTest, JsonGivesOneObjectPerStepAndFrameInOrder) {
     EXPECT_TRUE(frame["ms"].is_number());
     EXPECT_GE(frame["ms"].get<double>(), 0.0);
   }
-  EXPECT_EQ(objects[5]["values"], nlohmann::json({20000}));
+  EXPECT_EQ(objects[5]["frames"], 2);
+  EXPECT_EQ(objects[6]["values"], nlohmann::json({20000}));
+}
+
+TEST_F(StepsTest, ADevicePositionOpensThatNameOfTheCameraList) {
+  const ProcessResult run = Run({"--json", "--device", "#2", "get", "shutter"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto opened = StepLines(run.out, "open");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["device"], kMonoCamera);
+
+  const ProcessResult beyond = Run({"--device", "#3", "get", "shutter"});
+  EXPECT_EQ(beyond.exit_code, 1);
+  EXPECT_TRUE(Mentions(beyond.err, "--device #3: the camera list has 2 names")) << beyond.err;
 }
 
 TEST_F(StepsTest, TraceShowsTheHostCallsOfTheInterface) {

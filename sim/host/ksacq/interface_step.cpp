@@ -114,7 +114,7 @@ bool RunInterface(const InterfaceStep&, Session& session) {
     reporter.Text("  " + name + " = " + DisplayValue(value));
     defaults[name] = JsonValue(value);
   }
-  reporter.Text("message language: " + message_text);
+  reporter.Text("query 1 text (message language): " + message_text);
   reporter.Json({{"step", "interface"},
                  {"status", H_MSG_OK},
                  {"path", iface->path()},

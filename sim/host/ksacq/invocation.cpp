@@ -14,6 +14,14 @@ bool NeedsCamera(const Step& step) {
       step);
 }
 
+bool NeedsSimulator(const Step& step) {
+  if (const auto* grab = std::get_if<GrabStep>(&step)) return grab->check_sequence;
+  if (const auto* trigger = std::get_if<TriggerStep>(&step)) {
+    return !trigger->software && !trigger->stop;
+  }
+  return false;
+}
+
 const char* StepName(const Step& step) {
   struct Namer {
     const char* operator()(const ListStep&) const { return "list"; }
@@ -24,6 +32,7 @@ const char* StepName(const Step& step) {
     const char* operator()(const SetStep&) const { return "set"; }
     const char* operator()(const GetStep&) const { return "get"; }
     const char* operator()(const GrabStep&) const { return "grab"; }
+    const char* operator()(const TriggerStep&) const { return "trigger"; }
   };
   return std::visit(Namer{}, step);
 }

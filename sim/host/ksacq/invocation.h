@@ -36,22 +36,36 @@ struct StartStep {
 struct SetStep {
   std::string name;
   kshost::Value value;
+  bool forced = false;  // --int, --float or --string: the type stands, whatever the catalogue says
+  bool check = true;    // checked against the catalogue's range or values before it is sent
 };
 struct GetStep {
   std::string name;
 };
 struct GrabStep {
   int64_t count = 1;
-  std::string pattern;
+  std::string pattern;   // empty when the frames are not written (--discard, -o -)
+  bool discard = false;  // stream without writing
   bool async = false;
   double max_delay = -1.0;
+  bool check_sequence = false;  // read each frame's number strip and count the frames missed
+  int64_t max_timeouts = 0;     // timed-out grabs counted and retried before the step fails
+};
+// Fires the hardware trigger (simulated library) or sends the interface's software trigger:
+// once, or at a rate from a background thread until `trigger --stop` or the camera's close.
+struct TriggerStep {
+  bool software = false;
+  double rate = 0.0;  // triggers per second; 0 fires once
+  bool stop = false;  // stops the triggers started at a rate
 };
 
 using Step = std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep,
-                          GetStep, GrabStep>;
+                          GetStep, GrabStep, TriggerStep>;
 
 // Whether the step works on an open camera (the first such step opens it).
 bool NeedsCamera(const Step& step);
+// Whether the step needs the control functions of the simulated camera library.
+bool NeedsSimulator(const Step& step);
 // The step's name as the command line spells it.
 const char* StepName(const Step& step);
 

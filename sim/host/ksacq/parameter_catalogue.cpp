@@ -75,10 +75,17 @@ ParameterEntry DescribeParameter(kshost::Instance& camera, const std::string& na
   return entry;
 }
 
+CatalogueAnswer AskCatalogue(kshost::Instance& camera, const std::string& name) {
+  CatalogueAnswer answer;
+  answer.range = Query(camera, name + "_range");
+  answer.values = Query(camera, name + "_values");
+  answer.type = TypeOf(answer.range);
+  if (answer.type.empty()) answer.type = TypeOf(answer.values);
+  return answer;
+}
+
 std::string CatalogueType(kshost::Instance& camera, const std::string& name) {
-  std::string type = TypeOf(Query(camera, name + "_range"));
-  if (type.empty()) type = TypeOf(Query(camera, name + "_values"));
-  return type;
+  return AskCatalogue(camera, name).type;
 }
 
 }  // namespace ksacq

@@ -34,6 +34,15 @@ struct ParameterEntry {
 ParameterEntry DescribeParameter(kshost::Instance& camera, const std::string& name,
                                  const ParameterLists& lists);
 
+// What the catalogue accepts for a parameter: the "_range" answer (minimum, maximum, step,
+// default) or the "_values" answer, each empty when refused, and the type they give.
+struct CatalogueAnswer {
+  std::vector<kshost::Value> range;
+  std::vector<kshost::Value> values;
+  std::string type;  // "integer", "float", "text", or "" when the catalogue gives neither
+};
+CatalogueAnswer AskCatalogue(kshost::Instance& camera, const std::string& name);
+
 // The type the catalogue gives a parameter (range, else values), "" when it gives none.
 std::string CatalogueType(kshost::Instance& camera, const std::string& name);
 

@@ -1,6 +1,7 @@
 // start, set NAME VALUE and get NAME on the open camera.
 #include "sim/host/ksacq/failure_hints.h"
 #include "sim/host/ksacq/parameter_catalogue.h"
+#include "sim/host/ksacq/set_check.h"
 #include "sim/host/ksacq/steps.h"
 #include "sim/host/ksacq/typed_value.h"
 #include "sim/host/ksacq/value_text.h"
@@ -38,6 +39,19 @@ std::string NotAcceptedFix(kshost::Instance& camera, const SetStep& step) {
   return FixFor(Operation::kSet, H_ERR_FGPARV, step.name);
 }
 
+// Whether the interface lists the parameter as write-only (information query 14).
+bool IsWriteOnly(Session& session, const std::string& name) {
+  constexpr int32_t kWriteOnlyQuery = 14;
+  kshost::Interface* iface = session.Interface();
+  kshost::InfoAnswer answer;
+  if (iface == nullptr || !kshost::Info(*iface, kWriteOnlyQuery, &answer).ok()) return false;
+  for (const kshost::Value& each : answer.values) {
+    const auto* text = std::get_if<std::string>(&each);
+    if (text != nullptr && SameSetting(*text, name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool RunStart(const StartStep& step, Session& session) {
@@ -58,22 +72,42 @@ bool RunSet(const SetStep& step, Session& session) {
   kshost::Instance* camera = session.Camera();
   if (camera == nullptr) return false;
   const Reporter& reporter = session.reporter();
-  const kshost::Result result = camera->SetParam(step.name, step.value);
-  if (!result.ok()) {
-    const std::string fix = result.status == H_ERR_FGPART ? WrongTypeFix(*camera, step)
-                            : result.status == H_ERR_FGPARV
-                                ? NotAcceptedFix(*camera, step)
-                                : FixFor(Operation::kSet, result.status, step.name);
-    reporter.Failure("set", "set " + step.name + " " + DisplayValue(step.value), result, fix);
+  const CatalogueAnswer catalogue = AskCatalogue(*camera, step.name);
+  const SetStep sent{step.name, InCatalogueType(step.value, catalogue.type, step.forced),
+                     step.forced, step.check};
+  const std::string what = "set " + step.name + " " + DisplayValue(sent.value);
+  if (SetRefusal refusal;
+      step.check && !CatalogueAccepts(step.name, sent.value, catalogue, &refusal)) {
+    reporter.Problem("set", what, refusal.cause, refusal.fix);
     return false;
   }
-  reporter.Text("set " + step.name + " = " + DisplayValue(step.value) + " (" +
-                ValueTypeName(step.value) + ")");
-  reporter.Json({{"step", "set"},
-                 {"status", H_MSG_OK},
-                 {"name", step.name},
-                 {"value", JsonValue(step.value)},
-                 {"type", ValueTypeName(step.value)}});
+  const kshost::Result result = camera->SetParam(sent.name, sent.value);
+  if (!result.ok()) {
+    const std::string fix = result.status == H_ERR_FGPART ? WrongTypeFix(*camera, sent)
+                            : result.status == H_ERR_FGPARV
+                                ? NotAcceptedFix(*camera, sent)
+                                : FixFor(Operation::kSet, result.status, sent.name);
+    reporter.Failure("set", what, result, fix);
+    return false;
+  }
+  // What the camera kept: a readable parameter is read back after the write.
+  std::vector<kshost::Value> kept;
+  if (!IsWriteOnly(session, sent.name) && camera->GetParam(sent.name, &kept).ok() &&
+      !(kept.size() == 1 && SameSetting(sent.value, kept.front())) && !kept.empty()) {
+    reporter.Warning(what, "camera kept " + DisplayValues(kept) + " (read back after the write)");
+  } else {
+    kept.clear();
+  }
+  reporter.Text("set " + sent.name + " = " + DisplayValue(sent.value) + " (" +
+                ValueTypeName(sent.value) + ")" +
+                (kept.empty() ? "" : ", camera kept " + DisplayValues(kept)));
+  nlohmann::ordered_json line = {{"step", "set"},
+                                 {"status", H_MSG_OK},
+                                 {"name", sent.name},
+                                 {"value", JsonValue(sent.value)},
+                                 {"type", ValueTypeName(sent.value)}};
+  if (!kept.empty()) line["kept"] = JsonValues(kept);
+  reporter.Json(line);
   return true;
 }
 

@@ -57,3 +57,12 @@ void Reporter::Problem(const std::string& step, const std::string& what, const s
 }
 
 }  // namespace ksacq
+
+namespace ksacq {
+
+void Reporter::Warning(const std::string& what, const std::string& detail) const {
+  std::fflush(stdout);
+  std::fprintf(stderr, "ksacq: warning: %s: %s\n", what.c_str(), detail.c_str());
+}
+
+}  // namespace ksacq

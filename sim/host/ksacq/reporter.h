@@ -28,6 +28,8 @@ class Reporter {
   // The same for a failure that has no status: "ksacq: <what> failed: <cause> — <fix>".
   void Problem(const std::string& step, const std::string& what, const std::string& cause,
                const std::string& fix) const;
+  // "ksacq: warning: <what>: <detail>" on standard error, in both modes; nothing failed.
+  void Warning(const std::string& what, const std::string& detail) const;
 
  private:
   void ErrorLine(const std::string& what, const std::string& cause, const std::string& fix) const;

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "sim/host/ksacq/invocation.h"
 #include "sim/host/ksacq/reporter.h"
+#include "sim/host/ksacq/simulator_link.h"
+#include "sim/host/ksacq/trigger_ticker.h"
 #include "sim/host/runtime/operators.h"
 
 namespace ksacq {
@@ -20,10 +23,20 @@ class Session {
 
   // The registered interface; null after the failure has been reported.
   kshost::Interface* Interface();
-  // The open camera; null after the failure has been reported.
+  // The open camera; null after the failure has been reported. A device "#N" opens the N-th
+  // camera of the camera list.
   kshost::Instance* Camera();
-  // Closes the camera if one is open; false after a failed close has been reported.
+  // The simulated library's control functions; null after the failure has been reported (as
+  // part of `step`: the library loaded is not the simulated one).
+  const SimulatorLink* Simulator(const std::string& step);
+  // Closes the camera if one is open; false after a failed close has been reported. Triggers
+  // at a rate stop first.
   bool Close();
+
+  // Triggers at a rate, running until StopTicker or Close; one at a time.
+  void StartTicker(std::unique_ptr<TriggerTicker> ticker);
+  // Stops the running ticker and reports what it fired; false when none runs.
+  bool StopTicker();
 
   const Reporter& reporter() const { return reporter_; }
 
@@ -34,6 +47,8 @@ class Session {
   const Reporter& reporter_;
   std::unique_ptr<kshost::Interface> interface_;
   std::unique_ptr<kshost::Instance> camera_;
+  std::unique_ptr<SimulatorLink> simulator_;
+  std::unique_ptr<TriggerTicker> ticker_;
 };
 
 }  // namespace ksacq

@@ -14,6 +14,7 @@ struct StepDispatch {
   bool operator()(const SetStep& step) const { return RunSet(step, session); }
   bool operator()(const GetStep& step) const { return RunGet(step, session); }
   bool operator()(const GrabStep& step) const { return RunGrab(step, session); }
+  bool operator()(const TriggerStep& step) const { return RunTrigger(step, session); }
 };
 
 }  // namespace
@@ -26,6 +27,11 @@ int RunSteps(const Invocation& invocation, const Reporter& reporter) {
   Session session(invocation, reporter);
   bool ok = true;
   for (const Step& step : invocation.steps) {
+    // A step that needs the simulated library says so before it opens a camera.
+    if (NeedsSimulator(step) && session.Simulator(StepName(step)) == nullptr) {
+      ok = false;
+      break;
+    }
     if (NeedsCamera(step) && session.Camera() == nullptr) {
       ok = false;
       break;

@@ -15,6 +15,7 @@ bool RunStart(const StartStep& step, Session& session);
 bool RunSet(const SetStep& step, Session& session);
 bool RunGet(const GetStep& step, Session& session);
 bool RunGrab(const GrabStep& step, Session& session);
+bool RunTrigger(const TriggerStep& step, Session& session);
 
 // Runs the steps in order, stopping at the first failure, and closes the camera at the end.
 // Answers the exit status: 0, or 1 when a step or the close failed.

@@ -21,8 +21,14 @@ std::optional<Number> WholeWord(const std::string& word) {
 
 std::optional<kshost::Value> TypedValue(const std::string& word, ValueType type) {
   switch (type) {
-    case ValueType::kAsWritten:
-      return kshost::ParseValue(word);
+    case ValueType::kAsWritten: {
+      // "nan" and "inf" read as numbers, and no parameter takes them: refused as with --float.
+      kshost::Value value = kshost::ParseValue(word);
+      if (const auto* number = std::get_if<double>(&value); number && !std::isfinite(*number)) {
+        return std::nullopt;
+      }
+      return value;
+    }
     case ValueType::kText:
       return kshost::Value(word);
     case ValueType::kInteger:
