@@ -92,15 +92,16 @@ bool RunSet(const SetStep& step, Session& session) {
   }
   // What the camera kept: a readable parameter is read back after the write.
   std::vector<kshost::Value> kept;
-  if (!IsWriteOnly(session, sent.name) && camera->GetParam(sent.name, &kept).ok() &&
-      !(kept.size() == 1 && SameSetting(sent.value, kept.front())) && !kept.empty()) {
-    reporter.Warning(what, "camera kept " + DisplayValues(kept) + " (read back after the write)");
-  } else {
+  if (IsWriteOnly(session, sent.name) || !camera->GetParam(sent.name, &kept).ok() ||
+      (kept.size() == 1 && SameSetting(sent.value, kept.front()))) {
     kept.clear();
   }
   reporter.Text("set " + sent.name + " = " + DisplayValue(sent.value) + " (" +
                 ValueTypeName(sent.value) + ")" +
                 (kept.empty() ? "" : ", camera kept " + DisplayValues(kept)));
+  if (!kept.empty()) {
+    reporter.Warning(what, "camera kept " + DisplayValues(kept) + " (read back after the write)");
+  }
   nlohmann::ordered_json line = {{"step", "set"},
                                  {"status", H_MSG_OK},
                                  {"name", sent.name},
