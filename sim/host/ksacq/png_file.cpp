@@ -64,16 +64,26 @@ bool Describe(const std::vector<kshost::Image>& images, Layout* layout, std::str
 }
 
 // One PNG row from the planes: samples interleaved, 16-bit samples big-endian as PNG stores them.
+// Each layout has a loop of its own: this runs for every pixel of every frame written.
 void FillRow(const std::vector<kshost::Image>& images, const Layout& layout, int32_t y,
              std::vector<png_byte>* row) {
   const size_t width = static_cast<size_t>(layout.width);
   const size_t offset = static_cast<size_t>(y) * width;
   png_byte* out = row->data();
-  for (size_t x = 0; x < width; ++x) {
-    for (size_t c = 0; c < layout.channels; ++c) {
-      if (layout.depth == 8) {
-        *out++ = static_cast<const uint8_t*>(images[c].pixels)[offset + x];
-      } else {
+  if (layout.depth == 8 && layout.channels == 1) {
+    std::memcpy(out, static_cast<const uint8_t*>(images[0].pixels) + offset, width);
+  } else if (layout.depth == 8) {
+    const uint8_t* red = static_cast<const uint8_t*>(images[0].pixels) + offset;
+    const uint8_t* green = static_cast<const uint8_t*>(images[1].pixels) + offset;
+    const uint8_t* blue = static_cast<const uint8_t*>(images[2].pixels) + offset;
+    for (size_t x = 0; x < width; ++x) {
+      out[3 * x] = red[x];
+      out[3 * x + 1] = green[x];
+      out[3 * x + 2] = blue[x];
+    }
+  } else {
+    for (size_t x = 0; x < width; ++x) {
+      for (size_t c = 0; c < layout.channels; ++c) {
         const uint16_t sample = static_cast<const uint16_t*>(images[c].pixels)[offset + x];
         *out++ = static_cast<png_byte>(sample >> 8);
         *out++ = static_cast<png_byte>(sample & 0xFF);

@@ -46,7 +46,7 @@ std::vector<uint8_t> PngWriterPool::Buffer(size_t size) {
     if (spare->capacity() >= size) {
       std::vector<uint8_t> buffer = std::move(*spare);
       spare_.erase(spare);
-      buffer.resize(size);
+      buffer.resize(size);  // planes of one stream keep their size: nothing is filled
       return buffer;
     }
   }
