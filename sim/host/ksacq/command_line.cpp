@@ -139,9 +139,10 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
     if (!value) {
       // "nan" and "inf" are refused alike, bare or with --float.
       const bool number = !std::holds_alternative<std::string>(kshost::ParseValue(w.set_value));
-      const std::string problem = type == ValueType::kInteger ? "is no integer"
-                                  : type == ValueType::kFloat && !number
-                                      ? "is no float"
+      const std::string problem = type == ValueType::kInteger            ? "is no integer"
+                                  : type == ValueType::kFloat && !number ? "is no float"
+                                  : type == ValueType::kFloat
+                                      ? "is no finite number"
                                       : "is no finite number (a text needs --string)";
       throw CLI::ValidationError("set " + w.set_name, "\"" + w.set_value + "\" " + problem);
     }

@@ -89,8 +89,9 @@ bool TakeWritten(PngWriterPool& writer, FrameLines& lines, const Reporter& repor
   for (const PngWriterPool::Written& written : writer.TakeDone()) {
     if (!written.ok) {
       progress.Finish();
-      reporter.Problem("grab", "writing frame " + std::to_string(written.frame), written.error,
-                       "check that the folder of -o exists or can be made, and can be written");
+      reporter.Problem(
+          "grab", "writing frame " + std::to_string(written.frame), written.error,
+          "check that the folder of -o exists or can be made, can be written and has room");
       return false;
     }
     lines.Emit(written.frame, &written.path);
