@@ -200,18 +200,27 @@ TEST_F(PngOutputTest, FaultSweepOfOpenWriteCloseAndRenameLeavesNothingBehind) {
   }
 }
 
-// A run killed at any moment leaves the old file or a complete new one under the target's name.
+bool HasTemporaryFile(const std::string& folder) {
+  for (const std::string& name : Names(folder)) {
+    if (name.find(ksacq::kTemporaryMark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A run killed while it writes, or just after, leaves the old file or a complete new one under
+// the target's name: each run is killed a little later after its temporary file appears.
 TEST_F(PngOutputTest, AKilledRunLeavesTheOldFileOrTheNewOneNeverAPart) {
   UseCameras(R"({"cameras": [{"name": "Big", "width": 2448, "height": 2048, "color": true}]})");
   const std::string folder = File("crash");
   std::filesystem::create_directories(folder);
   const std::string target = folder + "/frame.png";
-  kstest::WriteFile(target, "the old file");
-  const std::string old_bytes = ReadBytes(target);
+  const std::string old_bytes = "the old file";
 
   int killed_while_writing = 0;
-  for (int attempt = 0; attempt < 40 && killed_while_writing < 3; ++attempt) {
-    // A child that execs ksacq; killed after a delay that walks through the run.
+  int replaced = 0;
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    kstest::WriteFile(target, old_bytes);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -228,27 +237,37 @@ TEST_F(PngOutputTest, AKilledRunLeavesTheOldFileOrTheNewOneNeverAPart) {
       ::execv(KS_KSACQ_PATH, const_cast<char**>(argv));
       ::_exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50 + 25 * attempt));
-    ::kill(child, SIGKILL);
     int status = 0;
-    ::waitpid(child, &status, 0);
-    bool temporary_left = false;
+    bool exited = false;
+    while (!HasTemporaryFile(folder)) {
+      if (::waitpid(child, &status, WNOHANG) == child) {
+        exited = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!exited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(4 * attempt));
+      const bool writing = HasTemporaryFile(folder);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      killed_while_writing += writing && WIFSIGNALED(status) ? 1 : 0;
+    }
     for (const std::string& name : Names(folder)) {
       if (name == "frame.png") continue;
       EXPECT_NE(name.find(ksacq::kTemporaryMark), std::string::npos) << name;
-      temporary_left = true;
       std::filesystem::remove(folder + "/" + name);
     }
     const std::string bytes = ReadBytes(target);
-    if (bytes == old_bytes) {
-      killed_while_writing += temporary_left ? 1 : 0;
-      continue;
-    }
+    if (bytes == old_bytes) continue;
     const DecodedPng image = ReadPng(target);
-    EXPECT_TRUE(image.ok) << "attempt " << attempt << ": " << image.error;
-    kstest::WriteFile(target, "the old file");
+    EXPECT_TRUE(image.ok) << image.error;
+    EXPECT_EQ(image.width, 2448u);
+    ++replaced;
   }
   EXPECT_GE(killed_while_writing, 1) << "no kill landed while the file was being written";
+  RecordProperty("killed_while_writing", killed_while_writing);
+  RecordProperty("replaced", replaced);
 }
 
 }  // namespace
