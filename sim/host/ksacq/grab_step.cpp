@@ -201,7 +201,11 @@ bool RunGrab(const GrabStep& step, Session& session) {
         continue;  // the same frame again
       }
       progress.Finish();
-      if (writer) writer->Finish();
+      if (writer) {
+        // The frames grabbed before are written and reported first.
+        writer->Finish();
+        if (!TakeWritten(*writer, lines, reporter, progress)) return false;
+      }
       reporter.Failure("grab", std::string(what) + " of frame " + std::to_string(frame), result,
                        FixFor(operation, result.status, ""));
       return false;

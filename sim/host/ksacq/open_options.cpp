@@ -46,7 +46,8 @@ void AddOpenArguments(CLI::App& app, OpenWords& words) {
     app.add_option(name, word, help)->type_name("TEXT")->group(group);
   };
   text("--device", words.device,
-       "camera to open: a device name as `ksacq list` shows it, or default for the first");
+       "camera to open: a device name as `ksacq list` shows it, #N for its N-th name, or "
+       "default for the first");
   text("--color-space", words.color_space, "Gray, RAW or BGR24 (interface default Gray)");
   integer("--bits-per-channel", words.bits_per_channel,
           "8, 10 or 12 for Gray and RAW (above 8: 16-bit images), 8 for BGR24");
