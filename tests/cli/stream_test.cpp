@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "sim/camera/sim_control.h"
 #include "sim/host/ksacq/frame_sequence.h"
 #include "tests/cli/ksacq_fixture.h"
 #include "tests/cli/png_reader.h"
@@ -68,23 +69,39 @@ TEST_F(StreamTest, AOneFrameGrabGivesItsTimeNotARate) {
   EXPECT_TRUE(objects[0].contains("elapsed_ms"));
 }
 
+// The frame number drawn in an 8-bit gray file, read as the grab step reads it.
+std::optional<uint32_t> NumberInFile(const std::string& path) {
+  const DecodedPng image = ReadPng(path);
+  if (!image.ok || image.channels != 1 || image.bit_depth != 8) return std::nullopt;
+  const std::vector<uint8_t> plane(image.samples.begin(), image.samples.end());
+  uint32_t number = 0;
+  if (KsSimReadFrameNumber(plane.data(), static_cast<int>(image.width),
+                           static_cast<int>(image.height), 1, &number) != 0) {
+    return std::nullopt;
+  }
+  return number;
+}
+
 TEST_F(StreamTest, WrittenFramesKeepTheirOrderAcrossTheWriterThreads) {
-  const ProcessResult run = Run({"--json", "grab", "-n", "12", "-o", File("w/%02d.png")});
+  const ProcessResult run =
+      Run({"--json", "grab", "-n", "12", "-o", File("w/%02d.png"), "--check-sequence"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const auto frames = StepLines(run.out, "grab");
   ASSERT_EQ(frames.size(), 12u);
-  int previous = -1;
+  std::optional<uint32_t> previous;
   for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_EQ(frames[i]["frame"], i + 1);
     char name[32];
     std::snprintf(name, sizeof name, "w/%02zu.png", i + 1);
+    EXPECT_EQ(frames[i]["frame"], i + 1);
     EXPECT_EQ(frames[i]["file"], File(name));
-    const DecodedPng image = ReadPng(File(name));
-    ASSERT_TRUE(image.ok) << image.error;
-    // Frame n of the stream shows a later scene than frame n - 1.
-    const int shown = image.At(0, 0);
-    EXPECT_NE(shown, previous) << name;
-    previous = shown;
+    // File n holds the frame grabbed n-th: the number drawn in it is the one read at the grab.
+    const std::optional<uint32_t> number = NumberInFile(File(name));
+    ASSERT_TRUE(number) << name;
+    EXPECT_EQ(frames[i]["number"], *number) << name;
+    if (previous) {
+      EXPECT_GT(*number, *previous) << name;
+    }
+    previous = number;
   }
 }
 
@@ -180,6 +197,59 @@ TEST(FrameSequenceTest, CountsGapsRepeatsAndUnreadableNumbers) {
     EXPECT_EQ(sequence.out_of_order(), each.out_of_order);
     EXPECT_EQ(sequence.unreadable(), each.unreadable);
   }
+}
+
+}  // namespace
+}  // namespace kscli
+
+namespace kscli {
+namespace {
+
+// The frame numbers come from the simulated library's reader of its chart's strip, in every
+// format ksacq hands it (8-bit, 16-bit, a colour plane) and after the image is turned.
+TEST_F(StreamTest, CheckSequenceReadsEveryFramesNumberAndCountsTheGaps) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"gray8", {}},
+      {"gray16", {"--device", kMonoCamera, "--bits-per-channel", "12"}},
+      {"bgr24", {"--color-space", "BGR24"}},
+      {"rotated", {"set", "rotate", "90", "--string"}},
+      {"mirrored", {"set", "horizontal_mirror_enable", "enable"}},
+      {"async", {"start"}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    std::vector<std::string> arguments = {"--json"};
+    arguments.insert(arguments.end(), each.arguments.begin(), each.arguments.end());
+    arguments.insert(arguments.end(), {"grab", "-n", "6", "--discard", "--check-sequence"});
+    if (std::string(each.name) == "async") arguments.push_back("--async");
+    const ProcessResult run = Run(arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto frames = StepLines(run.out, "grab");
+    ASSERT_EQ(frames.size(), 6u);
+    int64_t gaps = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      ASSERT_TRUE(frames[i]["number"].is_number_integer()) << frames[i];
+      if (i == 0) continue;
+      const int64_t step =
+          frames[i]["number"].get<int64_t>() - frames[i - 1]["number"].get<int64_t>();
+      EXPECT_GE(step, 1) << "numbers go forward";
+      gaps += step - 1;
+    }
+    const auto summary = StepLines(run.out, "grab_summary");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0]["unreadable"], 0);
+    EXPECT_EQ(summary[0]["out_of_order"], 0);
+    EXPECT_EQ(summary[0]["dropped"], gaps);
+    EXPECT_EQ(summary[0]["first_number"], frames.front()["number"]);
+    EXPECT_EQ(summary[0]["last_number"], frames.back()["number"]);
+  }
+  const ProcessResult text = Run({"grab", "-n", "3", "--discard", "--check-sequence"});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_TRUE(Mentions(Lines(text.out).back(), " dropped: discarded")) << text.out;
 }
 
 }  // namespace
