@@ -196,6 +196,8 @@ TEST_F(PngOutputTest, FaultSweepOfOpenWriteCloseAndRenameLeavesNothingBehind) {
       }
       // Each kind has at least one call; a noise frame takes several writes.
       EXPECT_GE(points, std::string(kind.name) == "write" ? 3 : 1) << kind.name;
+      RecordProperty(std::string(kind.name) + (target_exists ? "_over_a_file" : "_new_file"),
+                     points);
     }
   }
 }
