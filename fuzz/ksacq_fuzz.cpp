@@ -74,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto* grab = std::get_if<ksacq::GrabStep>(&step);
     if (grab == nullptr) continue;
     KS_REQUIRE(grab->count >= 1, "an accepted grab takes a frame at least");
+    if (grab->discard) {
+      KS_REQUIRE(grab->pattern.empty(), "a grab that writes nothing names no file");
+      continue;
+    }
     std::string error;
     const std::optional<ksacq::FramePattern> pattern =
         ksacq::FramePattern::Parse(grab->pattern, grab->count, &error);
