@@ -1,4 +1,5 @@
-// The Win32 declarations for the tests' own use of the system, without the min/max macros.
+// The Win32 declarations for the tests' own use of the system, without the macros that would
+// rename min/max or the platform layer's functions (LoadLibrary stands for LoadLibraryA there).
 #pragma once
 
 #if defined(_WIN32)
@@ -9,4 +10,10 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#undef GetCurrentDirectory
+#undef GetModuleFileName
+#undef LoadLibrary
+#undef MessageBox
+#undef RegCreateKey
+#undef RegOpenKey
 #endif
