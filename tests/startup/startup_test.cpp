@@ -81,6 +81,12 @@ TEST(Startup, ALibraryThatCannotBeLoadedShowsTheLoaderMessageAndTheStartIsRefuse
     const Startup startup = StartModule(dir, registry, &module);
     EXPECT_EQ(startup.result.status, kRefusedStartup) << startup.result.message;
     EXPECT_EQ(module, nullptr);
+#if defined(_WIN32)
+    // The system's answer for an entry that refused the attach, and nothing of it left loaded.
+    EXPECT_NE(startup.result.message.find("system error 1114"), std::string::npos)
+        << startup.result.message;
+    EXPECT_FALSE(kstest::IsLoaded(KS_MODULE_PATH));
+#endif
     // GBK caption and text, with the path the loader tried.
     const std::string expected_start = "\xB4\xED\xCE\xF3\t\xCE\xC4\xBC\xFE[" +
                                        kstest::CameraLibraryIn(dir.path()) + "]\xBC\xD3\xD4\xD8";

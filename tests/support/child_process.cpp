@@ -23,6 +23,7 @@ namespace {
 
 // Names, in a child, which RunInChild call of the test it is to carry out.
 constexpr const char* kChildCallVariable = "KS_TEST_CHILD_CALL";
+constexpr const char* kChildRanMarker = "ks-test-child-ran-call-";
 
 std::string CurrentTestName() {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -94,6 +95,8 @@ void RunInChild(const std::function<void()>& body) {
     if (std::atoi(wanted) != call) return;  // another child carries that one out
     body();
     const bool failed = testing::Test::HasFailure();
+    // Tells the parent that this call, not some other path through the test, ran here.
+    std::printf("\n%s%d\n", kChildRanMarker, call);
     std::fflush(nullptr);
     // The child's whole work is done; its exit handlers run as at any end of the program.
     std::exit(failed ? 1 : 0);
@@ -101,6 +104,9 @@ void RunInChild(const std::function<void()>& body) {
   const ChildRun run = RunSelf(CurrentTestName(), call);
   ASSERT_TRUE(run.started) << "cannot start the test program again, error " << GetLastError();
   EXPECT_EQ(run.exit_code, 0u) << run.output;
+  EXPECT_NE(run.output.find(kChildRanMarker + std::to_string(call)), std::string::npos)
+      << "the child never came to this call\n"
+      << run.output;
 }
 
 #else
