@@ -116,10 +116,7 @@ void InstallModuleRegistry(const ModuleRegistry& r, const std::string& /*file*/)
 
 void RemoveModuleRegistry() {
   RemoveKeyTree(kMakerKey);
-  for (const std::string& company : WrittenCompanies()) {
-    // An empty company names "Software\" itself, which is never removed.
-    if (!company.empty()) RemoveKeyTree("Software\\" + company);
-  }
+  for (const std::string& company : WrittenCompanies()) RemoveKeyTree("Software\\" + company);
   WrittenCompanies().clear();
 }
 
