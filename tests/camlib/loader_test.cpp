@@ -263,7 +263,15 @@ TEST_F(LoaderTest, CurrentDirectoryLongerThanItsBufferFailsTheLoad) {
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_NE(g_boxes[0].text.find("[" + kstest::CameraLibraryIn(".") + "] "), std::string::npos)
       << g_boxes[0].text;
+#if defined(_WIN32)
+  // The system may refuse to spell such a directory in the ANSI call at all (Wine answers 206,
+  // the name is too long) instead of giving the size needed.
+  const bool refused = g_boxes[0].text.find("Err 206") != std::string::npos ||
+                       g_boxes[0].text.find("Err 234") != std::string::npos;
+  EXPECT_TRUE(refused) << g_boxes[0].text;
+#else
   EXPECT_NE(g_boxes[0].text.find("Err 234"), std::string::npos) << g_boxes[0].text;
+#endif
 }
 
 TEST_F(LoaderTest, MissingSettingsKeysAreCreatedEmpty) {
