@@ -8,6 +8,9 @@ KS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbench
   nlohmann-json3-dev libcli11-dev libpng-dev)
 # The clang undefined-behaviour build of ./scripts/test --all needs these.
 KS_ALL_PACKAGES=(clang)
+# The Windows lane: the cross compiler (posix thread model), Wine to run what it builds, zlib for
+# the target, and dpkg-dev to unpack Debian's libpng sources, which the lane builds for the target.
+KS_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev dpkg-dev)
 # Only the benchmarks compare against these.
 KS_BENCH_PACKAGES=(libyuv-dev libopencv-core-dev)
 # The fuzz targets: clang and its libFuzzer and sanitizer runtimes.
@@ -63,4 +66,58 @@ ks_write_registry() {
     printf '[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings]\n'
     if [ -n "$language" ]; then printf '"Language"="%s"\n' "$language"; fi
   } >"$file" || ks_die "cannot write $file"
+}
+
+# Builds the target libraries that Debian offers only as sources (libpng) for the Windows lane,
+# into out/deps/mingw-w64, where the toolchain file looks. The sources come from Debian's source
+# package through apt-get, with a private package list in out/deps/apt so that the machine's
+# own apt configuration stays as it is. Done once; a finished prefix is kept.
+ks_windows_deps() {
+  local deps="$KS_ROOT/out/deps"
+  local prefix="$deps/mingw-w64"
+  [ -f "$prefix/lib/libpng16.a" ] && return 0
+  local apt_dir="$deps/apt"
+  mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" \
+    "$deps/src" || ks_die "cannot create $deps"
+  # The machine's own package sources, as source-package sources.
+  local list
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$list" ] && sed 's/^Types:.*/Types: deb-src/' "$list" >"$apt_dir/sources/$(basename "$list")"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt_dir/sources.list"
+  else
+    : >"$apt_dir/sources.list"
+  fi
+  local apt_options=(-q -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+    -o "Dir::Etc::SourceParts=$apt_dir/sources" -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
+  ks_log "fetching Debian's libpng sources for the Windows build"
+  apt-get "${apt_options[@]}" update >"$deps/apt.log" 2>&1 ||
+    ks_die "apt-get update of the source lists failed (see $deps/apt.log)"
+  # The newest version first; a mirror may lack one of them.
+  local version fetched=""
+  rm -rf "$deps/src" && mkdir -p "$deps/src"
+  for version in $(apt-cache "${apt_options[@]}" showsrc libpng1.6 2>/dev/null |
+    sed -n 's/^Version: //p' | sort -rV); do
+    if (cd "$deps/src" && apt-get "${apt_options[@]}" source --download-only \
+      "libpng1.6=$version" >>"$deps/apt.log" 2>&1); then
+      fetched="$version"
+      break
+    fi
+  done
+  [ -n "$fetched" ] || ks_die "no libpng1.6 source package could be fetched (see $deps/apt.log)"
+  local dsc
+  dsc="$(ls "$deps/src"/libpng1.6_*.dsc | head -n 1)"
+  (cd "$deps/src" && dpkg-source --no-check -x "$dsc" libpng >>"$deps/apt.log" 2>&1) ||
+    ks_die "cannot unpack $dsc (see $deps/apt.log)"
+  ks_log "building libpng $fetched for the Windows build"
+  cmake -S "$deps/src/libpng" -B "$deps/build-libpng" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$KS_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON -DZLIB_USE_STATIC_LIBS=ON \
+    -DCMAKE_INSTALL_PREFIX="$prefix" >"$deps/libpng.log" 2>&1 &&
+    cmake --build "$deps/build-libpng" >>"$deps/libpng.log" 2>&1 &&
+    cmake --install "$deps/build-libpng" >>"$deps/libpng.log" 2>&1 ||
+    ks_die "building libpng for Windows failed (see $deps/libpng.log)"
 }

@@ -9,6 +9,7 @@
 
 #include "camlib/camera_api.h"
 #include "sim/camera/sim_control.h"
+#include "tests/support/env_var_scope.h"
 
 namespace kssim_test {
 
@@ -30,7 +31,7 @@ inline std::string NameOf(const CameraDeviceInfo& record) {
 class SimCameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("KESTROLANE_SIM_CAMERAS");
+    kstest::UnsetEnv("KESTROLANE_SIM_CAMERAS");
     KsSimReset();
   }
   void TearDown() override { KsSimReset(); }

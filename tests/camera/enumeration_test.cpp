@@ -114,17 +114,19 @@ TEST_F(EnumerationTest, BadConfigurationsLeaveNoCamera) {
 TEST_F(EnumerationTest, ABadFileIsReportedWithItsMemberAndGivesNoCamera) {
   const std::string path = ::testing::TempDir() + "sim_cameras_misspelt.json";
   std::ofstream(path) << R"([{"name": "FromFile", "colour": false}])";
-  setenv("KESTROLANE_SIM_CAMERAS", path.c_str(), 1);
+  kstest::SetEnv("KESTROLANE_SIM_CAMERAS", path);
   testing::internal::CaptureStderr();
   EXPECT_EQ(KsSimReset(), kSimConfigInvalid);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find(path), std::string::npos) << said;
   EXPECT_NE(said.find("camera 0: unknown member \"colour\""), std::string::npos) << said;
   EXPECT_TRUE(Enumerate().empty());
-  unsetenv("KESTROLANE_SIM_CAMERAS");
+  kstest::UnsetEnv("KESTROLANE_SIM_CAMERAS");
   std::remove(path.c_str());
 }
 
+#if !defined(_WIN32)
+// (It counts the open files through /proc, which Windows has not.)
 // Every step of reading the camera file failed in turn: the reset says the file is unreadable,
 // no camera is left, no file stays open, and the next reset reads the file again.
 TEST_F(EnumerationTest, EveryFailedStepOfReadingTheFileIsReportedAndLeavesNothingOpen) {
@@ -133,7 +135,7 @@ TEST_F(EnumerationTest, EveryFailedStepOfReadingTheFileIsReportedAndLeavesNothin
   std::string text = R"([{"name": "Swept", "serial": "S1"}])";
   text += std::string(100 * 1024, ' ');
   std::ofstream(path) << text;
-  setenv("KESTROLANE_SIM_CAMERAS", path.c_str(), 1);
+  kstest::SetEnv("KESTROLANE_SIM_CAMERAS", path);
   auto open_files = [] {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                          std::filesystem::directory_iterator{});
@@ -158,9 +160,10 @@ TEST_F(EnumerationTest, EveryFailedStepOfReadingTheFileIsReportedAndLeavesNothin
   }
   // Open, two block reads and close.
   EXPECT_EQ(failed_steps, 4);
-  unsetenv("KESTROLANE_SIM_CAMERAS");
+  kstest::UnsetEnv("KESTROLANE_SIM_CAMERAS");
   std::remove(path.c_str());
 }
+#endif
 
 TEST_F(EnumerationTest, NoCameraAnswersZeroCamerasWithSuccess) {
   KsSimSetDeviceRecords(nullptr, 0);

@@ -1,37 +1,39 @@
 // The partial library: only start-up, enumeration, open and close, and one camera behind them.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "camlib/camera_types.h"
+#include "platform/platform.h"
+#include "tests/support/loaded_library.h"
 
 namespace {
 
 class PartialLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    library_ = dlopen(KS_PARTIAL_CAMLIB_DIR "/KSCAMSDK_X64.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << dlerror();
+    const std::string path = kstest::CameraLibraryIn(KS_PARTIAL_CAMLIB_DIR);
+    library_ = platform::LoadLibrary(path.c_str());
+    ASSERT_NE(library_, nullptr) << path << ": error " << platform::GetLastError();
   }
   void TearDown() override {
-    if (library_ != nullptr) dlclose(library_);
+    if (library_ != nullptr) platform::FreeLibrary(library_);
   }
   template <typename F>
   F Bind(const char* name) {
-    return reinterpret_cast<F>(dlsym(library_, name));
+    return reinterpret_cast<F>(platform::GetProcAddress(library_, name));
   }
-  void* library_ = nullptr;
+  platform::LibraryHandle library_ = nullptr;
 };
 
 TEST_F(PartialLibraryTest, ExportsOnlyFourNames) {
   for (const char* name :
        {"CameraSdkInit", "CameraEnumerateDevice", "CameraInit", "CameraUnInit"}) {
-    EXPECT_NE(dlsym(library_, name), nullptr) << name;
+    EXPECT_NE(platform::GetProcAddress(library_, name), nullptr) << name;
   }
   for (const char* name :
        {"CameraPlay", "CameraGetCapability", "CameraGetImageBuffer", "KsSimReset"}) {
-    EXPECT_EQ(dlsym(library_, name), nullptr) << name;
+    EXPECT_EQ(platform::GetProcAddress(library_, name), nullptr) << name;
   }
 }
 

@@ -1,7 +1,5 @@
 // The application object's start and stop.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "camlib/camera_table.h"
 #include "module/pellorin_app.h"
 #include "sim/camera/sim_control.h"
+#include "tests/support/loaded_library.h"
 #include "tests/support/registry_file.h"
 
 namespace {
@@ -17,17 +16,16 @@ class AppTest : public testing::Test {
  protected:
   void SetUp() override {
     platform::SetMessageBoxSink([](const char*, const char*, unsigned) {});
-    setenv("KESTROLANE_REGISTRY", scratch_.File("registry.reg").c_str(), 1);
     KsSimReset();
   }
   void TearDown() override {
     FreeCameraLibrary();
     g_LibraryLoaded = 0;
     platform::SetMessageBoxSink(nullptr);
-    unsetenv("KESTROLANE_REGISTRY");
+    kstest::RemoveModuleRegistry();
   }
   void WriteRegistry(const kstest::ModuleRegistry& registry) {
-    kstest::WriteFile(scratch_.File("registry.reg"), kstest::RegistryText(registry));
+    kstest::InstallModuleRegistry(registry, scratch_.File("registry.reg"));
   }
   kstest::ScratchDir scratch_;
 };
@@ -73,17 +71,15 @@ TEST_F(AppTest, ExitInstanceClearsTheFlagAndFreesTheLibrary) {
   kstest::ModuleRegistry registry;
   registry.sdk_path = KS_PARTIAL_CAMLIB_DIR;
   WriteRegistry(registry);
-  const std::string partial = std::string(KS_PARTIAL_CAMLIB_DIR) + "/KSCAMSDK_X64.so";
+  const std::string partial = kstest::CameraLibraryIn(KS_PARTIAL_CAMLIB_DIR);
   CPellorinApp app;
   ASSERT_TRUE(app.InitInstance());
-  void* probe = dlopen(partial.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(probe, nullptr);
-  dlclose(probe);  // the probe's own reference
+  ASSERT_TRUE(kstest::IsLoaded(partial));
 
   app.ExitInstance();
   EXPECT_EQ(g_LibraryLoaded, 0);
   EXPECT_EQ(g_LibraryHandle, nullptr);
-  EXPECT_EQ(dlopen(partial.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_FALSE(kstest::IsLoaded(partial));
 }
 
 TEST_F(AppTest, MessageMapChainsToTheBaseClass) {

@@ -1,11 +1,9 @@
 // Finding, loading and binding the camera library, and the languages read at start-up.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,8 @@
 #include "camlib/camera_table.h"
 #include "platform/platform.h"
 #include "sim/camera/sim_control.h"
+#include "tests/support/env_var_scope.h"
+#include "tests/support/loaded_library.h"
 #include "tests/support/registry_file.h"
 
 namespace {
@@ -33,16 +33,15 @@ class LoaderTest : public testing::Test {
     g_boxes.clear();
     platform::SetMessageBoxSink(&RecordBox);
     registry_path_ = scratch_.File("registry.reg");
-    setenv("KESTROLANE_REGISTRY", registry_path_.c_str(), 1);
     KsSimReset();
   }
   void TearDown() override {
     FreeCameraLibrary();
     platform::SetMessageBoxSink(nullptr);
-    unsetenv("KESTROLANE_REGISTRY");
+    kstest::RemoveModuleRegistry();
   }
   void WriteRegistry(const kstest::ModuleRegistry& registry) {
-    kstest::WriteFile(registry_path_, kstest::RegistryText(registry));
+    kstest::InstallModuleRegistry(registry, registry_path_);
   }
   kstest::ModuleRegistry WithSdkPath(const std::string& dir) {
     kstest::ModuleRegistry registry;
@@ -65,7 +64,7 @@ TEST_F(LoaderTest, LoadsAndBindsTheLibraryNamedBySdkPath) {
   EXPECT_EQ(g_Camera.CameraEnumerateDevice(devices, &count), kCameraStatusSuccess);
   EXPECT_GT(count, 0);
   EXPECT_EQ(reinterpret_cast<void*>(g_Camera.CameraGetCapability),
-            dlsym(g_LibraryHandle, "CameraGetCapability"));
+            platform::GetProcAddress(g_LibraryHandle, "CameraGetCapability"));
 }
 
 TEST_F(LoaderTest, LanguagesAreExactTexts) {
@@ -111,6 +110,8 @@ TEST_F(LoaderTest, MissingLanguageValuesReadAsEnglish) {
   EXPECT_EQ(ReadMessageLanguage(), kLanguageEnglish);
 }
 
+#if !defined(_WIN32)
+// Registry files without a usable company (on Windows, the start-up tests take away the company).
 TEST_F(LoaderTest, NoCompanyFailsSilently) {
   struct Case {
     const char* name;
@@ -135,8 +136,9 @@ TEST_F(LoaderTest, NoCompanyFailsSilently) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    kstest::SetEnv("KESTROLANE_REGISTRY", registry_path_);
     if (c.registry.empty()) {
-      unlink(registry_path_.c_str());
+      std::remove(registry_path_.c_str());
     } else {
       kstest::WriteFile(registry_path_, c.registry);
     }
@@ -146,6 +148,7 @@ TEST_F(LoaderTest, NoCompanyFailsSilently) {
     EXPECT_EQ(g_LibraryHandle, nullptr);
   }
 }
+#endif
 
 TEST_F(LoaderTest, CompanyOfSixtyThreeCharactersIsAccepted) {
   kstest::ModuleRegistry registry = WithSdkPath(KS_CAMLIB_DIR);
@@ -155,20 +158,21 @@ TEST_F(LoaderTest, CompanyOfSixtyThreeCharactersIsAccepted) {
 }
 
 TEST_F(LoaderTest, WithoutSdkPathTheLibraryIsLookedForInTheCurrentDirectory) {
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  const std::filesystem::path previous = std::filesystem::current_path();
   kstest::ModuleRegistry registry;  // no SdkPath
   WriteRegistry(registry);
 
-  ASSERT_EQ(chdir(KS_CAMLIB_DIR), 0);
+  std::filesystem::current_path(KS_CAMLIB_DIR);
   EXPECT_EQ(LoadCameraLibrary(), kLibraryLoaded);
   FreeCameraLibrary();
 
-  ASSERT_EQ(chdir(scratch_.path().c_str()), 0);
+  std::filesystem::current_path(scratch_.path());
+  // The directory as the system spells it (on Windows with its drive and backslashes).
+  const std::string current = std::filesystem::current_path().string();
   EXPECT_EQ(LoadCameraLibrary(), kLibraryLoadFailed);
-  ASSERT_EQ(chdir(previous), 0);
+  std::filesystem::current_path(previous);
   ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_NE(g_boxes[0].text.find("[" + scratch_.path() + "/KSCAMSDK_X64.so]"), std::string::npos)
+  EXPECT_NE(g_boxes[0].text.find("[" + kstest::CameraLibraryIn(current) + "]"), std::string::npos)
       << g_boxes[0].text;
 }
 
@@ -178,7 +182,9 @@ TEST_F(LoaderTest, FailureMessageInTheLoaderLanguage) {
     std::string text;
     std::string caption;
   };
-  const std::string path = "/nonexistent/dir//KSCAMSDK_X64.so";  // SdkPath ends in a separator
+  // SdkPath ends in a separator.
+  const std::string path =
+      std::string("/nonexistent/dir/") + platform::kPathSeparator + platform::kCameraLibraryFile;
   const Case cases[] = {
       {nullptr,
        "Failed to load file[" + path +
@@ -214,15 +220,15 @@ TEST_F(LoaderTest, LongestDirectoryIsALoadFailureNotAnOverrun) {
   WriteRegistry(WithSdkPath("/" + std::string(258, 'd')));  // 259 bytes
   EXPECT_EQ(LoadCameraLibrary(), kLibraryLoadFailed);
   ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_NE(g_boxes[0].text.find(std::string(258, 'd') + "/KSCAMSDK_X64.so]"), std::string::npos);
+  EXPECT_NE(g_boxes[0].text.find(kstest::CameraLibraryIn(std::string(258, 'd')) + "]"),
+            std::string::npos);
 }
 
 // A folder that is named but does not fit is no reason to look elsewhere: with a library
 // planted in the current directory the load still fails, with the message naming the long path.
 TEST_F(LoaderTest, SdkPathLongerThanItsBufferFailsTheLoad) {
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(KS_CAMLIB_DIR), 0);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(KS_CAMLIB_DIR);
   for (const size_t length : {size_t{260}, size_t{300}, size_t{2000}}) {
     SCOPED_TRACE(length);
     g_boxes.clear();
@@ -234,30 +240,38 @@ TEST_F(LoaderTest, SdkPathLongerThanItsBufferFailsTheLoad) {
     EXPECT_NE(g_boxes[0].text.find("Err 234"), std::string::npos) << g_boxes[0].text;
     // The message has room for the start of a long path; one longer still is left out.
     const std::string shown =
-        length < 1000 ? "[" + directory.substr(0, 200) : "[.../KSCAMSDK_X64.so]";
+        length < 1000 ? "[" + directory.substr(0, 200) : "[" + kstest::CameraLibraryIn("...") + "]";
     EXPECT_NE(g_boxes[0].text.find(shown), std::string::npos) << g_boxes[0].text;
   }
-  ASSERT_EQ(chdir(previous), 0);
+  std::filesystem::current_path(previous);
 }
 
 // Without SdkPath the current directory is used only when it can be read whole: cut short it
 // would name another folder.
 TEST_F(LoaderTest, CurrentDirectoryLongerThanItsBufferFailsTheLoad) {
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  const std::filesystem::path previous = std::filesystem::current_path();
   kstest::ModuleRegistry registry;  // no SdkPath
   WriteRegistry(registry);
-  std::string deep = scratch_.path();
-  while (deep.size() < 300) {
-    deep += "/" + std::string(40, 'c');
-    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0) << deep;
+  std::filesystem::path deep = scratch_.path();
+  while (deep.string().size() < 300) {
+    deep /= std::string(40, 'c');
+    ASSERT_TRUE(std::filesystem::create_directory(deep)) << deep;
   }
-  ASSERT_EQ(chdir(deep.c_str()), 0);
+  std::filesystem::current_path(deep);
   EXPECT_EQ(LoadCameraLibrary(), kLibraryLoadFailed);
-  ASSERT_EQ(chdir(previous), 0);
+  std::filesystem::current_path(previous);
   ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_NE(g_boxes[0].text.find("[./KSCAMSDK_X64.so] "), std::string::npos) << g_boxes[0].text;
+  EXPECT_NE(g_boxes[0].text.find("[" + kstest::CameraLibraryIn(".") + "] "), std::string::npos)
+      << g_boxes[0].text;
+#if defined(_WIN32)
+  // The system may refuse to spell such a directory in the ANSI call at all (Wine answers 206,
+  // the name is too long) instead of giving the size needed.
+  const bool refused = g_boxes[0].text.find("Err 206") != std::string::npos ||
+                       g_boxes[0].text.find("Err 234") != std::string::npos;
+  EXPECT_TRUE(refused) << g_boxes[0].text;
+#else
   EXPECT_NE(g_boxes[0].text.find("Err 234"), std::string::npos) << g_boxes[0].text;
+#endif
 }
 
 TEST_F(LoaderTest, MissingSettingsKeysAreCreatedEmpty) {
@@ -266,16 +280,27 @@ TEST_F(LoaderTest, MissingSettingsKeysAreCreatedEmpty) {
   registry.settings_x64_key = false;
   registry.settings_key = false;
   WriteRegistry(registry);
+#if !defined(_WIN32)
   const std::string before = kstest::ReadFile(registry_path_);
+#endif
 
   LoadCameraLibrary();
   ReadMessageLanguage();
 
+  for (const char* key : {"Software\\Maker\\Settings_X64", "Software\\Maker\\Settings"}) {
+    SCOPED_TRACE(key);
+    platform::RegistryKey opened = nullptr;
+    ASSERT_EQ(platform::RegOpenKey(platform::RegistryRoot::kLocalMachine, key, &opened),
+              platform::kSuccess);
+    char value[260];
+    uint32_t size = sizeof value;
+    EXPECT_EQ(platform::RegQueryString(opened, "SdkPath", value, &size), platform::kFileNotFound);
+    platform::RegCloseKey(opened);
+  }
+#if !defined(_WIN32)
   const std::string after = kstest::ReadFile(registry_path_);
   EXPECT_EQ(after.compare(0, before.size(), before), 0) << "the existing lines are kept";
-  EXPECT_NE(after.find("[HKEY_LOCAL_MACHINE\\Software\\Maker\\Settings_X64]"), std::string::npos);
-  EXPECT_NE(after.find("[HKEY_LOCAL_MACHINE\\Software\\Maker\\Settings]"), std::string::npos);
-  EXPECT_EQ(after.find("SdkPath"), std::string::npos);
+#endif
 }
 
 TEST_F(LoaderTest, APartialLibraryLoadsAndBindsWhatItExports) {
@@ -285,11 +310,11 @@ TEST_F(LoaderTest, APartialLibraryLoadsAndBindsWhatItExports) {
   size_t bound = 0;
   const void* const* entries = reinterpret_cast<const void* const*>(&g_Camera);
   for (size_t i = 0; i < kCameraFunctionCount; ++i) {
-    const bool exported = dlsym(g_LibraryHandle, kCameraFunctionNames[i]) != nullptr;
+    void* entry = platform::GetProcAddress(g_LibraryHandle, kCameraFunctionNames[i]);
+    const bool exported = entry != nullptr;
     bound += exported;
     if (exported) {
-      EXPECT_EQ(entries[i], dlsym(g_LibraryHandle, kCameraFunctionNames[i]))
-          << kCameraFunctionNames[i];
+      EXPECT_EQ(entries[i], entry) << kCameraFunctionNames[i];
     } else if (!kCameraFunctionCalled[i]) {
       EXPECT_EQ(entries[i], nullptr) << kCameraFunctionNames[i];
     }
@@ -309,10 +334,11 @@ TEST_F(LoaderTest, APartialLibraryLoadsAndBindsWhatItExports) {
 TEST_F(LoaderTest, FreeingReleasesTheLibraryAndReturnsTheTableToStandIns) {
   WriteRegistry(WithSdkPath(KS_PARTIAL_CAMLIB_DIR));
   ASSERT_EQ(LoadCameraLibrary(), kLibraryLoaded);
-  const std::string partial = std::string(KS_PARTIAL_CAMLIB_DIR) + "/KSCAMSDK_X64.so";
+  const std::string partial = kstest::CameraLibraryIn(KS_PARTIAL_CAMLIB_DIR);
+  ASSERT_TRUE(kstest::IsLoaded(partial));
   EXPECT_EQ(FreeCameraLibrary(), 0);
   EXPECT_EQ(g_LibraryHandle, nullptr);
-  EXPECT_EQ(dlopen(partial.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded";
+  EXPECT_FALSE(kstest::IsLoaded(partial)) << "still loaded";
   int count = 256;
   EXPECT_EQ(g_Camera.CameraEnumerateDevice(nullptr, &count), kCameraStatusNotExported);
   EXPECT_EQ(FreeCameraLibrary(), 0) << "a second free is harmless";

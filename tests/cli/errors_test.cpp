@@ -123,7 +123,9 @@ TEST_F(ErrorsTest, FailedOperationsExit1WithCauseAndFix) {
       {{"--interface", "/nonexistent/hAcqNone.so", "list"},
        "status 9001",
        "check the path given to --interface"},
-      {{"--interface", "None", "list"}, "tried", "folder that holds hAcqNone.so"},
+      {{"--interface", "None", "list"},
+       "tried",
+       std::string("folder that holds hAcqNone") + kModuleSuffix},
       {{"set", "trigger_mode", "2", "set", "grab_timeout", "100", "grab", "-o", File("t.png")},
        "grab of frame 1 failed: status 5322",
        "hardware trigger"},
@@ -161,11 +163,20 @@ TEST_F(ErrorsTest, StepsAfterAFailureDoNotRunAndTheCameraIsStillClosed) {
 }
 
 TEST_F(ErrorsTest, AModuleWithoutItsCameraLibrarySaysWhereToPointTheRegistry) {
+#if defined(_WIN32)
+  // On Windows the module's load itself fails; the settings are the system registry's.
+  kstest::RemoveModuleRegistry();
+  const ProcessResult run = Run({"list"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(Mentions(run.err, "status 9002 (")) << run.err;
+  EXPECT_TRUE(Mentions(run.err, "SdkPath")) << run.err;
+#else
   options_.environment["KESTROLANE_REGISTRY"] = File("missing.reg");
   const ProcessResult run = Run({"list"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(Mentions(run.err, "status 5 (")) << run.err;
   EXPECT_TRUE(Mentions(run.err, "KESTROLANE_REGISTRY")) << run.err;
+#endif
 }
 
 TEST_F(ErrorsTest, TheModuleIsFoundFromTheBuildTreeByNameOrPath) {
@@ -178,7 +189,9 @@ TEST_F(ErrorsTest, TheModuleIsFoundFromTheBuildTreeByNameOrPath) {
   const Case cases[] = {
       {"nothing set", std::nullopt, {"interface"}},
       {"search path", module_dir, {"interface"}},
-      {"search path with others", "/nonexistent:" + module_dir, {"interface"}},
+      {"search path with others",
+       "/nonexistent" + std::string(kSearchPathSeparator) + module_dir,
+       {"interface"}},
       {"name", std::nullopt, {"--interface", "Kestrolane", "interface"}},
       {"path", std::nullopt, {"--interface", KS_MODULE_PATH, "interface"}},
   };
@@ -187,7 +200,11 @@ TEST_F(ErrorsTest, TheModuleIsFoundFromTheBuildTreeByNameOrPath) {
     options_.environment["KESTROLANE_INTERFACE_PATH"] = each.search_path;
     const ProcessResult run = Run(each.arguments);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(HasLine(run.out, std::string("interface: ") + KS_MODULE_PATH)) << run.out;
+    const std::vector<std::string> lines = Lines(run.out);
+    const std::string prefix = "interface: ";
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines[0].rfind(prefix, 0), 0u) << run.out;
+    EXPECT_TRUE(SameFile(lines[0].substr(prefix.size()), KS_MODULE_PATH)) << run.out;
   }
   // A search path that is set is the whole search, as the runtime defines it.
   options_.environment["KESTROLANE_INTERFACE_PATH"] = "/nonexistent";

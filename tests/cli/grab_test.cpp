@@ -228,7 +228,13 @@ TEST_F(GrabTest, AsynchronousGrabsAfterAStartWriteEveryFrame) {
 }
 
 TEST_F(GrabTest, ProgressLineWithFramesPerSecondOnlyOnATerminal) {
-  for (const bool terminal : {true, false}) {
+#if defined(_WIN32)
+  // Windows gives a child no pseudo-terminal: only the pipe is tried there.
+  const bool kStandardErrorKinds[] = {false};
+#else
+  const bool kStandardErrorKinds[] = {true, false};
+#endif
+  for (const bool terminal : kStandardErrorKinds) {
     SCOPED_TRACE(terminal ? "terminal" : "pipe");
     options_.stderr_on_terminal = terminal;
     const ProcessResult run = Run({"grab", "-n", "3", "-o", File("p-%d.png")});

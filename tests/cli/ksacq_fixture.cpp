@@ -16,7 +16,7 @@ void KsacqTest::WriteRegistry(const std::optional<std::string>& language) {
   kstest::ModuleRegistry registry;
   registry.sdk_path = KS_CAMLIB_DIR;
   registry.message_language = language;
-  kstest::WriteFile(File("registry.reg"), kstest::RegistryText(registry));
+  kstest::InstallModuleRegistry(registry, File("registry.reg"));
 }
 
 void KsacqTest::UseMessageLanguage(const std::optional<std::string>& language) {

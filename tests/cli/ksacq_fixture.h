@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,6 +24,22 @@ inline int Level(uint32_t x, uint32_t y, uint32_t frame) {
 // Built-in cameras of the simulated library.
 inline constexpr const char* kColorCamera = "KS-C1280";      // colour, 1280 x 1024
 inline constexpr const char* kMonoCamera = "KS-M1440@ETH1";  // mono 12-bit, 1440 x 1080
+
+// Between the folders of KESTROLANE_INTERFACE_PATH, as in the system's own search paths; and
+// the file name ending of an interface module.
+#if defined(_WIN32)
+inline constexpr const char* kSearchPathSeparator = ";";
+inline constexpr const char* kModuleSuffix = ".dll";
+#else
+inline constexpr const char* kSearchPathSeparator = ":";
+inline constexpr const char* kModuleSuffix = ".so";
+#endif
+
+// Two names of one file (on Windows a path may come back in the system's spelling, "Z:\...").
+inline bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code failure;
+  return std::filesystem::equivalent(a, b, failure);
+}
 
 class KsacqTest : public testing::Test {
  protected:

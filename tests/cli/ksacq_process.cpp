@@ -1,7 +1,131 @@
 #include "tests/cli/ksacq_process.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "tests/support/windows_headers.h"
+
+namespace kscli {
+namespace {
+
+// One argument of a command line, quoted as the C runtime splits it again.
+std::string Quoted(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  return quoted + "\"";
+}
+
+// The environment block: this process's variables with the options' changes, sorted by name
+// as the system keeps it.
+std::string EnvironmentBlock(const ProcessOptions& options) {
+  std::vector<std::string> variables;
+  if (char* block = GetEnvironmentStringsA()) {
+    for (const char* entry = block; *entry != '\0'; entry += std::strlen(entry) + 1) {
+      const std::string variable = entry;
+      // Entries such as "=C:=C:\\" name no variable of ours.
+      const std::string name = variable.substr(0, variable.find('=', 1));
+      if (options.environment.count(name) == 0) variables.push_back(variable);
+    }
+    FreeEnvironmentStringsA(block);
+  }
+  for (const auto& [name, value] : options.environment) {
+    if (value) variables.push_back(name + "=" + *value);
+  }
+  std::sort(variables.begin(), variables.end());
+  std::string text;
+  for (const std::string& variable : variables) text.append(variable).append(1, '\0');
+  return text.append(1, '\0');
+}
+
+// The stream as text: the C runtime writes a text stream's line ends as CR LF.
+std::string ReadAll(HANDLE pipe) {
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options) {
+  ProcessResult result;
+  // Windows has no pseudo-terminal to give the child; such runs are not made there.
+  EXPECT_FALSE(options.stderr_on_terminal) << "no terminal for standard error on Windows";
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
+  if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
+      !CreatePipe(&err_read, &err_write, &inherit, 0)) {
+    ADD_FAILURE() << "CreatePipe: error " << GetLastError();
+    return result;
+  }
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  HANDLE null_input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                  OPEN_EXISTING, 0, nullptr);
+
+  std::string command = Quoted(program);
+  for (const std::string& argument : arguments) command += " " + Quoted(argument);
+  std::string environment = EnvironmentBlock(options);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null_input;
+  startup.hStdOutput = out_write;
+  startup.hStdError = err_write;
+  PROCESS_INFORMATION child{};
+  const bool started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                      environment.data(), nullptr, &startup, &child) != FALSE;
+  const DWORD start_error = GetLastError();
+  CloseHandle(out_write);
+  CloseHandle(err_write);
+  if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
+  if (started) {
+    // Both streams are read at once, so that neither can fill up and stall the child.
+    std::thread err_reader([&] { result.err = ReadAll(err_read); });
+    result.out = ReadAll(out_read);
+    err_reader.join();
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    result.exit_code = static_cast<int>(code);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+  } else {
+    ADD_FAILURE() << "cannot start " << program << ": error " << start_error;
+  }
+  CloseHandle(out_read);
+  CloseHandle(err_read);
+  return result;
+}
+
+}  // namespace kscli
+
+#else
+
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -134,3 +258,5 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 }
 
 }  // namespace kscli
+
+#endif

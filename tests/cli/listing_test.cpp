@@ -181,7 +181,7 @@ TEST_F(ListingTest, InterfaceReportsTheRegisteredRecord) {
   const auto lines = StepLines(run.out, "interface");
   ASSERT_EQ(lines.size(), 1u);
   const nlohmann::json& record = lines[0];
-  EXPECT_EQ(record["path"], KS_MODULE_PATH);
+  EXPECT_TRUE(SameFile(record["path"], KS_MODULE_PATH)) << record["path"];
   EXPECT_EQ(record["version"], 1300);
   EXPECT_EQ(record["available"], true);
   EXPECT_EQ(record["instances_max"], 256);

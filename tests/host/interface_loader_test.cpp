@@ -26,9 +26,32 @@ bool Exists(const std::string& path) {
 
 using LoaderTest = HostServicesTest;
 
+// The file names and lists as the runtime forms them on this system.
+#if defined(_WIN32)
+constexpr const char* kSeparator = "\\";
+constexpr const char* kListSeparator = ";";
+constexpr const char* kModuleSuffix = ".dll";
+constexpr const char* kRuntimeFile = "halcon.dll";
+#else
+constexpr const char* kSeparator = "/";
+constexpr const char* kListSeparator = ":";
+constexpr const char* kModuleSuffix = ".so";
+constexpr const char* kRuntimeFile = "libhalcon.so";
+#endif
+
+// The module file of an interface name, "hAcq" + name + the system's suffix.
+std::string ModuleFile(const std::string& name) {
+  return "hAcq" + name + kModuleSuffix;
+}
+
+std::string In(const std::string& directory, const std::string& file) {
+  return directory + kSeparator + file;
+}
+
 TEST_F(LoaderTest, CandidatesFollowTheSearchOrder) {
   const std::string beside = kshost::RuntimeLibraryDirectory();
   ASSERT_FALSE(beside.empty());
+  const std::string search_path = std::string("/a") + kListSeparator + kListSeparator + "/b";
   struct Case {
     const char* label;
     std::string name;
@@ -43,19 +66,27 @@ TEST_F(LoaderTest, CandidatesFollowTheSearchOrder) {
        "/also/ignored",
        {"/opt/x/libany.so"}},
       {"a relative path too", "./here.so", "", nullptr, {"./here.so"}},
-      {"a name in the given directory", "Kestrolane", "/dir", "/env", {"/dir/hAcqKestrolane.so"}},
+      {"a name in the given directory",
+       "Kestrolane",
+       "/dir",
+       "/env",
+       {In("/dir", ModuleFile("Kestrolane"))}},
       {"the directory may end in a slash",
        "Kestrolane",
        "/dir/",
        nullptr,
-       {"/dir/hAcqKestrolane.so"}},
+       {"/dir/" + ModuleFile("Kestrolane")}},
       {"each directory of the search path",
        "Cam",
        "",
-       "/a::/b",
-       {"/a/hAcqCam.so", "/b/hAcqCam.so"}},
-      {"beside the runtime without a search path", "Cam", "", nullptr, {beside + "/hAcqCam.so"}},
-      {"an empty search path counts as none", "Cam", "", "", {beside + "/hAcqCam.so"}},
+       search_path.c_str(),
+       {In("/a", ModuleFile("Cam")), In("/b", ModuleFile("Cam"))}},
+      {"beside the runtime without a search path",
+       "Cam",
+       "",
+       nullptr,
+       {In(beside, ModuleFile("Cam"))}},
+      {"an empty search path counts as none", "Cam", "", "", {In(beside, ModuleFile("Cam"))}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -65,42 +96,43 @@ TEST_F(LoaderTest, CandidatesFollowTheSearchOrder) {
 }
 
 TEST_F(LoaderTest, TheRuntimeDirectoryHoldsTheRuntimeLibrary) {
-  EXPECT_TRUE(Exists(kshost::RuntimeLibraryDirectory() + "/libhalcon.so"))
+  EXPECT_TRUE(Exists(In(kshost::RuntimeLibraryDirectory(), kRuntimeFile)))
       << kshost::RuntimeLibraryDirectory();
 }
 
 TEST_F(LoaderTest, AMissingFileIsNotFoundAndNamesEveryPathTried) {
   kstest::ScratchDir dir;
   std::unique_ptr<Interface> loaded;
-  Result result = kshost::LoadInterface(dir.File("hAcqNothing.so"), &loaded);
+  Result result = kshost::LoadInterface(dir.File(ModuleFile("Nothing")), &loaded);
   EXPECT_EQ(result.status, kshost::kHostInterfaceNotFound);
-  EXPECT_NE(result.message.find(dir.File("hAcqNothing.so")), std::string::npos) << result.message;
+  EXPECT_NE(result.message.find(dir.File(ModuleFile("Nothing"))), std::string::npos)
+      << result.message;
   EXPECT_EQ(loaded, nullptr);
 
   kstest::EnvVarScope search(kshost::kInterfacePathVariable,
-                             (dir.path() + "/one:" + dir.path() + "/two").c_str());
+                             (dir.File("one") + kListSeparator + dir.File("two")).c_str());
   result = kshost::LoadInterface("Nothing", &loaded);
   EXPECT_EQ(result.status, kshost::kHostInterfaceNotFound);
-  EXPECT_NE(result.message.find(dir.path() + "/one/hAcqNothing.so"), std::string::npos)
+  EXPECT_NE(result.message.find(In(dir.File("one"), ModuleFile("Nothing"))), std::string::npos)
       << result.message;
-  EXPECT_NE(result.message.find(dir.path() + "/two/hAcqNothing.so"), std::string::npos)
+  EXPECT_NE(result.message.find(In(dir.File("two"), ModuleFile("Nothing"))), std::string::npos)
       << result.message;
 }
 
 TEST_F(LoaderTest, AFileThatIsNoLibraryIsNotLoadableWithTheSystemsReason) {
   kstest::ScratchDir dir;
-  kstest::WriteFile(dir.File("hAcqText.so"), "not a shared library\n");
+  kstest::WriteFile(dir.File(ModuleFile("Text")), "not a shared library\n");
   std::unique_ptr<Interface> loaded;
   const Result result = kshost::LoadInterface("Text", &loaded, dir.path());
   EXPECT_EQ(result.status, kshost::kHostInterfaceNotLoadable);
-  const std::string prefix = "cannot load " + dir.File("hAcqText.so") + ": ";
+  const std::string prefix = "cannot load " + In(dir.path(), ModuleFile("Text")) + ": ";
   ASSERT_EQ(result.message.compare(0, prefix.size(), prefix), 0) << result.message;
   EXPECT_GT(result.message.size(), prefix.size()) << "the system's reason follows the path";
   EXPECT_EQ(loaded, nullptr);
 }
 
 TEST_F(LoaderTest, ALibraryWithoutFGInitIsRefused) {
-  const std::string library = kshost::RuntimeLibraryDirectory() + "/libhalcon.so";
+  const std::string library = In(kshost::RuntimeLibraryDirectory(), kRuntimeFile);
   std::unique_ptr<Interface> loaded;
   const Result result = kshost::LoadInterface(library, &loaded);
   EXPECT_EQ(result.status, kshost::kHostNoInitEntry);
@@ -165,7 +197,7 @@ TEST_F(LoaderTest, AModuleFileRegistersByPathAndByName) {
   std::unique_ptr<Interface> by_name;
   result = kshost::LoadInterface("Fake", &by_name, directory);
   ASSERT_TRUE(result.ok()) << result.message;
-  EXPECT_EQ(by_name->path(), directory + "/hAcqFake.so");
+  EXPECT_EQ(by_name->path(), In(directory, ModuleFile("Fake")));
 }
 
 TEST_F(LoaderTest, AModuleWhoseFGInitRefusesIsNotKept) {

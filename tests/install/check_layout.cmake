@@ -1,5 +1,6 @@
 # Installs the build into a scratch prefix and checks the host's layout: the module in
-# lib/<arch>, the simulated camera library beside nothing of the host's, no host library.
+# lib/<arch> (Windows: bin\<arch>), the simulated camera library beside nothing of the host's,
+# no host library.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
   RESULT_VARIABLE status OUTPUT_QUIET)
@@ -8,7 +9,11 @@ if(NOT status EQUAL 0)
 endif()
 file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT installed)
-set(expected "lib/${ARCH}/hAcqKestrolane.so;lib/kestrolane-sim/KSCAMSDK_X64.so")
+if(WINDOWS)
+  set(expected "bin/${ARCH}/hAcqKestrolane.dll;lib/kestrolane-sim/KSCAMSDK_X64.dll")
+else()
+  set(expected "lib/${ARCH}/hAcqKestrolane.so;lib/kestrolane-sim/KSCAMSDK_X64.so")
+endif()
 list(SORT expected)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nexpected: ${expected}")

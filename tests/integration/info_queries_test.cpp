@@ -1,6 +1,5 @@
 // The information queries through the module's info slot: answer texts, value lists from the
 // host's allocator, the camera list, and what failing host calls do.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 

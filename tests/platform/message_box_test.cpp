@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/time.h>
+#endif
 
 #include <chrono>
 #include <string>
@@ -52,6 +54,8 @@ TEST_F(MessageBoxTest, SinkReceivesTheBoxAndStandardErrorNothing) {
   EXPECT_EQ(g_boxes[0].type, platform::kMessageBoxOk);
 }
 
+#if !defined(_WIN32)
+// The POSIX form has no screen: the box is a line on standard error.
 TEST_F(MessageBoxTest, WithoutASinkTheBoxIsOneLineOnStandardError) {
   testing::internal::CaptureStderr();
   int answer = platform::MessageBox(nullptr, "Failed to load file[/x.so]", "Error", 0);
@@ -60,6 +64,7 @@ TEST_F(MessageBoxTest, WithoutASinkTheBoxIsOneLineOnStandardError) {
             "[Error] Failed to load file[/x.so]\n[] second\n");
   EXPECT_EQ(answer, platform::kIdOk);
 }
+#endif
 
 TEST_F(MessageBoxTest, MessageLogGetsOneRecordPerBoxAppended) {
   WriteFile(log_, "earlier\trecord\n");
@@ -79,6 +84,7 @@ TEST_F(MessageBoxTest, NoActiveWindow) {
   EXPECT_EQ(platform::GetActiveWindow(), nullptr);
 }
 
+#if !defined(_WIN32)
 volatile sig_atomic_t g_alarms = 0;
 void CountAlarm(int) {
   g_alarms = g_alarms + 1;
@@ -105,6 +111,8 @@ TEST(Sleep, ResumesAfterASignalUntilTheWholePauseHasPassed) {
   EXPECT_GT(g_alarms, 0) << "the pause was never interrupted";
   EXPECT_GE(slept, std::chrono::milliseconds(80));
 }
+
+#endif
 
 }  // namespace
 }  // namespace kstest

@@ -1,5 +1,6 @@
 // The module's face to the system: one exported symbol, and a module that stays loaded.
-#include <dlfcn.h>
+// (The Windows form's exports and imports are read from the file by the windows.module_file
+// check, tests/windows/check_module_file.cmake.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/support/child_process.h"
+#include "tests/support/loaded_library.h"
 #include "tests/support/module_fixture.h"
 
 namespace {
+
+#if !defined(_WIN32)
 
 // The lines a command prints.
 std::vector<std::string> OutputLines(const std::string& command) {
@@ -109,13 +114,15 @@ TEST(ModuleLinks, OnlyTheHostLibraryAndItsServices) {
   EXPECT_TRUE(needs_host) << "libhalcon.so is not recorded as needed";
 }
 
+#endif
+
 TEST(ModuleLifetime, TheModuleKeepsItselfLoaded) {
   kstest::RunInChild([] {
     kstest::PrepareModuleEnvironment();
-    void* module = dlopen(KS_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    ASSERT_EQ(dlclose(module), 0);
-    EXPECT_NE(dlopen(KS_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
+    platform::LibraryHandle module = platform::LoadLibrary(KS_MODULE_PATH);
+    ASSERT_NE(module, nullptr) << "error " << platform::GetLastError();
+    ASSERT_TRUE(platform::FreeLibrary(module));
+    EXPECT_TRUE(kstest::IsLoaded(KS_MODULE_PATH))
         << "the module was unloaded with its last reference";
   });
 }

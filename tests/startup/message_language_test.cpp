@@ -1,7 +1,6 @@
 // The message texts in the language the registry names. The module reads the language once, when
 // it is loaded, so each language runs in a process of its own.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "sim/camera/sim_control.h"
 #include "sim/host/runtime/interface_loader.h"
 #include "tests/support/child_process.h"
+#include "tests/support/env_var_scope.h"
 #include "tests/support/registry_file.h"
 
 namespace {
@@ -51,10 +51,9 @@ TEST(MessageLanguage, InformationTextsAndOpenRefusalsComeInTheRegistrysLanguage)
       kstest::ModuleRegistry registry;
       registry.sdk_path = KS_CAMLIB_DIR;
       registry.message_language = c.language;
-      kstest::WriteFile(dir.File("registry.reg"), kstest::RegistryText(registry));
-      setenv("KESTROLANE_REGISTRY", dir.File("registry.reg").c_str(), 1);
-      setenv("KESTROLANE_MESSAGE_LOG", dir.File("messages.log").c_str(), 1);
-      unsetenv("KESTROLANE_SIM_CAMERAS");
+      kstest::InstallModuleRegistry(registry, dir.File("registry.reg"));
+      kstest::SetEnv("KESTROLANE_MESSAGE_LOG", dir.File("messages.log"));
+      kstest::UnsetEnv("KESTROLANE_SIM_CAMERAS");
       std::unique_ptr<kshost::Interface> module;
       const kshost::Result loaded = kshost::LoadInterface(KS_MODULE_PATH, &module);
       ASSERT_TRUE(loaded.ok()) << loaded.message;

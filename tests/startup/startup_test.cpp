@@ -1,29 +1,39 @@
 // Start-up of the real module in a process of its own: the registry it reads, the library it
 // loads, and what registration answers then.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <string>
 
 #include "sim/camera/sim_control.h"
+#include "sim/host/runtime/host_status.h"
 #include "sim/host/runtime/interface_loader.h"
 #include "tests/support/child_process.h"
+#include "tests/support/env_var_scope.h"
+#include "tests/support/loaded_library.h"
 #include "tests/support/registry_file.h"
 
 namespace {
+
+#if defined(_WIN32)
+// A refused start-up fails the module's load itself: LoadLibrary of the module answers nothing,
+// so the host never reaches FGInit.
+constexpr Herror kRefusedStartup = kshost::kHostInterfaceNotLoadable;
+#else
+// The module stays loaded with the library-loaded flag clear, and registration refuses.
+constexpr Herror kRefusedStartup = 5;
+#endif
 
 struct Startup {
   kshost::Result result;
   std::string boxes;
 };
 
-// Points the environment at the registry, loads the module through the host runtime.
+// Puts the settings in the registry, loads the module through the host runtime.
 Startup StartModule(const kstest::ScratchDir& dir, const kstest::ModuleRegistry& registry,
                     std::unique_ptr<kshost::Interface>* loaded) {
-  kstest::WriteFile(dir.File("registry.reg"), kstest::RegistryText(registry));
-  setenv("KESTROLANE_REGISTRY", dir.File("registry.reg").c_str(), 1);
-  setenv("KESTROLANE_MESSAGE_LOG", dir.File("messages.log").c_str(), 1);
+  kstest::InstallModuleRegistry(registry, dir.File("registry.reg"));
+  kstest::SetEnv("KESTROLANE_MESSAGE_LOG", dir.File("messages.log"));
   Startup startup;
   startup.result = kshost::LoadInterface(KS_MODULE_PATH, loaded);
   startup.boxes = kstest::ReadFile(dir.File("messages.log"));
@@ -60,7 +70,7 @@ TEST(Startup, RegistersWithTheLibraryInitialisedInTheMessageLanguage) {
   }
 }
 
-TEST(Startup, ALibraryThatCannotBeLoadedShowsTheLoaderMessageAndRegistrationAnswers5) {
+TEST(Startup, ALibraryThatCannotBeLoadedShowsTheLoaderMessageAndTheStartIsRefused) {
   kstest::RunInChild([] {
     kstest::ScratchDir dir;
     kstest::ModuleRegistry registry;
@@ -69,24 +79,30 @@ TEST(Startup, ALibraryThatCannotBeLoadedShowsTheLoaderMessageAndRegistrationAnsw
     registry.message_language = "TradChinese";
     std::unique_ptr<kshost::Interface> module;
     const Startup startup = StartModule(dir, registry, &module);
-    EXPECT_EQ(startup.result.status, 5) << startup.result.message;
+    EXPECT_EQ(startup.result.status, kRefusedStartup) << startup.result.message;
     EXPECT_EQ(module, nullptr);
+#if defined(_WIN32)
+    // The system's answer for an entry that refused the attach, and nothing of it left loaded.
+    EXPECT_NE(startup.result.message.find("system error 1114"), std::string::npos)
+        << startup.result.message;
+    EXPECT_FALSE(kstest::IsLoaded(KS_MODULE_PATH));
+#endif
     // GBK caption and text, with the path the loader tried.
-    const std::string expected_start =
-        "\xB4\xED\xCE\xF3\t\xCE\xC4\xBC\xFE[" + dir.path() + "/KSCAMSDK_X64.so]\xBC\xD3\xD4\xD8";
+    const std::string expected_start = "\xB4\xED\xCE\xF3\t\xCE\xC4\xBC\xFE[" +
+                                       kstest::CameraLibraryIn(dir.path()) + "]\xBC\xD3\xD4\xD8";
     EXPECT_EQ(startup.boxes.compare(0, expected_start.size(), expected_start), 0) << startup.boxes;
     EXPECT_NE(startup.boxes.find("Err 126\n"), std::string::npos) << startup.boxes;
   });
 }
 
-TEST(Startup, WithoutCompanyRegistrationAnswers5Silently) {
+TEST(Startup, WithoutCompanyTheStartIsRefusedSilently) {
   kstest::RunInChild([] {
     kstest::ScratchDir dir;
     kstest::ModuleRegistry registry;
     registry.company.reset();
     std::unique_ptr<kshost::Interface> module;
     const Startup startup = StartModule(dir, registry, &module);
-    EXPECT_EQ(startup.result.status, 5);
+    EXPECT_EQ(startup.result.status, kRefusedStartup) << startup.result.message;
     EXPECT_EQ(startup.boxes, "");
     EXPECT_EQ(SdkInitArguments(), "<not called>");
   });

@@ -1,13 +1,115 @@
 #include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#if defined(_WIN32)
+#include <cstdlib>
+
+#include "tests/support/env_var_scope.h"
+#include "tests/support/windows_headers.h"
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace kstest {
+
+#if defined(_WIN32)
+
+namespace {
+
+// Names, in a child, which RunInChild call of the test it is to carry out.
+constexpr const char* kChildCallVariable = "KS_TEST_CHILD_CALL";
+constexpr const char* kChildRanMarker = "ks-test-child-ran-call-";
+
+std::string CurrentTestName() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(test->test_suite_name()) + "." + test->name();
+}
+
+// The number of this RunInChild call within the running test: 0, 1, 2, ...
+int NextCallIndex() {
+  static std::string test;
+  static int next = 0;
+  const std::string current = CurrentTestName();
+  if (current != test) {
+    test = current;
+    next = 0;
+  }
+  return next++;
+}
+
+struct ChildRun {
+  bool started = false;
+  DWORD exit_code = 0;
+  std::string output;  // standard output and error together
+};
+
+ChildRun RunSelf(const std::string& test, int call) {
+  ChildRun run;
+  char program[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return run;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return run;
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = write_end;
+  startup.hStdError = write_end;
+  std::string command = "\"" + std::string(program) + "\" --gtest_filter=" + test;
+  PROCESS_INFORMATION child{};
+  SetEnv(kChildCallVariable, std::to_string(call));
+  run.started = CreateProcessA(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &child) != FALSE;
+  UnsetEnv(kChildCallVariable);
+  CloseHandle(write_end);
+  if (run.started) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      run.output.append(buffer, got);
+    }
+    WaitForSingleObject(child.hProcess, INFINITE);
+    GetExitCodeProcess(child.hProcess, &run.exit_code);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+  }
+  CloseHandle(read_end);
+  return run;
+}
+
+}  // namespace
+
+void RunInChild(const std::function<void()>& body) {
+  const int call = NextCallIndex();
+  if (const char* wanted = std::getenv(kChildCallVariable)) {
+    if (std::atoi(wanted) != call) return;  // another child carries that one out
+    body();
+    const bool failed = testing::Test::HasFailure();
+    // Tells the parent that this call, not some other path through the test, ran here.
+    std::printf("\n%s%d\n", kChildRanMarker, call);
+    std::fflush(nullptr);
+    // The child's whole work is done; its exit handlers run as at any end of the program.
+    std::exit(failed ? 1 : 0);
+  }
+  const ChildRun run = RunSelf(CurrentTestName(), call);
+  ASSERT_TRUE(run.started) << "cannot start the test program again, error " << GetLastError();
+  EXPECT_EQ(run.exit_code, 0u) << run.output;
+  EXPECT_NE(run.output.find(kChildRanMarker + std::to_string(call)), std::string::npos)
+      << "the child never came to this call\n"
+      << run.output;
+}
+
+#else
 
 namespace {
 
@@ -68,5 +170,7 @@ pid_t StartChild(const std::function<void()>& body) {
   }
   return child;
 }
+
+#endif
 
 }  // namespace kstest

@@ -1,10 +1,16 @@
-// Sets an environment variable for the life of a scope and restores what was there before.
+// Setting and removing environment variables on every system, and a scope that sets one and
+// restores what was there before.
 #pragma once
 
 #include <optional>
 #include <string>
 
 namespace kstest {
+
+// For this process and the programs it starts (and, on Windows, for every DLL of the process:
+// they share the C runtime's environment).
+void SetEnv(const std::string& name, const std::string& value);
+void UnsetEnv(const std::string& name);
 
 class EnvVarScope {
  public:

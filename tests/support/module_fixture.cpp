@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "sim/host/runtime/host_control.h"
+#include "tests/support/env_var_scope.h"
 #include "tests/support/registry_file.h"
 
 namespace kstest {
@@ -25,11 +26,10 @@ ModuleEnvironment& Environment() {
   static const bool prepared = [] {
     ModuleRegistry registry;
     registry.sdk_path = KS_CAMLIB_DIR;
-    WriteFile(environment.dir.File("registry.reg"), RegistryText(registry));
+    InstallModuleRegistry(registry, environment.dir.File("registry.reg"));
     environment.message_log = environment.dir.File("messages.log");
-    setenv("KESTROLANE_REGISTRY", environment.dir.File("registry.reg").c_str(), 1);
-    setenv("KESTROLANE_MESSAGE_LOG", environment.message_log.c_str(), 1);
-    unsetenv("KESTROLANE_SIM_CAMERAS");
+    SetEnv("KESTROLANE_MESSAGE_LOG", environment.message_log);
+    UnsetEnv("KESTROLANE_SIM_CAMERAS");
     return true;
   }();
   (void)prepared;

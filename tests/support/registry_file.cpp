@@ -3,9 +3,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
+
+#include "tests/support/env_var_scope.h"
+
+#if defined(_WIN32)
+#include "tests/support/windows_headers.h"
+#endif
 
 namespace kstest {
 
@@ -53,6 +62,87 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
+#if defined(_WIN32)
+
+namespace {
+
+constexpr const char* kMakerKey = "Software\\Vazavezu Rivido";
+
+// The companies whose keys this process wrote, to remove again; kept past the static
+// destructors, since the removal also runs at exit.
+std::set<std::string>& WrittenCompanies() {
+  static auto* companies = new std::set<std::string>;
+  return *companies;
+}
+
+void RemoveKeyTree(const std::string& sub_key) {
+  const LONG status = RegDeleteTreeA(HKEY_LOCAL_MACHINE, sub_key.c_str());
+  EXPECT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)
+      << "cannot remove HKEY_LOCAL_MACHINE\\" << sub_key << ": error " << status;
+}
+
+// Creates the key with the given string values (a value without text is left out).
+void WriteKey(const std::string& sub_key,
+              const std::vector<std::pair<const char*, std::optional<std::string>>>& values) {
+  HKEY key = nullptr;
+  LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, sub_key.c_str(), 0, nullptr,
+                                REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
+  ASSERT_EQ(status, ERROR_SUCCESS) << "cannot create HKEY_LOCAL_MACHINE\\" << sub_key;
+  for (const auto& [name, text] : values) {
+    if (!text) continue;
+    status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
+                            static_cast<DWORD>(text->size() + 1));
+    EXPECT_EQ(status, ERROR_SUCCESS) << "cannot write " << sub_key << " " << name;
+  }
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+void InstallModuleRegistry(const ModuleRegistry& r, const std::string& /*file*/) {
+  static const bool cleanup_registered = std::atexit(RemoveModuleRegistry) == 0;
+  (void)cleanup_registered;
+  RemoveModuleRegistry();
+  WriteKey(kMakerKey, {{"Company", r.company}});
+  // Without a company no settings key can be reached.
+  if (!r.company || r.company->empty()) return;
+  WrittenCompanies().insert(*r.company);
+  const std::string base = "Software\\" + *r.company;
+  if (r.settings_x64_key) {
+    WriteKey(base + "\\Settings_X64", {{"SdkPath", r.sdk_path}, {"Language", r.loader_language}});
+  }
+  if (r.settings_key) WriteKey(base + "\\Settings", {{"Language", r.message_language}});
+}
+
+void RemoveModuleRegistry() {
+  RemoveKeyTree(kMakerKey);
+  for (const std::string& company : WrittenCompanies()) RemoveKeyTree("Software\\" + company);
+  WrittenCompanies().clear();
+}
+
+ScratchDir::ScratchDir() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const std::filesystem::path candidate = base / ("ks-test-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+  }
+  if (path_.empty()) ADD_FAILURE() << "cannot create a scratch directory";
+}
+
+#else
+
+void InstallModuleRegistry(const ModuleRegistry& registry, const std::string& file) {
+  WriteFile(file, RegistryText(registry));
+  SetEnv("KESTROLANE_REGISTRY", file);
+}
+
+void RemoveModuleRegistry() {
+  UnsetEnv("KESTROLANE_REGISTRY");
+}
+
 ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "ks-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -60,6 +150,8 @@ ScratchDir::ScratchDir() {
   }
   path_ = pattern;
 }
+
+#endif
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;

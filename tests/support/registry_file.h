@@ -1,4 +1,5 @@
-// Registry files for tests: what the module reads at start-up, written in the export format.
+// The registry for tests: what the module reads at start-up, as a file in the export format (the
+// POSIX form's registry) or in the system registry (Windows).
 #pragma once
 
 #include <map>
@@ -23,6 +24,15 @@ std::string RegistryText(const ModuleRegistry& registry);
 
 // Escapes a value for a quoted registry string ("\\" and "\"").
 std::string RegistryEscape(const std::string& value);
+
+// Puts the settings where the module reads them at start-up. On POSIX systems: the registry file
+// `file`, named by KESTROLANE_REGISTRY. On Windows: the system registry under
+// HKEY_LOCAL_MACHINE, written through the Win32 API after the keys of any earlier call are
+// removed (`extra`, file text, has no place there). Fails the current test on error.
+void InstallModuleRegistry(const ModuleRegistry& registry, const std::string& file);
+// Takes the settings away again: KESTROLANE_REGISTRY unset, or on Windows every key that
+// InstallModuleRegistry wrote in this process removed. Also done when the process exits.
+void RemoveModuleRegistry();
 
 // Writes a file, replacing it; fails the current test on error.
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -8,6 +8,23 @@
 namespace ksacq {
 namespace {
 
+#if defined(_WIN32)
+constexpr std::string_view kNotFoundFix =
+    "set KESTROLANE_INTERFACE_PATH to the folder that holds hAcq{}.dll, or give the module's "
+    "path with --interface";
+// A module that cannot load its camera library fails its own load on Windows.
+constexpr std::string_view kNotLoadableFix =
+    "check that --interface names an interface module built for this machine, and that the "
+    "registry's SdkPath (HKEY_LOCAL_MACHINE\\Software\\<Company>\\Settings_X64) names the "
+    "folder of KSCAMSDK_X64.dll (see docs/windows.md)";
+#else
+constexpr std::string_view kNotFoundFix =
+    "set KESTROLANE_INTERFACE_PATH to the folder that holds hAcq{}.so, or give the module's "
+    "path with --interface";
+constexpr std::string_view kNotLoadableFix =
+    "check that --interface names an interface module built for this machine";
+#endif
+
 // "{}" in a fix stands for the subject.
 struct FixRow {
   Operation operation;
@@ -16,11 +33,8 @@ struct FixRow {
 };
 
 constexpr FixRow kFixes[] = {
-    {Operation::kLoad, kshost::kHostInterfaceNotFound,
-     "set KESTROLANE_INTERFACE_PATH to the folder that holds hAcq{}.so, or give the module's "
-     "path with --interface"},
-    {Operation::kLoad, kshost::kHostInterfaceNotLoadable,
-     "check that --interface names an interface module built for this machine"},
+    {Operation::kLoad, kshost::kHostInterfaceNotFound, kNotFoundFix},
+    {Operation::kLoad, kshost::kHostInterfaceNotLoadable, kNotLoadableFix},
     {Operation::kLoad, kshost::kHostNoInitEntry, "--interface must name an interface module"},
     {Operation::kLoad, H_MSG_FAIL,
      "the module could not load the camera library: point KESTROLANE_REGISTRY at a registry "

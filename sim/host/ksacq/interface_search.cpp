@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace ksacq {
 namespace {
 
@@ -12,9 +14,11 @@ namespace {
 constexpr int kParentLevels = 2;
 
 std::filesystem::path ProgramFolder() {
-  std::error_code failure;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
-  return failure ? std::filesystem::path() : program.parent_path();
+  char program[4096];
+  // No module names the program itself, on every system.
+  const uint32_t length = platform::GetModuleFileName(nullptr, program, sizeof program);
+  if (length == 0 || length >= sizeof program) return {};
+  return std::filesystem::path(std::string(program, length)).parent_path();
 }
 
 bool HasFolderSeparator(const std::string& name_or_path) {

@@ -57,7 +57,9 @@ int32_t FromSysfs(int32_t level) {
   return 0;
 }
 
+// The C library's answer where it has one (glibc); others, such as Windows' C runtime, have none.
 int32_t FromSysconf(int32_t level) {
+#if defined(_SC_LEVEL1_DCACHE_SIZE)
   int name = 0;
   switch (level) {
     case 1:
@@ -74,6 +76,10 @@ int32_t FromSysconf(int32_t level) {
   }
   const long bytes = sysconf(name);
   return bytes > 0 ? static_cast<int32_t>(bytes / 1024) : 0;
+#else
+  (void)level;
+  return 0;
+#endif
 }
 
 int32_t MachineCacheKiB(int32_t level) {

@@ -13,8 +13,22 @@
 
 #include "platform/platform.h"
 
+#if defined(_WIN32)
+// The linker's symbol at the start of this library's own image, which is its module handle.
+extern "C" char __ImageBase;
+#endif
+
 namespace kshost {
 namespace {
+
+// This library's own file, as the platform layer names a module.
+platform::ModuleHandle RuntimeModule() {
+#if defined(_WIN32)
+  return &__ImageBase;
+#else
+  return reinterpret_cast<platform::ModuleHandle>(&RuntimeModule);  // any address inside it
+#endif
+}
 
 #if defined(_WIN32)
 constexpr std::string_view kModuleSuffix = ".dll";
@@ -113,8 +127,7 @@ Interface::~Interface() {
 
 std::string RuntimeLibraryDirectory() {
   char path[4096] = {};
-  const uint32_t length = platform::GetModuleFileName(
-      reinterpret_cast<platform::ModuleHandle>(&RuntimeLibraryDirectory), path, sizeof(path));
+  const uint32_t length = platform::GetModuleFileName(RuntimeModule(), path, sizeof(path));
   if (length == 0 || length >= sizeof(path)) return {};
   const std::string file(path, length);
   const size_t slash = file.find_last_of("/\\");

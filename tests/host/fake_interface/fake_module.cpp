@@ -4,8 +4,13 @@
 
 #include "tests/host/fake_interface.h"
 
-extern "C" __attribute__((visibility("default"))) Herror FGInit(Hproc_handle proc_id,
-                                                                FGClass* fg_class) {
+#if defined(_WIN32)
+#define KS_FAKE_EXPORT extern "C" __declspec(dllexport)
+#else
+#define KS_FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+KS_FAKE_EXPORT Herror FGInit(Hproc_handle proc_id, FGClass* fg_class) {
   fake::Reset();
   if (const char* status = std::getenv("KS_FAKE_INIT_STATUS")) {
     fake::behaviour().init_status = std::atoi(status);
