@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "camlib/camera_table.h"
+#include "camlib/registry_names.h"
 
 platform::LibraryHandle g_LibraryHandle = nullptr;
 int32_t g_LibraryLoaded = 0;
@@ -12,8 +13,6 @@ int32_t g_MessageLanguage = kLanguageEnglish;
 
 namespace {
 
-constexpr const char* kMakerKey = "Software\\Vazavezu Rivido";
-constexpr const char* kCompanyValue = "Company";
 constexpr uint32_t kCompanySize = 64;
 constexpr uint32_t kSettingSize = 260;  // the system's path limit
 // Room for a library path in the failure message: an SdkPath that did not fit is shown from a
@@ -107,7 +106,7 @@ int32_t RefuseDirectory(const char* directory, uint32_t error) {
 int32_t RefuseLongSdkPath(platform::RegistryKey key) {
   char directory[kLongDirectorySize] = {};
   uint32_t size = sizeof directory - 1;
-  if (platform::RegQueryString(key, "SdkPath", directory, &size) != platform::kSuccess) {
+  if (platform::RegQueryString(key, kSdkPathValue, directory, &size) != platform::kSuccess) {
     std::snprintf(directory, sizeof directory, "%s", "...");
   }
   platform::RegCloseKey(key);
@@ -128,11 +127,11 @@ int32_t LoadCameraLibrary() {
 
   char directory[kSettingSize] = {};
   platform::RegistryKey key = nullptr;
-  if (OpenSettingsKey(company, "Settings_X64", &key)) {
+  if (OpenSettingsKey(company, kPlatformSettingsLeaf, &key)) {
     char setting[kSettingSize];
-    if (ReadSetting(key, "Language", setting)) g_LoaderLanguage = LanguageOf(setting);
+    if (ReadSetting(key, kLanguageValue, setting)) g_LoaderLanguage = LanguageOf(setting);
     // Only a missing SdkPath means the current directory.
-    const platform::Status sdk_path = ReadSettingStatus(key, "SdkPath", setting);
+    const platform::Status sdk_path = ReadSettingStatus(key, kSdkPathValue, setting);
     if (sdk_path == platform::kMoreData) return RefuseLongSdkPath(key);
     platform::RegCloseKey(key);
     if (sdk_path == platform::kSuccess) {
@@ -169,9 +168,9 @@ int32_t ReadMessageLanguage() {
   if (!ReadCompany(company)) return kLanguageEnglish;
 
   platform::RegistryKey key = nullptr;
-  if (!OpenSettingsKey(company, "Settings", &key)) return kLanguageEnglish;
+  if (!OpenSettingsKey(company, kSettingsLeaf, &key)) return kLanguageEnglish;
   char setting[kSettingSize];
-  const bool read = ReadSetting(key, "Language", setting);
+  const bool read = ReadSetting(key, kLanguageValue, setting);
   platform::RegCloseKey(key);
   return read ? LanguageOf(setting) : kLanguageEnglish;
 }

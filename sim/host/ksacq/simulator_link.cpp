@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "camlib/registry_names.h"
 #include "platform/platform.h"
 
 namespace ksacq {
 namespace {
 
-// Where the module finds its camera library; the module reads the same keys at its load.
-constexpr const char* kMakerKey = "Software\\Vazavezu Rivido";
+// Where the module finds its camera library: the same keys it reads at its load.
 constexpr uint32_t kSettingSize = 260;
 
 std::optional<std::string> ReadSetting(const std::string& key_name, const char* value) {
@@ -27,10 +27,10 @@ std::optional<std::string> ReadSetting(const std::string& key_name, const char* 
 
 // The camera library's path as the module builds it: SdkPath, or the current folder without one.
 std::optional<std::string> CameraLibraryPath() {
-  const auto company = ReadSetting(kMakerKey, "Company");
+  const auto company = ReadSetting(kMakerKey, kCompanyValue);
   if (!company) return std::nullopt;
   std::optional<std::string> folder =
-      ReadSetting("Software\\" + *company + "\\Settings_X64", "SdkPath");
+      ReadSetting("Software\\" + *company + "\\" + kPlatformSettingsLeaf, kSdkPathValue);
   if (!folder) {
     char current[kSettingSize] = {};
     const uint32_t length = platform::GetCurrentDirectory(sizeof current, current);
