@@ -189,17 +189,8 @@ void PrintRatio(const std::map<std::string, double>& medians, const char* label,
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of the contenders interleaved in random order, so that a slow spell of the
-  // machine falls on all of them alike; flags given on the command line come later and win.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   MedianRecorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  benchmark::Shutdown();
+  if (!RunInterleaved(argc, argv, &recorder)) return 1;
 
   const auto& m = recorder.medians();
   std::printf("\nTime ratios of the medians (lower is faster):\n");

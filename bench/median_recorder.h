@@ -1,5 +1,5 @@
 // A console reporter that also keeps the median real time of every benchmark, so a benchmark
-// program can print its ratios at the end of the run.
+// program can print its ratios at the end of the run, and the run that every program makes.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -25,3 +25,18 @@ class MedianRecorder : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> medians_;
 };
+
+// Runs the benchmarks the command line selects with their repetitions interleaved in random
+// order, so that a slow spell of the machine falls on every contender alike; flags given on the
+// command line come later and win. False when the command line holds an unknown flag.
+inline bool RunInterleaved(int argc, char** argv, MedianRecorder* recorder) {
+  std::vector<char*> arguments(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleave);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return false;
+  benchmark::RunSpecifiedBenchmarks(recorder);
+  benchmark::Shutdown();
+  return true;
+}

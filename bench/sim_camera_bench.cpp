@@ -258,18 +258,8 @@ void PrintScaling(const std::map<std::string, double>& medians, const char* labe
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of a frame and of its copy interleave, so that a burst of load on the machine
-  // falls on both; flags given on the command line come later and win.
-  std::vector<char*> arguments = {argv[0]};
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  arguments.push_back(interleave.data());
-  arguments.insert(arguments.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   MedianRecorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  benchmark::Shutdown();
+  if (!RunInterleaved(argc, argv, &recorder)) return 1;
 
   const auto& m = recorder.medians();
   constexpr double kRatioTarget = 6.0;
