@@ -160,7 +160,7 @@ TEST_F(StreamTest, SoftwareTriggersAtARateRunUntilStopped) {
 TEST_F(StreamTest, StepsThatNeedTheSimulatedLibrarySaySoOnAnotherLibrary) {
   kstest::ModuleRegistry registry;
   registry.sdk_path = KS_PARTIAL_CAMLIB_DIR;
-  kstest::WriteFile(File("partial.reg"), kstest::RegistryText(registry));
+  kstest::InstallModuleRegistry(registry, File("partial.reg"));
   options_.environment["KESTROLANE_REGISTRY"] = File("partial.reg");
   for (const std::vector<std::string>& step :
        {std::vector<std::string>{"grab", "--discard", "--check-sequence"},

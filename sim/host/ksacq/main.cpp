@@ -9,7 +9,9 @@
 int main(int argc, char** argv) {
   // A write beyond the file-size limit then fails with EFBIG, and the writer cleans up after
   // itself, instead of the process being killed in the middle of a file.
+#if defined(SIGXFSZ)
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   try {
     ksacq::Invocation invocation;
     const ksacq::ParseOutcome outcome = ksacq::ParseCommandLine(argc, argv, &invocation);

@@ -4,6 +4,9 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -192,6 +195,15 @@ bool MakeParentFolders(const std::string& path, std::string* error) {
 }
 
 // Where the bytes go: a temporary file renamed over `final_path`, or `final_path` itself.
+#if defined(_WIN32)
+// Binary mode, or the C runtime turns every 10 into 13 10; not inherited by child processes.
+constexpr int kOpenFlags = O_BINARY | O_NOINHERIT;
+constexpr size_t kNameLimit = 255;  // the longest name the Windows file systems take
+#else
+constexpr int kOpenFlags = O_CLOEXEC;
+constexpr size_t kNameLimit = NAME_MAX;
+#endif
+
 struct Target {
   std::string final_path;
   bool in_place = false;
@@ -202,12 +214,14 @@ struct Target {
 bool ChooseTarget(const std::string& path, Target* target, std::string* error) {
   target->final_path = path;
   struct stat status {};
+#if !defined(_WIN32)
   // A link is followed: the file it names is replaced, the link stays.
   if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
     std::error_code failure;
     const std::filesystem::path resolved = std::filesystem::canonical(path, failure);
     if (!failure) target->final_path = resolved.string();
   }
+#endif
   if (::stat(target->final_path.c_str(), &status) != 0) return true;  // a new file
   if (S_ISDIR(status.st_mode)) {
     *error = "cannot write " + path + ": it is a folder";
@@ -227,7 +241,7 @@ std::string TemporaryPath(const std::string& final_path) {
   const std::filesystem::path target(final_path);
   // The target's name helps a user who finds a file left by a killed run; long names are cut
   // so that the temporary name stays within the system's limit.
-  constexpr size_t kNameRoom = NAME_MAX - 64;
+  constexpr size_t kNameRoom = kNameLimit - 64;
   std::string name = target.filename().string().substr(0, kNameRoom);
   name = "." + name + kTemporaryMark + std::to_string(::getpid()) + "-" +
          std::to_string(counter.fetch_add(1)) + ".tmp";
@@ -239,9 +253,22 @@ std::string TemporaryPath(const std::string& final_path) {
 const PngFileCalls& SystemFileCalls() {
   static const PngFileCalls calls = {
       [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-      [](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
+      [](int fd, const void* data, size_t size) {
+        return static_cast<ssize_t>(::write(fd, data, size));
+      },
       [](int fd) { return ::close(fd); },
-      [](const char* from, const char* to) { return ::rename(from, to); },
+      [](const char* from, const char* to) {
+#if defined(_WIN32)
+        // The C runtime's rename refuses an existing target; the library's replaces it.
+        std::error_code failure;
+        std::filesystem::rename(from, to, failure);
+        if (!failure) return 0;
+        errno = failure.default_error_condition().value();
+        return -1;
+#else
+        return ::rename(from, to);
+#endif
+      },
   };
   return calls;
 }
@@ -256,13 +283,15 @@ bool WritePng(const std::string& path, const std::vector<kshost::Image>& images,
   const std::string written =
       target.in_place ? target.final_path : TemporaryPath(target.final_path);
   const int flags =
-      target.in_place ? O_WRONLY | O_TRUNC | O_CLOEXEC : O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+      target.in_place ? O_WRONLY | O_TRUNC | kOpenFlags : O_WRONLY | O_CREAT | O_EXCL | kOpenFlags;
   const int fd = calls.open(written.c_str(), flags, 0666);
   if (fd < 0) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
+#if !defined(_WIN32)
   if (target.keep_mode) ::fchmod(fd, target.mode);
+#endif
 
   std::vector<png_byte> row(static_cast<size_t>(layout.width) * layout.channels *
                             static_cast<size_t>(layout.depth / 8));

@@ -34,10 +34,15 @@ PngWriterPool::~PngWriterPool() {
 }
 
 size_t PngWriterPool::DefaultWorkers() {
+#if defined(_WIN32)
+  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+#else
+  // The processors this process may run on (taskset), not all the machine has.
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   const int processors =
       sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+#endif
   return processors > 1 ? static_cast<size_t>(processors - 1) : 1;
 }
 
