@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/require.h"
-#include "sim/host/ksacq/frame_pattern.h"
+#include "tools/ksacq/output/frame_pattern.h"
 
 namespace ksfuzz {
 

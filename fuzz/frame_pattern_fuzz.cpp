@@ -8,7 +8,7 @@
 
 #include "fuzz/frame_pattern_checks.h"
 #include "fuzz/fuzz_input.h"
-#include "sim/host/ksacq/frame_pattern.h"
+#include "tools/ksacq/output/frame_pattern.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ksfuzz::FuzzInput in(data, size);

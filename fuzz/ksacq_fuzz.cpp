@@ -16,7 +16,7 @@
 
 #include "fuzz/frame_pattern_checks.h"
 #include "fuzz/require.h"
-#include "sim/host/ksacq/command_line.h"
+#include "tools/ksacq/cli/command_line.h"
 
 namespace {
 

@@ -1,0 +1,215 @@
+// Failures: usage errors exit 2 and name the problem before anything runs; failed operations
+// exit 1 with the status, its cause and a fix on standard error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/ksacq/ksacq_fixture.h"
+
+namespace kscli {
+namespace {
+
+class ErrorsTest : public KsacqTest {};
+
+TEST_F(ErrorsTest, UsageErrorsExit2AndNameTheProblem) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string named;
+  };
+  const std::string never = File("never.png");
+  const Case cases[] = {
+      {{}, "no step given"},
+      {{"bogus"}, "unknown step \"bogus\""},
+      {{"--bogus", "list"}, "--bogus"},
+      {{"list", "--json"}, "global options and open arguments go before the first step"},
+      {{"grab"}, "--output is required"},
+      {{"grab", "-n", "3", "-o", never}, "names one file for 3 frames"},
+      {{"grab", "-n", "0", "-o", never}, "must be 1 or more"},
+      {{"grab", "-o", File("x-%s.png")}, "only %d (e.g. %03d), {n} and %%"},
+      {{"set", "shutter"}, "VALUE is required"},
+      {{"set", "shutter", "fast", "--int"}, "\"fast\" is no integer"},
+      {{"set", "gain", "high", "--float"}, "\"high\" is no float"},
+      {{"set", "gain", "2", "--int", "--float"}, "excludes"},
+      {{"get"}, "NAME is required"},
+      {{"info"}, "QUERY is required"},
+      {{"--bits-per-channel", "eight", "list"}, "\"eight\" is no 32-bit integer"},
+      {{"--port", "99999999999", "list"}, "is no 32-bit integer"},
+      {{"--external-trigger", "maybe", "list"}, "\"maybe\" must be true, false"},
+      {{"set", "shutter", "20000", "grab", "-o", never, "bogus"}, "bogus"},
+      // Refused before any camera is opened.
+      {{"grab", "-o", ""}, "needs a file name"},
+      {{"grab", "-n", "abc", "-o", never}, "\"abc\" is not a number"},
+      {{"grab", "-o", never, "--discard"}, "not both"},
+      {{"grab", "-n", "2", "--discard", "--max-timeouts", "-1"}, "must be 0 or more"},
+      {{"info", "abc"}, "\"abc\" is no query number nor query name"},
+      {{"set", "gain", "nan"}, "\"nan\" is no finite number"},
+      {{"set", "gain", "nan", "-f"}, "\"nan\" is no finite number"},
+      {{"set", "gain", "inf", "--float"}, "\"inf\" is no finite number"},
+      {{"--device", "#0", "list"}, "after # comes the camera's position"},
+      {{"--device", "#two", "grab", "--discard"}, "after # comes the camera's position"},
+      {{"trigger", "--rate", "0"}, "must be above 0"},
+      {{"trigger", "--stop", "--software"}, "--stop takes no"},
+  };
+  for (const Case& each : cases) {
+    std::string shown;
+    for (const std::string& argument : each.arguments) shown += argument + " ";
+    SCOPED_TRACE(shown);
+    const ProcessResult run = Run(each.arguments);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_TRUE(Mentions(run.err, each.named)) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "--help")) << "says where the syntax is";
+    EXPECT_EQ(run.out, "") << "nothing ran";
+  }
+  EXPECT_FALSE(std::filesystem::exists(never)) << "no step ran before the usage error";
+}
+
+TEST_F(ErrorsTest, HelpExits0OnEveryStep) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string shows;
+  };
+  const Case cases[] = {
+      {{"--help"}, "--device"},
+      {{"-h"}, "Exit status: 0 success, 1 an operation failed, 2 usage error"},
+      {{"grab", "--help"}, "--output"},
+      {{"set", "--help"}, "--string"},
+      {{"info", "--help"}, "parameters (4)"},
+      {{"list", "--help"}, "device name"},
+      // The help of the step being read, also when other steps come before it.
+      {{"set", "shutter", "1", "grab", "--help"}, "Usage: ksacq grab"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.arguments.front() + " ... " + each.arguments.back());
+    const ProcessResult run = Run(each.arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(Mentions(run.out, each.shows)) << run.out;
+  }
+}
+
+TEST_F(ErrorsTest, FailedOperationsExit1WithCauseAndFix) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string cause;
+    std::string fix;
+  };
+  const Case cases[] = {
+      {{"--device", "KS-NOPE", "get", "shutter"},
+       "open failed: status 5302 (Image acquisition device not found or not initialisable)",
+       "check --device against `ksacq list`"},
+      {{"--color-space", "RGB24", "grab", "-o", File("c.png")},
+       "open failed: status 5326",
+       "--color-space (Gray, RAW or BGR24)"},
+      {{"--image-width", "2000", "grab", "-o", File("w.png")},
+       "open failed: status 5308",
+       "keep the window on the sensor"},
+      {{"grab", "--async", "-o", File("a.png")},
+       "status 5304 (Acquisition not started)",
+       "put a `start` step before `grab --async`"},
+      {{"get", "no_such_parameter"},
+       "get no_such_parameter failed: status 5321",
+       "`ksacq params` lists the parameters"},
+      {{"set", "GPI0", "1"}, "set GPI0 1 failed: status 5321", "read-only ones cannot be set"},
+      {{"set", "rotate", "90"},
+       "set rotate 90 failed: status 5325",
+       "rotate takes a text: `set rotate 90 --string`"},
+      // Refused by the interface, when sent without the catalogue's check.
+      {{"set", "rotate", "45", "--string", "--no-check"},
+       "set rotate \"45\" failed: status 5326",
+       R"(rotate accepts "disable", "90", "180", "270")"},
+      {{"set", "bits_per_channel", "9", "--no-check"},
+       "set bits_per_channel 9 failed: status 5326",
+       "bits_per_channel accepts 8, 10, 12"},
+      {{"set", "gain", "1e300", "--no-check"}, "status 5326", "gain accepts 1.0 .. 15.0"},
+      {{"--interface", "/nonexistent/hAcqNone.so", "list"},
+       "status 9001",
+       "check the path given to --interface"},
+      {{"--interface", "None", "list"},
+       "tried",
+       std::string("folder that holds hAcqNone") + kModuleSuffix},
+      {{"set", "trigger_mode", "2", "set", "grab_timeout", "100", "grab", "-o", File("t.png")},
+       "grab of frame 1 failed: status 5322",
+       "hardware trigger"},
+      {{"grab", "-o", "/proc/ksacq-cannot/x.png"}, "writing frame 1 failed", "-o"},
+  };
+  for (const Case& each : cases) {
+    std::string shown;
+    for (const std::string& argument : each.arguments) shown += argument + " ";
+    SCOPED_TRACE(shown);
+    const ProcessResult run = Run(each.arguments);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.rfind("ksacq: ", 0), 0u) << run.err;
+    EXPECT_TRUE(Mentions(run.err, each.cause)) << run.err;
+    EXPECT_TRUE(Mentions(run.err, each.fix)) << run.err;
+  }
+}
+
+TEST_F(ErrorsTest, FailuresInJsonModeAlsoGiveAnErrorObject) {
+  const ProcessResult run = Run({"--json", "--device", "KS-NOPE", "get", "shutter"});
+  EXPECT_EQ(run.exit_code, 1);
+  const auto lines = StepLines(run.out, "open");
+  ASSERT_EQ(lines.size(), 1u) << run.out;
+  EXPECT_EQ(lines[0]["status"], 5302);
+  EXPECT_TRUE(Mentions(lines[0]["error"], "not found")) << lines[0];
+  EXPECT_TRUE(Mentions(lines[0]["fix"], "ksacq list")) << lines[0];
+  EXPECT_TRUE(StepLines(run.out, "get").empty()) << "steps after a failure do not run";
+}
+
+TEST_F(ErrorsTest, StepsAfterAFailureDoNotRunAndTheCameraIsStillClosed) {
+  const std::string file = File("after.png");
+  const ProcessResult run = Run({"set", "no_such_parameter", "1", "grab", "-o", file});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(Mentions(run.err, "close failed")) << run.err;
+}
+
+TEST_F(ErrorsTest, AModuleWithoutItsCameraLibrarySaysWhereToPointTheRegistry) {
+#if defined(_WIN32)
+  // On Windows the module's load itself fails; the settings are the system registry's.
+  kstest::RemoveModuleRegistry();
+  const ProcessResult run = Run({"list"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(Mentions(run.err, "status 9002 (")) << run.err;
+  EXPECT_TRUE(Mentions(run.err, "SdkPath")) << run.err;
+#else
+  options_.environment["KESTROLANE_REGISTRY"] = File("missing.reg");
+  const ProcessResult run = Run({"list"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(Mentions(run.err, "status 5 (")) << run.err;
+  EXPECT_TRUE(Mentions(run.err, "KESTROLANE_REGISTRY")) << run.err;
+#endif
+}
+
+TEST_F(ErrorsTest, TheModuleIsFoundFromTheBuildTreeByNameOrPath) {
+  const std::string module_dir = KS_MODULE_DIR;
+  struct Case {
+    const char* name;
+    std::optional<std::string> search_path;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"nothing set", std::nullopt, {"interface"}},
+      {"search path", module_dir, {"interface"}},
+      {"search path with others",
+       "/nonexistent" + std::string(kSearchPathSeparator) + module_dir,
+       {"interface"}},
+      {"name", std::nullopt, {"--interface", "Kestrolane", "interface"}},
+      {"path", std::nullopt, {"--interface", KS_MODULE_PATH, "interface"}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    options_.environment["KESTROLANE_INTERFACE_PATH"] = each.search_path;
+    const ProcessResult run = Run(each.arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    const std::string prefix = "interface: ";
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines[0].rfind(prefix, 0), 0u) << run.out;
+    EXPECT_TRUE(SameFile(lines[0].substr(prefix.size()), KS_MODULE_PATH)) << run.out;
+  }
+  // A search path that is set is the whole search, as the runtime defines it.
+  options_.environment["KESTROLANE_INTERFACE_PATH"] = "/nonexistent";
+  EXPECT_EQ(Run({"interface"}).exit_code, 1);
+}
+
+}  // namespace
+}  // namespace kscli

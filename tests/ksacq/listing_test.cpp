@@ -1,0 +1,220 @@
+// What ksacq tells without grabbing: the camera list, information queries, the parameter
+// catalogue and the interface record.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/ksacq/ksacq_fixture.h"
+#include "tests/support/parameter_names.h"
+
+namespace kscli {
+namespace {
+
+class ListingTest : public KsacqTest {};
+
+TEST_F(ListingTest, ListShowsTheCountTextAndEveryDeviceName) {
+  const ProcessResult run = Run({"list"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Lines(run.out),
+            std::vector<std::string>({"Cameras available:2", kColorCamera, kMonoCamera}));
+}
+
+TEST_F(ListingTest, ListNamesConfiguredCamerasAsTheInterfaceBuildsThem) {
+  struct Case {
+    const char* cameras;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {R"([{"name": "Bench-A", "port": "LAN@card2x"}, {"name": "Line-B", "port": "USB3"},
+           {"name": "Far", "port": "p@q"}])",
+       {"Cameras available:3", "Bench-A@ETH2x", "Line-B", "Far@ETH"}},
+      {"[]", {"No device was found!"}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.cameras);
+    UseCameras(each.cameras);
+    const ProcessResult run = Run({"list"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), each.lines);
+  }
+}
+
+TEST_F(ListingTest, ListAsJsonGivesTheTextAndTheDevices) {
+  const ProcessResult run = Run({"--json", "list"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto lines = StepLines(run.out, "list");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["text"], "Cameras available:2");
+  EXPECT_EQ(lines[0]["devices"], nlohmann::json({kColorCamera, kMonoCamera}));
+}
+
+const std::vector<std::string>& kParameterNames = kstest::kAdditionalParameterNames;
+
+TEST_F(ListingTest, InfoByNameOrNumberListsTheParametersInOrder) {
+  for (const char* query : {"parameters", "PARAMETERS", "4"}) {
+    SCOPED_TRACE(query);
+    const ProcessResult run = Run({"info", query});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Additional parameters for this image acquisition interface.");
+    lines.erase(lines.begin());
+    EXPECT_EQ(lines, kParameterNames);
+  }
+}
+
+TEST_F(ListingTest, InfoAnswersKeepTheirValueTypesInJson) {
+  struct Case {
+    const char* query;
+    int number;
+    nlohmann::json values;
+  };
+  const Case cases[] = {
+      {"bits_per_channel", 9, {8, 10, 12}},
+      {"color_space", 10, {"BGR24", "Gray"}},
+      {"parameters_writeonly",
+       14,
+       {"camera_play", "camera_pause", "show_camera_settings", "software_trig"}},
+      {"revision", 6, {"13.0.0.0"}},
+      {"7", 7, nlohmann::json::array()},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.query);
+    const ProcessResult run = Run({"--json", "info", each.query});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto lines = StepLines(run.out, "info");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["query"], each.number);
+    EXPECT_EQ(lines[0]["values"], each.values);
+  }
+}
+
+TEST_F(ListingTest, GetPrintsEveryCellOfACatalogueAnswer) {
+  struct Case {
+    const char* query;
+    const char* text;
+    nlohmann::json values;
+  };
+  const Case cases[] = {
+      {"shutter_range", "shutter_range = 1, 5000000, 100, 100000", {1, 5000000, 100, 100000}},
+      {"gain_range", "gain_range = 1.0, 15.0, 0.1, 1.0", {1.0, 15.0, 0.1, 1.0}},
+      {"rotate_values",
+       R"(rotate_values = "disable", "90", "180", "270")",
+       {"disable", "90", "180", "270"}},
+      {"camera_pause_values", "camera_pause_values = 1", {1}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.query);
+    const ProcessResult text_run = Run({"get", each.query});
+    ASSERT_EQ(text_run.exit_code, 0) << text_run.err;
+    EXPECT_TRUE(HasLine(text_run.out, each.text)) << text_run.out;
+
+    const ProcessResult json_run = Run({"--json", "get", each.query});
+    ASSERT_EQ(json_run.exit_code, 0) << json_run.err;
+    const auto lines = StepLines(json_run.out, "get");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["values"], each.values);
+    for (size_t i = 0; i < each.values.size(); ++i) {
+      EXPECT_TRUE(SameKind(lines[0]["values"][i], each.values[i])) << "cell " << i;
+    }
+  }
+}
+
+TEST_F(ListingTest, ParamsDescribesEveryParameterFromTheInterfacesAnswers) {
+  const ProcessResult run = Run({"--json", "params"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto lines = StepLines(run.out, "params");
+  ASSERT_EQ(lines.size(), 1u);
+  const nlohmann::json& parameters = lines[0]["parameters"];
+  std::vector<std::string> names;
+  std::map<std::string, nlohmann::json> by_name;
+  for (const nlohmann::json& entry : parameters) {
+    names.push_back(entry["name"]);
+    by_name[entry["name"]] = entry;
+  }
+  EXPECT_EQ(names, kParameterNames);
+
+  const nlohmann::json& shutter = by_name["shutter"];
+  EXPECT_EQ(shutter["type"], "integer");
+  EXPECT_EQ(shutter["access"], "read-write");
+  EXPECT_EQ(shutter["range"], nlohmann::json({1, 5000000, 100, 100000}));
+  EXPECT_EQ(shutter["description"], "The exposure time of the camera ,the unit is us");
+  EXPECT_TRUE(shutter["value"].is_number_integer());
+
+  EXPECT_EQ(by_name["gain"]["type"], "float");
+  EXPECT_EQ(by_name["rotate"]["type"], "text");
+  EXPECT_EQ(by_name["rotate"]["value"], "disable");
+  EXPECT_EQ(by_name["serial_number"]["access"], "read-only");
+  EXPECT_EQ(by_name["serial_number"]["value"], "KSC0001") << "the opened camera's serial";
+  EXPECT_FALSE(by_name["serial_number"].contains("description"));
+  for (const char* name :
+       {"camera_play", "camera_pause", "show_camera_settings", "software_trig"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(by_name[name]["access"], "write-only");
+    EXPECT_FALSE(by_name[name].contains("value")) << "write-only parameters are not read";
+  }
+  for (const char* name : {"GPI0", "GPI1"}) EXPECT_EQ(by_name[name]["access"], "read-only");
+}
+
+TEST_F(ListingTest, ParamsTableHasARowPerParameterWithTheCurrentValue) {
+  const ProcessResult run = Run({"set", "shutter", "25000", "params"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::string shutter_row;
+  size_t rows = 0;
+  for (const std::string& line : Lines(run.out)) {
+    for (const std::string& name : kParameterNames) {
+      if (line.rfind(name + " ", 0) == 0) ++rows;
+    }
+    if (line.rfind("shutter ", 0) == 0) shutter_row = line;
+  }
+  EXPECT_EQ(rows, kParameterNames.size());
+  for (const char* part :
+       {"integer", "read-write", "25000", "1 .. 5000000 step 100, default 100000",
+        "The exposure time of the camera ,the unit is us"}) {
+    EXPECT_NE(shutter_row.find(part), std::string::npos) << part << " in: " << shutter_row;
+  }
+}
+
+TEST_F(ListingTest, InterfaceReportsTheRegisteredRecord) {
+  const ProcessResult run = Run({"--json", "interface"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto lines = StepLines(run.out, "interface");
+  ASSERT_EQ(lines.size(), 1u);
+  const nlohmann::json& record = lines[0];
+  EXPECT_TRUE(SameFile(record["path"], KS_MODULE_PATH)) << record["path"];
+  EXPECT_EQ(record["version"], 1300);
+  EXPECT_EQ(record["available"], true);
+  EXPECT_EQ(record["instances_max"], 256);
+  ASSERT_EQ(record["slots"].size(), 15u);
+  for (const auto& [slot, present] : record["slots"].items()) {
+    EXPECT_EQ(present, true) << slot;
+  }
+  EXPECT_EQ(record["defaults"]["color_space"], "Gray");
+  EXPECT_EQ(record["defaults"]["bits_per_channel"], 8);
+  EXPECT_EQ(record["defaults"]["device"], "0");
+  EXPECT_EQ(record["defaults"]["camera_type"], "auto");
+  EXPECT_EQ(record["defaults"]["field"], 4);
+  EXPECT_EQ(record["message_language_text"], "No device was found!");
+}
+
+TEST_F(ListingTest, InterfaceShowsTheMessageLanguageOfTheRegistry) {
+  struct Case {
+    std::optional<std::string> language;
+    std::string text;
+  };
+  const Case cases[] = {
+      {std::nullopt, "No device was found!"},
+      // "没有可用的设备" in code page 936, handed on as the bytes stand.
+      {"Chinese", "\xC3\xBB\xD3\xD0\xBF\xC9\xD3\xC3\xB5\xC4\xC9\xE8\xB1\xB8"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.language.value_or("English"));
+    UseMessageLanguage(each.language);
+    const ProcessResult run = Run({"interface"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(HasLine(run.out, "query 1 text (message language): " + each.text)) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace kscli

@@ -1,0 +1,276 @@
+// PNG files are written whole or not at all: a failed write leaves the target as it was (a file
+// that existed, a device node) and no temporary file behind; a killed run leaves the old file or
+// the new one, never a part.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "tests/ksacq/ksacq_fixture.h"
+#include "tests/ksacq/png_reader.h"
+#include "tools/ksacq/output/png_file.h"
+
+namespace kscli {
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsCharacterDevice(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+class PngOutputTest : public KsacqTest {};
+
+TEST_F(PngOutputTest, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
+  const std::string folder = File("out");
+  std::filesystem::create_directories(folder);
+  const std::string existing = folder + "/existing.png";
+  kstest::WriteFile(existing, "the file from before");
+  struct Case {
+    const char* name;
+    std::string target;
+    std::optional<long> file_size_limit;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"full device", "/dev/full", std::nullopt, "No space left on device"},
+      {"file-size limit, existing file", existing, 4096, "File too large"},
+      {"file-size limit, new file", folder + "/new.png", 4096, "File too large"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    options_.file_size_limit = each.file_size_limit;
+    const ProcessResult run = Run({"--color-space", "BGR24", "grab", "-o", each.target});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "writing frame 1 failed")) << run.err;
+    EXPECT_TRUE(Mentions(run.err, each.cause)) << run.err;
+  }
+  EXPECT_TRUE(IsCharacterDevice("/dev/full")) << "a device node is written in place, never removed";
+  EXPECT_EQ(ReadBytes(existing), "the file from before");
+  EXPECT_EQ(Names(folder), std::vector<std::string>({"existing.png"})) << "no temporary file left";
+}
+
+TEST_F(PngOutputTest, ASuccessfulWriteReplacesTheFileItNames) {
+  const std::string folder = File("out");
+  std::filesystem::create_directories(folder);
+  const std::string existing = folder + "/existing.png";
+  kstest::WriteFile(existing, "old");
+  ::chmod(existing.c_str(), 0640);
+  const std::string linked = folder + "/linked.png";
+  std::filesystem::create_symlink("existing.png", linked);
+
+  for (const std::string& target : {existing, linked, std::string("/dev/null")}) {
+    SCOPED_TRACE(target);
+    const ProcessResult run = Run({"grab", "-o", target});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+  }
+  EXPECT_TRUE(IsCharacterDevice("/dev/null"));
+  EXPECT_TRUE(std::filesystem::is_symlink(linked)) << "a link stays a link";
+  const DecodedPng image = ReadPng(existing);
+  EXPECT_TRUE(image.ok) << image.error;
+  struct stat status {};
+  ASSERT_EQ(::stat(existing.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u) << "the new file keeps the old one's permissions";
+  EXPECT_EQ(Names(folder), std::vector<std::string>({"existing.png", "linked.png"}));
+}
+
+// The file calls, each of which fails at a chosen call; the rest are the system's.
+struct FailingCalls {
+  static inline std::string failing;  // "open", "write", "close" or "rename"
+  static inline int fail_at = 0;      // the n-th call of that kind fails (1 = the first)
+  static inline int calls = 0;
+  static inline bool fired = false;
+
+  static bool Trip(const char* kind) {
+    if (failing != kind || ++calls != fail_at) return false;
+    fired = true;
+    return true;
+  }
+  static ksacq::PngFileCalls Make() {
+    return {
+        [](const char* path, int flags, mode_t mode) {
+          if (Trip("open")) return errno = EACCES, -1;
+          return ksacq::SystemFileCalls().open(path, flags, mode);
+        },
+        [](int fd, const void* data, size_t size) -> ssize_t {
+          if (Trip("write")) return errno = ENOSPC, -1;
+          return ksacq::SystemFileCalls().write(fd, data, size);
+        },
+        [](int fd) {
+          const int closed = ksacq::SystemFileCalls().close(fd);
+          if (Trip("close")) return errno = EIO, -1;
+          return closed;
+        },
+        [](const char* from, const char* to) {
+          if (Trip("rename")) return errno = EXDEV, -1;
+          return ksacq::SystemFileCalls().rename(from, to);
+        },
+    };
+  }
+};
+
+// Three colour planes of noise: large enough that the encoded file takes several writes.
+struct NoiseFrame {
+  static constexpr int32_t kSide = 1024;
+  std::vector<std::vector<uint8_t>> planes;
+  std::vector<kshost::Image> images;
+  NoiseFrame() {
+    uint32_t state = 12345;
+    for (int c = 0; c < 3; ++c) {
+      std::vector<uint8_t> plane(static_cast<size_t>(kSide) * kSide);
+      for (uint8_t& sample : plane) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<uint8_t>(state >> 24);
+      }
+      planes.push_back(std::move(plane));
+    }
+    for (auto& plane : planes) images.push_back({BYTE_IMAGE, kSide, kSide, 8, plane.data()});
+  }
+};
+
+TEST_F(PngOutputTest, FaultSweepOfOpenWriteCloseAndRenameLeavesNothingBehind) {
+  const NoiseFrame frame;
+  const ksacq::PngFileCalls calls = FailingCalls::Make();
+  struct Kind {
+    const char* name;
+    const char* cause;
+  };
+  const Kind kinds[] = {{"open", "Permission denied"},
+                        {"write", "No space left on device"},
+                        {"close", "Input/output error"},
+                        {"rename", "Invalid cross-device link"}};
+  for (const bool target_exists : {true, false}) {
+    for (const Kind& kind : kinds) {
+      int points = 0;
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string(kind.name) + " #" + std::to_string(n) +
+                     (target_exists ? ", over a file" : ", new file"));
+        const std::string folder = File(std::string("sweep-") + kind.name + std::to_string(n) +
+                                        (target_exists ? "-over" : "-new"));
+        std::filesystem::create_directories(folder);
+        const std::string target = folder + "/frame.png";
+        if (target_exists) kstest::WriteFile(target, "before");
+        FailingCalls::failing = kind.name;
+        FailingCalls::fail_at = n;
+        FailingCalls::calls = 0;
+        FailingCalls::fired = false;
+        std::string error;
+        const bool written = ksacq::WritePng(target, frame.images, &error, calls);
+        if (!FailingCalls::fired) {
+          // Past the last call of this kind: the file is written whole.
+          EXPECT_TRUE(written) << error;
+          EXPECT_TRUE(ReadPng(target).ok);
+          break;
+        }
+        ++points;
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(Mentions(error, kind.cause)) << error;
+        if (target_exists) {
+          EXPECT_EQ(ReadBytes(target), "before");
+          EXPECT_EQ(Names(folder), std::vector<std::string>({"frame.png"}));
+        } else {
+          EXPECT_TRUE(Names(folder).empty());
+        }
+      }
+      // Each kind has at least one call; a noise frame takes several writes.
+      EXPECT_GE(points, std::string(kind.name) == "write" ? 3 : 1) << kind.name;
+      RecordProperty(std::string(kind.name) + (target_exists ? "_over_a_file" : "_new_file"),
+                     points);
+    }
+  }
+}
+
+bool HasTemporaryFile(const std::string& folder) {
+  for (const std::string& name : Names(folder)) {
+    if (name.find(ksacq::kTemporaryMark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A run killed while it writes, or just after, leaves the old file or a complete new one under
+// the target's name: each run is killed a little later after its temporary file appears.
+TEST_F(PngOutputTest, AKilledRunLeavesTheOldFileOrTheNewOneNeverAPart) {
+  UseCameras(R"({"cameras": [{"name": "Big", "width": 2448, "height": 2048, "color": true}]})");
+  const std::string folder = File("crash");
+  std::filesystem::create_directories(folder);
+  const std::string target = folder + "/frame.png";
+  const std::string old_bytes = "the old file";
+
+  int killed_while_writing = 0;
+  int replaced = 0;
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    kstest::WriteFile(target, old_bytes);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (const auto& [name, value] : options_.environment) {
+        if (value) {
+          ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+          ::unsetenv(name.c_str());
+        }
+      }
+      const char* argv[] = {KS_KSACQ_PATH, "--color-space", "BGR24", "grab", "-n", "1",
+                            "-o",          target.c_str(),  nullptr};
+      std::freopen("/dev/null", "w", stdout);
+      ::execv(KS_KSACQ_PATH, const_cast<char**>(argv));
+      ::_exit(127);
+    }
+    int status = 0;
+    bool exited = false;
+    while (!HasTemporaryFile(folder)) {
+      if (::waitpid(child, &status, WNOHANG) == child) {
+        exited = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!exited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(4 * attempt));
+      const bool writing = HasTemporaryFile(folder);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      killed_while_writing += writing && WIFSIGNALED(status) ? 1 : 0;
+    }
+    for (const std::string& name : Names(folder)) {
+      if (name == "frame.png") continue;
+      EXPECT_NE(name.find(ksacq::kTemporaryMark), std::string::npos) << name;
+      std::filesystem::remove(folder + "/" + name);
+    }
+    const std::string bytes = ReadBytes(target);
+    if (bytes == old_bytes) continue;
+    const DecodedPng image = ReadPng(target);
+    EXPECT_TRUE(image.ok) << image.error;
+    EXPECT_EQ(image.width, 2448u);
+    ++replaced;
+  }
+  EXPECT_GE(killed_while_writing, 1) << "no kill landed while the file was being written";
+  RecordProperty("killed_while_writing", killed_while_writing);
+  RecordProperty("replaced", replaced);
+}
+
+}  // namespace
+}  // namespace kscli

@@ -1,0 +1,256 @@
+// Streaming grabs: frames discarded or written on the writer's threads, the stream's statistics
+// in the summary line and in JSON, timeouts counted, triggers fired once or at a rate.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "sim/camera/sim_control.h"
+#include "tests/ksacq/ksacq_fixture.h"
+#include "tests/ksacq/png_reader.h"
+#include "tools/ksacq/output/frame_sequence.h"
+
+namespace kscli {
+namespace {
+
+class StreamTest : public KsacqTest {};
+
+bool HasPngFiles(const std::string& folder) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() == ".png") return true;
+  }
+  return false;
+}
+
+TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
+  for (const std::vector<std::string>& output :
+       {std::vector<std::string>{"--discard"}, std::vector<std::string>{"-o", "-"}}) {
+    SCOPED_TRACE(output.front());
+    std::vector<std::string> arguments = {"--json", "--color-space", "BGR24", "grab", "-n", "4"};
+    arguments.insert(arguments.end(), output.begin(), output.end());
+    const ProcessResult run = Run(arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto frames = StepLines(run.out, "grab");
+    ASSERT_EQ(frames.size(), 4u);
+    for (const nlohmann::json& frame : frames) EXPECT_FALSE(frame.contains("file")) << frame;
+    const auto summary = StepLines(run.out, "grab_summary");
+    ASSERT_EQ(summary.size(), 1u) << run.out;
+    EXPECT_EQ(summary[0]["frames"], 4);
+    EXPECT_EQ(summary[0]["bytes"], 4 * 1280 * 1024 * 3);
+    EXPECT_EQ(summary[0]["timeouts"], 0);
+    EXPECT_EQ(summary[0]["written"], false);
+    const double seconds = summary[0]["elapsed_ms"].get<double>() / 1000.0;
+    ASSERT_GT(seconds, 0.0);
+    EXPECT_NEAR(summary[0]["fps"].get<double>(), 4 / seconds, 1e-6 * 4 / seconds);
+    EXPECT_NEAR(summary[0]["mib_per_s"].get<double>(), 4 * 3.75 / seconds, 1e-3);
+    EXPECT_FALSE(HasPngFiles(File("")));
+  }
+  const ProcessResult text = Run({"grab", "-n", "3", "--discard"});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  const std::vector<std::string> lines = Lines(text.out);
+  ASSERT_EQ(lines.size(), 2u) << text.out;
+  EXPECT_EQ(lines[1].rfind("grab: 3 frames, 1280 x 1024 gray 8-bit, ", 0), 0u) << lines[1];
+  for (const char* part : {" s, ", " fps, ", " MiB/s, ", "0 timeouts: discarded"}) {
+    EXPECT_TRUE(Mentions(lines[1], part)) << part;
+  }
+}
+
+TEST_F(StreamTest, AOneFrameGrabGivesItsTimeNotARate) {
+  const ProcessResult run = Run({"grab", "--discard"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string summary = Lines(run.out).back();
+  EXPECT_TRUE(Mentions(summary, "grab: 1 frame, 1280 x 1024 gray 8-bit, ")) << summary;
+  EXPECT_TRUE(Mentions(summary, " ms, 0 timeouts: discarded")) << summary;
+  EXPECT_FALSE(Mentions(summary, "fps")) << summary;
+  const ProcessResult json = Run({"--json", "grab", "--discard"});
+  const auto objects = StepLines(json.out, "grab_summary");
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_FALSE(objects[0].contains("fps"));
+  EXPECT_TRUE(objects[0].contains("elapsed_ms"));
+}
+
+// The frame number drawn in an 8-bit gray file, read as the grab step reads it.
+std::optional<uint32_t> NumberInFile(const std::string& path) {
+  const DecodedPng image = ReadPng(path);
+  if (!image.ok || image.channels != 1 || image.bit_depth != 8) return std::nullopt;
+  const std::vector<uint8_t> plane(image.samples.begin(), image.samples.end());
+  uint32_t number = 0;
+  if (KsSimReadFrameNumber(plane.data(), static_cast<int>(image.width),
+                           static_cast<int>(image.height), 1, &number) != 0) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+TEST_F(StreamTest, WrittenFramesKeepTheirOrderAcrossTheWriterThreads) {
+  const ProcessResult run =
+      Run({"--json", "grab", "-n", "12", "-o", File("w/%02d.png"), "--check-sequence"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto frames = StepLines(run.out, "grab");
+  ASSERT_EQ(frames.size(), 12u);
+  std::optional<uint32_t> previous;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "w/%02zu.png", i + 1);
+    EXPECT_EQ(frames[i]["frame"], i + 1);
+    EXPECT_EQ(frames[i]["file"], File(name));
+    // File n holds the frame grabbed n-th: the number drawn in it is the one read at the grab.
+    const std::optional<uint32_t> number = NumberInFile(File(name));
+    ASSERT_TRUE(number) << name;
+    EXPECT_EQ(frames[i]["number"], *number) << name;
+    if (previous) {
+      EXPECT_GT(*number, *previous) << name;
+    }
+    previous = number;
+  }
+}
+
+TEST_F(StreamTest, TimeoutsAreCountedUpToTheGivenNumberThenFail) {
+  // Hardware-trigger mode without a trigger: every grab times out.
+  const std::vector<std::string> waiting = {"set", "trigger_mode", "2",
+                                            "set", "grab_timeout", "30"};
+  std::vector<std::string> arguments = waiting;
+  arguments.insert(arguments.end(), {"grab", "--discard", "--max-timeouts", "2"});
+  const ProcessResult run = Run(arguments);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(Mentions(run.err, "grab of frame 1 failed: status 5322")) << run.err;
+
+  // Triggers at a rate: the frames come, the timeouts before the first trigger are counted.
+  arguments = waiting;
+  arguments.insert(arguments.end(), {"set", "grab_timeout", "1000", "trigger", "--rate", "40",
+                                     "grab", "-n", "5", "--discard", "--max-timeouts", "3"});
+  arguments.insert(arguments.begin(), "--json");
+  const ProcessResult triggered = Run(arguments);
+  ASSERT_EQ(triggered.exit_code, 0) << triggered.err;
+  const auto summary = StepLines(triggered.out, "grab_summary");
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0]["frames"], 5);
+  const auto stopped = StepLines(triggered.out, "trigger");
+  ASSERT_EQ(stopped.size(), 2u) << "started, then stopped at the close";
+  EXPECT_EQ(stopped[1]["stopped"], "hardware triggers");
+  EXPECT_GE(stopped[1]["fired"].get<int>(), 5);
+  EXPECT_EQ(stopped[1]["failed"], 0);
+}
+
+TEST_F(StreamTest, OneHardwareTriggerReleasesOneFrame) {
+  const std::string file = File("one.png");
+  const ProcessResult run =
+      Run({"set", "trigger_mode", "2", "set", "grab_timeout", "2000", "trigger", "grab", "-o", file,
+           "set", "grab_timeout", "50", "grab", "--discard"});
+  EXPECT_EQ(run.exit_code, 1) << "the second grab has no trigger";
+  EXPECT_TRUE(HasLine(run.out, "trigger: one hardware trigger sent")) << run.out;
+  EXPECT_TRUE(ReadPng(file).ok);
+  EXPECT_TRUE(Mentions(run.err, "status 5322")) << run.err;
+}
+
+TEST_F(StreamTest, SoftwareTriggersAtARateRunUntilStopped) {
+  const ProcessResult run = Run({"trigger", "--software", "--rate", "50", "grab", "-n", "5",
+                                 "--discard", "trigger", "--stop", "get", "shutter"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(lines[1],
+            "trigger: software triggers at 50 per second, until `trigger --stop` or the end");
+  EXPECT_EQ(lines[3].rfind("trigger: ", 0), 0u) << lines[3];
+  EXPECT_TRUE(Mentions(lines[3], " software triggers fired")) << lines[3];
+  EXPECT_FALSE(Mentions(lines[3], "failed")) << lines[3];
+  EXPECT_EQ(lines[4].rfind("shutter = ", 0), 0u) << "the steps after the stop run";
+}
+
+TEST_F(StreamTest, StepsThatNeedTheSimulatedLibrarySaySoOnAnotherLibrary) {
+  kstest::ModuleRegistry registry;
+  registry.sdk_path = KS_PARTIAL_CAMLIB_DIR;
+  kstest::InstallModuleRegistry(registry, File("partial.reg"));
+  options_.environment["KESTROLANE_REGISTRY"] = File("partial.reg");
+  for (const std::vector<std::string>& step :
+       {std::vector<std::string>{"grab", "--discard", "--check-sequence"},
+        std::vector<std::string>{"trigger"}}) {
+    SCOPED_TRACE(step.front());
+    const ProcessResult run = Run(step);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(Mentions(run.err, "is not the simulated one")) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "simulated camera library only")) << run.err;
+    EXPECT_EQ(run.out, "") << "no camera was opened";
+  }
+}
+
+TEST(FrameSequenceTest, CountsGapsRepeatsAndUnreadableNumbers) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<uint32_t>> numbers;
+    int64_t dropped;
+    int64_t out_of_order;
+    int64_t unreadable;
+  };
+  const Case cases[] = {
+      {"in order", {5, 6, 7, 8}, 0, 0, 0},
+      {"gaps", {1, 3, 4, 10}, 1 + 5, 0, 0},
+      {"repeat and back", {4, 4, 2, 5}, 2, 2, 0},
+      {"unreadable in between", {1, std::nullopt, 3}, 1, 0, 1},
+      {"none readable", {std::nullopt, std::nullopt}, 0, 0, 2},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    ksacq::FrameSequence sequence;
+    for (const auto& number : each.numbers) sequence.Add(number);
+    EXPECT_EQ(sequence.dropped(), each.dropped);
+    EXPECT_EQ(sequence.out_of_order(), each.out_of_order);
+    EXPECT_EQ(sequence.unreadable(), each.unreadable);
+  }
+}
+
+}  // namespace
+}  // namespace kscli
+
+namespace kscli {
+namespace {
+
+// The frame numbers come from the simulated library's reader of its chart's strip, in every
+// format ksacq hands it (8-bit, 16-bit, a colour plane) and after the image is turned.
+TEST_F(StreamTest, CheckSequenceReadsEveryFramesNumberAndCountsTheGaps) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"gray8", {}},
+      {"gray16", {"--device", kMonoCamera, "--bits-per-channel", "12"}},
+      {"bgr24", {"--color-space", "BGR24"}},
+      {"rotated", {"set", "rotate", "90", "--string"}},
+      {"mirrored", {"set", "horizontal_mirror_enable", "enable"}},
+      {"async", {"start"}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    std::vector<std::string> arguments = {"--json"};
+    arguments.insert(arguments.end(), each.arguments.begin(), each.arguments.end());
+    arguments.insert(arguments.end(), {"grab", "-n", "6", "--discard", "--check-sequence"});
+    if (std::string(each.name) == "async") arguments.push_back("--async");
+    const ProcessResult run = Run(arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto frames = StepLines(run.out, "grab");
+    ASSERT_EQ(frames.size(), 6u);
+    int64_t gaps = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      ASSERT_TRUE(frames[i]["number"].is_number_integer()) << frames[i];
+      if (i == 0) continue;
+      const int64_t step =
+          frames[i]["number"].get<int64_t>() - frames[i - 1]["number"].get<int64_t>();
+      EXPECT_GE(step, 1) << "numbers go forward";
+      gaps += step - 1;
+    }
+    const auto summary = StepLines(run.out, "grab_summary");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0]["unreadable"], 0);
+    EXPECT_EQ(summary[0]["out_of_order"], 0);
+    EXPECT_EQ(summary[0]["dropped"], gaps);
+    EXPECT_EQ(summary[0]["first_number"], frames.front()["number"]);
+    EXPECT_EQ(summary[0]["last_number"], frames.back()["number"]);
+  }
+  const ProcessResult text = Run({"grab", "-n", "3", "--discard", "--check-sequence"});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_TRUE(Mentions(Lines(text.out).back(), " dropped: discarded")) << text.out;
+}
+
+}  // namespace
+}  // namespace kscli

@@ -1,0 +1,326 @@
+#include "tools/ksacq/cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "sim/host/runtime/info_queries.h"
+#include "tools/ksacq/cli/device_position.h"
+#include "tools/ksacq/cli/open_options.h"
+#include "tools/ksacq/cli/typed_value.h"
+#include "tools/ksacq/output/frame_pattern.h"
+
+namespace ksacq {
+namespace {
+
+constexpr const char* kStepNames = "list, info, params, interface, start, set, get, grab, trigger";
+
+constexpr const char* kDescription =
+    "ksacq: drive an acquisition interface from the command line.\n"
+    "Loads the interface module, then runs the steps in order on one camera: the camera is\n"
+    "opened (with the open arguments) before the first step that needs it and closed at the "
+    "end.";
+
+constexpr const char* kFooter =
+    "\nSteps: list, info QUERY, params, interface, start, set NAME VALUE, get NAME,\n"
+    "       grab -n N (-o PATTERN | --discard) [--async] [--check-sequence],\n"
+    "       trigger [--software] [--rate HZ] [--stop]   (`ksacq STEP --help` tells more)\n"
+    "\nExamples:\n"
+    "  ksacq list\n"
+    "  ksacq info parameters\n"
+    "  ksacq get shutter_range\n"
+    "  ksacq --device default set shutter 20000 grab -n 1 -o a.png get shutter\n"
+    "  ksacq --color-space BGR24 grab -n 10 -o out/frame-%03d.png\n"
+    "  ksacq --json start grab -n 5 -o async-{n}.png --async\n"
+    "  ksacq start grab --async -n 1000 --discard --check-sequence\n"
+    "\nExit status: 0 success, 1 an operation failed, 2 usage error.";
+
+std::string InfoQueryNamesHelp() {
+  std::string help = "\nQuery names (query number):";
+  for (const kshost::InfoQueryName& row : kshost::InfoQueryNames()) {
+    help += "\n  " + std::string(row.name) + " (" + std::to_string(row.query) + ")";
+  }
+  return help + "\n\nExamples:\n  ksacq info parameters\n  ksacq --json info 12";
+}
+
+// The words of every step, kept between its use on the command line and its callback.
+struct StepWords {
+  std::string info_query;
+  double start_delay = -1.0;
+  std::string set_name;
+  std::string set_value;
+  bool as_integer = false;
+  bool as_float = false;
+  bool as_text = false;
+  bool no_check = false;
+  std::string get_name;
+  GrabStep grab;
+  bool grab_output_given = false;
+  TriggerStep trigger;
+};
+
+// A whole number of at least `minimum`, for the count options; the validator's message.
+std::string WholeNumberProblem(const std::string& word, int64_t minimum) {
+  const auto value = TypedValue(word, ValueType::kInteger);
+  if (!value) return "\"" + word + "\" is not a number: give a whole number";
+  if (std::get<int64_t>(*value) < minimum) return "must be " + std::to_string(minimum) + " or more";
+  return "";
+}
+
+// An information query: a number, or one of the host's names for one.
+std::string InfoQueryProblem(const std::string& word) {
+  if (TypedValue(word, ValueType::kInteger) || kshost::InfoQueryNumber(word)) return "";
+  return "\"" + word + "\" is no query number nor query name (`ksacq info --help` lists them)";
+}
+
+void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
+  app.add_subcommand("list", "Lists the cameras: the count text, then one device name a line.")
+      ->immediate_callback()
+      ->callback([&steps] { steps.emplace_back(ListStep{}); });
+
+  CLI::App* info = app.add_subcommand(
+      "info", "Runs one information query, by number (0 to 23) or by name (see info --help).");
+  info->footer(InfoQueryNamesHelp());
+  info->add_option("QUERY", w.info_query, "query number or name")
+      ->required()
+      ->check(CLI::Validator([](std::string& word) { return InfoQueryProblem(word); }, ""));
+  info->immediate_callback()->callback([&] { steps.emplace_back(InfoStep{w.info_query}); });
+
+  app.add_subcommand("params",
+                     "Shows every parameter: type, access, current value, range or values, "
+                     "description (opens the camera).")
+      ->immediate_callback()
+      ->callback([&steps] { steps.emplace_back(ParamsStep{}); });
+
+  app.add_subcommand("interface",
+                     "Shows the interface record that registration filled: version, "
+                     "availability, instance limit, operation slots, open defaults, and the "
+                     "message-language text.")
+      ->immediate_callback()
+      ->callback([&steps] { steps.emplace_back(InterfaceStep{}); });
+
+  CLI::App* start = app.add_subcommand("start", "Starts acquisition (needed by grab --async).");
+  start->add_option("--max-delay", w.start_delay, "host's maximum delay, ms")
+      ->capture_default_str();
+  start->immediate_callback()->callback([&] {
+    steps.emplace_back(StartStep{w.start_delay});
+    w.start_delay = -1.0;
+  });
+
+  CLI::App* set = app.add_subcommand(
+      "set",
+      "Sets a parameter. VALUE is sent as a HALCON user writes it: a whole number as an "
+      "integer, a number with a point or exponent as a float, anything else as a text; a "
+      "number takes the parameter's own type from the catalogue (`set gain 2` sends 2.0). "
+      "--int, --float or --string force the type (e.g. `set rotate 90 --string`). Before it "
+      "is sent the value is checked against the catalogue's range or values (--no-check sends "
+      "it as it is); afterwards a readable parameter is read back, and a camera that kept "
+      "another value is reported.");
+  set->add_option("NAME", w.set_name, "parameter name (`ksacq params` lists them)")->required();
+  set->add_option("VALUE", w.set_value, "value (after -- it may start with '-')")->required();
+  CLI::Option* as_integer = set->add_flag("-i,--int", w.as_integer, "send VALUE as an integer");
+  CLI::Option* as_float = set->add_flag("-f,--float", w.as_float, "send VALUE as a float");
+  CLI::Option* as_text = set->add_flag("-s,--string", w.as_text, "send VALUE as a text");
+  as_integer->excludes(as_float)->excludes(as_text);
+  as_float->excludes(as_text);
+  set->add_flag("--no-check", w.no_check,
+                "send VALUE without checking it against the catalogue's range or values");
+  set->footer(
+      "\nExamples:\n  ksacq set shutter 20000 get shutter\n  ksacq set gain 2.5\n"
+      "  ksacq set rotate 90 --string grab -o turned.png\n  ksacq set offsetX -- -1\n"
+      "  ksacq set shutter 7000000 --no-check");
+  set->immediate_callback()->callback([&] {
+    const ValueType type = w.as_integer ? ValueType::kInteger
+                           : w.as_float ? ValueType::kFloat
+                           : w.as_text  ? ValueType::kText
+                                        : ValueType::kAsWritten;
+    const auto value = TypedValue(w.set_value, type);
+    if (!value) {
+      // "nan" and "inf" are refused alike, bare or with --float.
+      const bool number = !std::holds_alternative<std::string>(kshost::ParseValue(w.set_value));
+      const std::string problem = type == ValueType::kInteger            ? "is no integer"
+                                  : type == ValueType::kFloat && !number ? "is no float"
+                                  : type == ValueType::kFloat
+                                      ? "is no finite number"
+                                      : "is no finite number (a text needs --string)";
+      throw CLI::ValidationError("set " + w.set_name, "\"" + w.set_value + "\" " + problem);
+    }
+    steps.emplace_back(SetStep{w.set_name, *value, type != ValueType::kAsWritten, !w.no_check});
+    w.as_integer = w.as_float = w.as_text = w.no_check = false;
+  });
+
+  CLI::App* get = app.add_subcommand(
+      "get",
+      "Reads a parameter and prints every value it answers; NAME_range, NAME_values and "
+      "NAME_description ask the catalogue.");
+  get->add_option("NAME", w.get_name, "parameter or catalogue query name")->required();
+  get->immediate_callback()->callback([&] { steps.emplace_back(GetStep{w.get_name}); });
+
+  CLI::App* grab = app.add_subcommand(
+      "grab",
+      "Grabs frames and writes each as a PNG file (gray images as 8- or 16-bit gray, colour "
+      "as RGB; the files are encoded on worker threads), or streams them without writing "
+      "(--discard or -o -). Frames are numbered from 1. Ends with the stream's statistics: "
+      "frames, time, frames per second, MiB/s, timeouts, and with --check-sequence the "
+      "frames dropped.");
+  grab->add_option("-n,--count", w.grab.count, "number of frames")
+      ->check(CLI::Validator([](std::string& word) { return WholeNumberProblem(word, 1); }, ""))
+      ->type_name("N")
+      ->capture_default_str();
+  grab->add_option("-o,--output", w.grab.pattern,
+                   "file name; %d (e.g. %03d) or {n} stands for the frame number, needed for "
+                   "more than one frame; missing folders are made; - writes nothing")
+      ->check(CLI::Validator(
+          [](std::string& word) -> std::string {
+            return word.empty() ? "needs a file name (or - to write nothing)" : "";
+          },
+          ""));
+  grab->add_flag("--discard", w.grab.discard, "stream the frames without writing them");
+  grab->add_flag("--async", w.grab.async, "asynchronous grabs (after a start step)");
+  grab->add_option("--max-delay", w.grab.max_delay, "host's maximum delay of --async, ms")
+      ->capture_default_str();
+  grab->add_flag("--check-sequence", w.grab.check_sequence,
+                 "read each frame's number from the simulated camera's test chart and count the "
+                 "frames dropped between grabs (simulated camera library only)");
+  grab->add_option("--max-timeouts", w.grab.max_timeouts,
+                   "timed-out grabs to count and retry before the step fails")
+      ->check(CLI::Validator([](std::string& word) { return WholeNumberProblem(word, 0); }, ""))
+      ->type_name("K")
+      ->capture_default_str();
+  grab->footer(
+      "\nExamples:\n  ksacq grab -o frame.png\n  ksacq grab -n 10 -o out/frame-%03d.png\n"
+      "  ksacq --device KS-M1440@ETH1 --bits-per-channel 12 grab -n 3 -o mono-{n}.png\n"
+      "  ksacq start grab --async -n 100 -o run/{n}.png\n"
+      "  ksacq start grab --async -n 1000 --discard --check-sequence\n"
+      "  ksacq set trigger_mode 2 trigger --rate 30 grab -n 100 --discard --max-timeouts 5");
+  grab->immediate_callback()->callback([&, grab] {
+    const bool output_given = grab->count("--output") > 0;
+    if (output_given && w.grab.pattern == "-") {
+      w.grab.discard = true;
+      w.grab.pattern.clear();
+    } else if (output_given && w.grab.discard) {
+      throw CLI::ValidationError("grab", "give -o PATTERN or --discard, not both");
+    } else if (!output_given && !w.grab.discard) {
+      throw CLI::ValidationError(
+          "grab",
+          "--output is required: -o PATTERN writes the frames, --discard (or -o -) "
+          "streams them without writing");
+    }
+    if (!w.grab.discard) {
+      std::string error;
+      if (!FramePattern::Parse(w.grab.pattern, w.grab.count, &error)) {
+        throw CLI::ValidationError("grab -o", error);
+      }
+    }
+    steps.emplace_back(w.grab);
+    w.grab = GrabStep{};
+  });
+
+  CLI::App* trigger = app.add_subcommand(
+      "trigger",
+      "Fires the simulated camera's hardware trigger (simulated camera library only), or with "
+      "--software sends the interface's software trigger: once, or with --rate HZ that many "
+      "times a second from a background thread while the next steps run, until `trigger "
+      "--stop` or the end of the command.");
+  trigger->add_flag("--software", w.trigger.software,
+                    "the interface's software trigger (software_trig) instead of the hardware "
+                    "trigger");
+  trigger->add_option("--rate", w.trigger.rate, "triggers per second, in the background")
+      ->check(CLI::Validator(
+          [](std::string& word) -> std::string {
+            const auto value = TypedValue(word, ValueType::kFloat);
+            if (!value) return "\"" + word + "\" is not a number";
+            const double rate = std::get<double>(*value);
+            return rate > 0.0 && rate <= 100000.0 ? "" : "must be above 0 and at most 100000";
+          },
+          ""))
+      ->type_name("HZ");
+  trigger->add_flag("--stop", w.trigger.stop, "stop the triggers started with --rate");
+  trigger->footer(
+      "\nExamples:\n  ksacq set trigger_mode 2 trigger grab -o one.png\n"
+      "  ksacq set trigger_mode 2 trigger --rate 30 grab -n 100 --discard --check-sequence\n"
+      "  ksacq trigger --software --rate 10 grab -n 20 --discard trigger --stop");
+  trigger->immediate_callback()->callback([&] {
+    if (w.trigger.stop && (w.trigger.software || w.trigger.rate > 0.0)) {
+      throw CLI::ValidationError("trigger", "--stop takes no --software or --rate");
+    }
+    steps.emplace_back(w.trigger);
+    w.trigger = TriggerStep{};
+  });
+}
+
+// CLI11's texts, with what to do where its own words leave the user guessing.
+std::string UsageMessage(const CLI::ParseError& error, const CLI::App& app, bool any_step) {
+  const std::string what = error.what();
+  if (!any_step && what.find("subcommand") != std::string::npos) {
+    const std::vector<std::string> rest = app.remaining();
+    if (!rest.empty()) {
+      return "unknown step \"" + rest.front() + "\": the steps are " + kStepNames;
+    }
+    return std::string("no step given: name one or more of ") + kStepNames + " (e.g. `ksacq list`)";
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const bool option = what.find(": -") != std::string::npos;
+    return what + (option ? " (global options and open arguments go before the first step)"
+                          : std::string(" (the steps are ") + kStepNames + ")");
+  }
+  return what;
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(int argc, char** argv, Invocation* invocation) {
+  CLI::App app(kDescription, "ksacq");
+  app.require_subcommand(1, 0);
+  app.fallthrough(false);
+
+  GlobalOptions& global = invocation->global;
+  app.add_option(
+         "--interface", global.interface_name,
+         "interface module: a name (hAcq<NAME>.so is searched in KESTROLANE_INTERFACE_PATH, "
+         "beside the runtime, and where the build put it) or a path")
+      ->capture_default_str();
+  app.add_flag("--json", global.json,
+               "machine output: one JSON object per line per step and frame");
+  app.add_flag("--trace", global.trace, "print the host's traced calls on standard error");
+
+  OpenWords words;
+  AddOpenArguments(app, words);
+  StepWords step_words;
+  AddSteps(app, step_words, invocation->steps);
+  for (CLI::App* step : app.get_subcommands({})) step->group("Steps");
+  app.get_formatter()->label("SUBCOMMAND", "STEP...");
+  // Set last: the steps made before would inherit it.
+  app.footer(kFooter);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) {
+      // Help for the step being read, not for the first step of the line.
+      const std::vector<CLI::App*> steps = app.get_subcommands();
+      if (dynamic_cast<const CLI::CallForHelp*>(&error) != nullptr && !steps.empty()) {
+        std::cout << steps.back()->help(app.get_name());
+      } else {
+        app.exit(error);
+      }
+      return {false, 0};
+    }
+    std::fflush(stdout);
+    std::cerr << "ksacq: " << UsageMessage(error, app, !invocation->steps.empty()) << "\n"
+              << "Run `ksacq --help`, or `ksacq STEP --help`, for the syntax.\n";
+    return {false, kUsageError};
+  }
+  if (IsDevicePosition(words.device) && !DevicePosition(words.device)) {
+    std::fflush(stdout);
+    std::cerr << "ksacq: --device: \"" << words.device
+              << "\": after # comes the camera's position in `ksacq list`, from 1 (e.g. #2)\n"
+              << "Run `ksacq --help`, or `ksacq STEP --help`, for the syntax.\n";
+    return {false, kUsageError};
+  }
+  invocation->open = ToOpenArguments(words);
+  return {true, 0};
+}
+
+}  // namespace ksacq

@@ -1,0 +1,40 @@
+#include "tools/ksacq/cli/invocation.h"
+
+#include <type_traits>
+
+namespace ksacq {
+
+bool NeedsCamera(const Step& step) {
+  return std::visit(
+      [](const auto& each) {
+        using T = std::decay_t<decltype(each)>;
+        return !(std::is_same_v<T, ListStep> || std::is_same_v<T, InfoStep> ||
+                 std::is_same_v<T, InterfaceStep>);
+      },
+      step);
+}
+
+bool NeedsSimulator(const Step& step) {
+  if (const auto* grab = std::get_if<GrabStep>(&step)) return grab->check_sequence;
+  if (const auto* trigger = std::get_if<TriggerStep>(&step)) {
+    return !trigger->software && !trigger->stop;
+  }
+  return false;
+}
+
+const char* StepName(const Step& step) {
+  struct Namer {
+    const char* operator()(const ListStep&) const { return "list"; }
+    const char* operator()(const InfoStep&) const { return "info"; }
+    const char* operator()(const ParamsStep&) const { return "params"; }
+    const char* operator()(const InterfaceStep&) const { return "interface"; }
+    const char* operator()(const StartStep&) const { return "start"; }
+    const char* operator()(const SetStep&) const { return "set"; }
+    const char* operator()(const GetStep&) const { return "get"; }
+    const char* operator()(const GrabStep&) const { return "grab"; }
+    const char* operator()(const TriggerStep&) const { return "trigger"; }
+  };
+  return std::visit(Namer{}, step);
+}
+
+}  // namespace ksacq

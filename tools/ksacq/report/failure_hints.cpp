@@ -1,0 +1,97 @@
+#include "tools/ksacq/report/failure_hints.h"
+
+#include <string_view>
+
+#include "sim/host/runtime/host_status.h"
+#include "sim/host/runtime/interface_loader.h"
+
+namespace ksacq {
+namespace {
+
+#if defined(_WIN32)
+constexpr std::string_view kNotFoundFix =
+    "set KESTROLANE_INTERFACE_PATH to the folder that holds hAcq{}.dll, or give the module's "
+    "path with --interface";
+// A module that cannot load its camera library fails its own load on Windows.
+constexpr std::string_view kNotLoadableFix =
+    "check that --interface names an interface module built for this machine, and that the "
+    "registry's SdkPath (HKEY_LOCAL_MACHINE\\Software\\<Company>\\Settings_X64) names the "
+    "folder of KSCAMSDK_X64.dll (see docs/windows.md)";
+#else
+constexpr std::string_view kNotFoundFix =
+    "set KESTROLANE_INTERFACE_PATH to the folder that holds hAcq{}.so, or give the module's "
+    "path with --interface";
+constexpr std::string_view kNotLoadableFix =
+    "check that --interface names an interface module built for this machine";
+#endif
+
+// "{}" in a fix stands for the subject.
+struct FixRow {
+  Operation operation;
+  Herror status;
+  std::string_view fix;
+};
+
+constexpr FixRow kFixes[] = {
+    {Operation::kLoad, kshost::kHostInterfaceNotFound, kNotFoundFix},
+    {Operation::kLoad, kshost::kHostInterfaceNotLoadable, kNotLoadableFix},
+    {Operation::kLoad, kshost::kHostNoInitEntry, "--interface must name an interface module"},
+    {Operation::kLoad, H_MSG_FAIL,
+     "the module could not load the camera library: point KESTROLANE_REGISTRY at a registry "
+     "file whose SdkPath names the folder of KSCAMSDK_X64.so (see docs/registry.md)"},
+    {Operation::kOpen, H_ERR_FGWD, "check --device against `ksacq list`"},
+    {Operation::kOpen, H_ERR_FGWP,
+     "--start-row, --start-column, --image-width and --image-height must keep the window on "
+     "the sensor"},
+    {Operation::kOpen, H_ERR_FGDV, "the camera is open in another instance: close that first"},
+    {Operation::kOpen, H_ERR_FGPART, "--generic takes texts only"},
+    {Operation::kOpen, H_ERR_FGPARV,
+     "check --color-space (Gray, RAW or BGR24), --bits-per-channel (one the camera offers; 8 "
+     "for BGR24), --port (0 to 3), --line-in (0) and --external-trigger against the camera"},
+    {Operation::kOpen, kshost::kHostWrongOpenArgument,
+     "give that open argument as `ksacq --help` describes it"},
+    {Operation::kInfo, kshost::kHostUnknownInfoQuery,
+     "give a query number or one of the names that `ksacq info --help` lists"},
+    {Operation::kSet, H_ERR_FGPARAM,
+     "`ksacq params` lists the parameters; read-only ones cannot be set"},
+    {Operation::kSet, H_ERR_FGPARV,
+     "`ksacq get {}_range` or `ksacq get {}_values` shows what it accepts"},
+    {Operation::kSet, H_ERR_FGPART,
+     "give the value's type with --int, --float or --string (`ksacq params` shows each type)"},
+    {Operation::kGet, H_ERR_FGPARAM,
+     "`ksacq params` lists the parameters; write-only ones cannot be read, and only some have "
+     "a _range, _values or _description"},
+    {Operation::kGrab, H_ERR_FGTIMEOUT,
+     "no frame came within grab_timeout: with trigger_mode 2 the camera waits for a hardware "
+     "trigger; otherwise raise grab_timeout (`set grab_timeout 5000`)"},
+    {Operation::kGrabAsync, H_ERR_FGNV, "put a `start` step before `grab --async`"},
+    {Operation::kGrabAsync, H_ERR_FGTIMEOUT,
+     "no frame came within grab_timeout: raise it (`set grab_timeout 5000`) or check "
+     "trigger_mode"},
+};
+
+std::string WithSubject(std::string_view fix, const std::string& subject) {
+  std::string text;
+  for (size_t i = 0; i < fix.size(); ++i) {
+    if (fix.compare(i, 2, "{}") == 0) {
+      text += subject;
+      ++i;
+    } else {
+      text += fix[i];
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string FixFor(Operation operation, Herror status, const std::string& subject) {
+  for (const FixRow& row : kFixes) {
+    if (row.operation == operation && row.status == status) {
+      return WithSubject(row.fix, subject);
+    }
+  }
+  return {};
+}
+
+}  // namespace ksacq

@@ -1,0 +1,68 @@
+#include "tools/ksacq/report/reporter.h"
+
+#include <cstdio>
+
+namespace ksacq {
+namespace {
+
+// The runtime's message repeats the status text after the operation; keep only what it adds.
+std::string Detail(const kshost::Result& result) {
+  const std::string status_text = kshost::StatusText(result.status);
+  const std::string& message = result.message;
+  if (message.size() >= status_text.size() &&
+      message.compare(message.size() - status_text.size(), status_text.size(), status_text) == 0) {
+    return {};
+  }
+  return message;
+}
+
+}  // namespace
+
+void Reporter::Text(const std::string& line) const {
+  if (json_) return;
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void Reporter::Json(const nlohmann::ordered_json& object) const {
+  if (!json_) return;
+  const std::string line =
+      object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void Reporter::ErrorLine(const std::string& what, const std::string& cause,
+                         const std::string& fix) const {
+  std::fflush(stdout);
+  std::string line = "ksacq: " + what + " failed: " + cause;
+  if (!fix.empty()) line += " \u2014 " + fix;
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void Reporter::Failure(const std::string& step, const std::string& what,
+                       const kshost::Result& result, const std::string& fix) const {
+  std::string cause =
+      "status " + std::to_string(result.status) + " (" + kshost::StatusText(result.status) + ")";
+  if (const std::string detail = Detail(result); !detail.empty()) cause += ": " + detail;
+  Json({{"step", step}, {"status", result.status}, {"error", cause}, {"fix", fix}});
+  ErrorLine(what, cause, fix);
+}
+
+void Reporter::Problem(const std::string& step, const std::string& what, const std::string& cause,
+                       const std::string& fix) const {
+  Json({{"step", step}, {"error", cause}, {"fix", fix}});
+  ErrorLine(what, cause, fix);
+}
+
+}  // namespace ksacq
+
+namespace ksacq {
+
+void Reporter::Warning(const std::string& what, const std::string& detail) const {
+  std::fflush(stdout);
+  std::fprintf(stderr, "ksacq: warning: %s: %s\n", what.c_str(), detail.c_str());
+}
+
+}  // namespace ksacq

@@ -1,0 +1,158 @@
+#include "tools/ksacq/session/session.h"
+
+#include <cstring>
+#include <string>
+
+#include "tools/ksacq/cli/device_position.h"
+#include "tools/ksacq/report/failure_hints.h"
+#include "tools/ksacq/session/interface_search.h"
+
+namespace ksacq {
+namespace {
+
+std::string RecordText(const char (&field)[MAX_STRING]) {
+  return std::string(field, strnlen(field, MAX_STRING));
+}
+
+// The device name at `position` of the camera list; false after reporting why there is none.
+bool DeviceAt(kshost::Interface& iface, int64_t position, const Reporter& reporter,
+              std::string* device) {
+  constexpr int32_t kCameraListQuery = 12;
+  kshost::InfoAnswer answer;
+  const kshost::Result result = kshost::Info(iface, kCameraListQuery, &answer);
+  const std::string asked = "--device #" + std::to_string(position);
+  if (!result.ok()) {
+    reporter.Failure("open", "listing the cameras for " + asked, result,
+                     FixFor(Operation::kInfo, result.status, "device"));
+    return false;
+  }
+  if (position > static_cast<int64_t>(answer.values.size())) {
+    const size_t count = answer.values.size();
+    reporter.Problem("open", "open",
+                     asked + ": the camera list has " + std::to_string(count) + " name" +
+                         (count == 1 ? "" : "s"),
+                     "`ksacq list` shows the cameras; #1 is the first");
+    return false;
+  }
+  *device = kshost::ValueText(answer.values[static_cast<size_t>(position - 1)]);
+  return true;
+}
+
+}  // namespace
+
+Session::Session(const Invocation& invocation, const Reporter& reporter)
+    : invocation_(invocation), reporter_(reporter) {}
+
+Session::~Session() {
+  ticker_.reset();  // triggers stop before the camera goes
+  camera_.reset();  // an instance must go before its interface
+  simulator_.reset();
+  interface_.reset();
+}
+
+kshost::Interface* Session::Interface() {
+  if (interface_) return interface_.get();
+  const std::string& name = invocation_.global.interface_name;
+  const kshost::Result result = FindAndLoadInterface(name, &interface_);
+  if (!result.ok()) {
+    const bool path = name.find('/') != std::string::npos;
+    const std::string fix = path && result.status == kshost::kHostInterfaceNotFound
+                                ? "check the path given to --interface"
+                                : FixFor(Operation::kLoad, result.status, name);
+    reporter_.Failure("interface", "loading the interface " + name, result, fix);
+    interface_.reset();
+    return nullptr;
+  }
+  return interface_.get();
+}
+
+kshost::Instance* Session::Camera() {
+  if (camera_) return camera_.get();
+  kshost::Interface* iface = Interface();
+  if (iface == nullptr) return nullptr;
+  kshost::OpenArguments arguments = invocation_.open;
+  const auto* device = std::get_if<std::string>(&arguments.device);
+  if (device != nullptr && IsDevicePosition(*device)) {
+    std::string name;
+    const std::optional<int64_t> position = DevicePosition(*device);
+    if (!position || !DeviceAt(*iface, *position, reporter_, &name)) return nullptr;
+    arguments.device = name;
+  }
+  const kshost::Result result = kshost::Open(*iface, arguments, &camera_);
+  if (!result.ok()) {
+    camera_.reset();
+    reporter_.Failure("open", "open", result, FixFor(Operation::kOpen, result.status, ""));
+    return nullptr;
+  }
+  ReportOpened();
+  return camera_.get();
+}
+
+const SimulatorLink* Session::Simulator(const std::string& step) {
+  if (simulator_) return simulator_.get();
+  if (Interface() == nullptr) return nullptr;
+  std::string error;
+  simulator_ = SimulatorLink::Find(&error);
+  if (!simulator_) {
+    reporter_.Problem(step, step, error,
+                      "this step works on the simulated camera library only: point the "
+                      "registry's SdkPath at the folder of the simulated KSCAMSDK_X64.so");
+  }
+  return simulator_.get();
+}
+
+void Session::ReportOpened() {
+  const FGInstance& record = camera_->record();
+  const std::string device = RecordText(record.device);
+  const std::string color_space = RecordText(record.color_space);
+  reporter_.Text("open: " + device + ", " + std::to_string(record.image_width) + " x " +
+                 std::to_string(record.image_height) + " of " + std::to_string(record.width_max) +
+                 " x " + std::to_string(record.height_max) + ", " + color_space + ", " +
+                 std::to_string(record.bits_per_channel) + " bits per channel");
+  reporter_.Json({{"step", "open"},
+                  {"status", H_MSG_OK},
+                  {"device", device},
+                  {"width", record.image_width},
+                  {"height", record.image_height},
+                  {"full_width", record.width_max},
+                  {"full_height", record.height_max},
+                  {"channels", record.num_channels},
+                  {"color_space", color_space},
+                  {"bits_per_channel", record.bits_per_channel}});
+}
+
+void Session::StartTicker(std::unique_ptr<TriggerTicker> ticker) {
+  StopTicker();
+  ticker_ = std::move(ticker);
+}
+
+bool Session::StopTicker() {
+  if (!ticker_) return false;
+  ticker_->Stop();
+  const std::string what = ticker_->what();
+  const int64_t fired = ticker_->fired();
+  const int64_t failed = ticker_->failed();
+  ticker_.reset();
+  reporter_.Text("trigger: " + std::to_string(fired) + " " + what + " fired" +
+                 (failed > 0 ? ", " + std::to_string(failed) + " failed" : ""));
+  reporter_.Json({{"step", "trigger"},
+                  {"status", H_MSG_OK},
+                  {"stopped", what},
+                  {"fired", fired},
+                  {"failed", failed}});
+  return true;
+}
+
+bool Session::Close() {
+  StopTicker();
+  if (!camera_) return true;
+  const kshost::Result result = camera_->Close();
+  if (!result.ok()) {
+    reporter_.Failure("close", "close", result, FixFor(Operation::kClose, result.status, ""));
+    return false;
+  }
+  camera_.reset();
+  return true;
+}
+
+}  // namespace ksacq

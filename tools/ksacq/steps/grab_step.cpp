@@ -1,0 +1,263 @@
+// grab -n N (-o PATTERN | --discard) [--async] [--check-sequence] [--max-timeouts K]: N grabs on
+// the open camera, each written as one PNG file on the writer's threads or streamed away; a
+// progress line on a terminal, one JSON object per frame, and the stream's statistics at the end.
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "tools/ksacq/output/frame_pattern.h"
+#include "tools/ksacq/output/frame_sequence.h"
+#include "tools/ksacq/output/png_writer_pool.h"
+#include "tools/ksacq/report/failure_hints.h"
+#include "tools/ksacq/report/progress_line.h"
+#include "tools/ksacq/steps/steps.h"
+
+namespace ksacq {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Frames in hand per writer thread: one being written, one waiting.
+constexpr size_t kFramesPerWriter = 2;
+
+int32_t SignificantBits(const kshost::Image& image) {
+  if (image.num_bits > 0) return image.num_bits;
+  return image.kind == UINT2_IMAGE ? 16 : 8;
+}
+
+std::string FrameSummary(int32_t width, int32_t height, const std::vector<kshost::Image>& images) {
+  const std::string kind = images.size() == 3 ? "RGB" : "gray";
+  const int32_t bits = images.empty() ? 0 : SignificantBits(images.front());
+  return std::to_string(width) + " x " + std::to_string(height) + " " + kind + " " +
+         std::to_string(bits) + "-bit";
+}
+
+int64_t ImageBytes(const std::vector<kshost::Image>& images) {
+  int64_t bytes = 0;
+  for (const kshost::Image& image : images) {
+    bytes += int64_t{image.width} * image.height * (image.kind == UINT2_IMAGE ? 2 : 1);
+  }
+  return bytes;
+}
+
+// The plane the frame number is read from: the gray image, or green (the plane that the
+// white-balance gains leave at the chart's own level by default).
+const kshost::Image* NumberPlane(const std::vector<kshost::Image>& images) {
+  if (images.empty()) return nullptr;
+  return images.size() == 3 ? &images[1] : &images.front();
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string Count(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+struct Statistics {
+  int64_t frames = 0;
+  int64_t bytes = 0;
+  int64_t timeouts = 0;
+  double seconds = 0.0;
+};
+
+// One JSON object per frame, held back until its file is written.
+class FrameLines {
+ public:
+  explicit FrameLines(const Reporter& reporter) : reporter_(reporter) {}
+  void Add(int64_t frame, nlohmann::ordered_json line) { pending_.emplace(frame, std::move(line)); }
+  void Emit(int64_t frame, const std::string* file) {
+    const auto line = pending_.find(frame);
+    if (line == pending_.end()) return;
+    if (file != nullptr) line->second["file"] = *file;
+    reporter_.Json(line->second);
+    pending_.erase(line);
+  }
+
+ private:
+  const Reporter& reporter_;
+  std::map<int64_t, nlohmann::ordered_json> pending_;
+};
+
+// Emits the lines of the frames written; false after reporting the first frame that was not.
+bool TakeWritten(PngWriterPool& writer, FrameLines& lines, const Reporter& reporter,
+                 ProgressLine& progress) {
+  for (const PngWriterPool::Written& written : writer.TakeDone()) {
+    if (!written.ok) {
+      progress.Finish();
+      reporter.Problem(
+          "grab", "writing frame " + std::to_string(written.frame), written.error,
+          "check that the folder of -o exists or can be made, can be written and has room");
+      return false;
+    }
+    lines.Emit(written.frame, &written.path);
+  }
+  return true;
+}
+
+void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSequence* sequence,
+                   const std::string& frame_summary, const std::string& files,
+                   const Reporter& reporter) {
+  const char* what = step.async ? "asynchronous grab" : "grab";
+  std::string line =
+      std::string(what) + ": " + Count(stats.frames, "frame", "frames") + ", " + frame_summary;
+  const double mib = static_cast<double>(stats.bytes) / (1024.0 * 1024.0);
+  const bool rates = stats.frames > 1 && stats.seconds > 0.0;
+  if (rates) {
+    line += ", " + Fixed(stats.seconds, 2) + " s, " +
+            Fixed(static_cast<double>(stats.frames) / stats.seconds, 1) + " fps, " +
+            Fixed(mib / stats.seconds, 1) + " MiB/s";
+  } else {
+    line += ", " + Fixed(stats.seconds * 1000.0, 1) + " ms";
+  }
+  line += ", " + Count(stats.timeouts, "timeout", "timeouts");
+  if (sequence != nullptr) {
+    line += ", " + std::to_string(sequence->dropped()) + " dropped";
+    if (sequence->out_of_order() > 0) {
+      line += ", " + std::to_string(sequence->out_of_order()) + " out of order";
+    }
+    if (sequence->unreadable() > 0) {
+      line += ", " + std::to_string(sequence->unreadable()) + " without a readable number";
+    }
+  }
+  reporter.Text(line + ": " + files);
+
+  nlohmann::ordered_json summary = {{"step", "grab_summary"},
+                                    {"status", H_MSG_OK},
+                                    {"frames", stats.frames},
+                                    {"elapsed_ms", stats.seconds * 1000.0},
+                                    {"bytes", stats.bytes}};
+  if (rates) {
+    summary["fps"] = static_cast<double>(stats.frames) / stats.seconds;
+    summary["mib_per_s"] = mib / stats.seconds;
+  }
+  summary["timeouts"] = stats.timeouts;
+  if (sequence != nullptr) {
+    summary["dropped"] = sequence->dropped();
+    summary["out_of_order"] = sequence->out_of_order();
+    summary["unreadable"] = sequence->unreadable();
+    if (sequence->first()) summary["first_number"] = *sequence->first();
+    if (sequence->last()) summary["last_number"] = *sequence->last();
+  }
+  summary["written"] = !step.discard;
+  reporter.Json(summary);
+}
+
+}  // namespace
+
+bool RunGrab(const GrabStep& step, Session& session) {
+  kshost::Instance* camera = session.Camera();
+  if (camera == nullptr) return false;
+  const Reporter& reporter = session.reporter();
+  std::optional<FramePattern> pattern;
+  if (!step.discard) {
+    std::string error;
+    pattern = FramePattern::Parse(step.pattern, step.count, &error);
+    if (!pattern) {
+      reporter.Problem("grab", "grab", error, "see `ksacq grab --help`");
+      return false;
+    }
+  }
+  const SimulatorLink* simulator = nullptr;
+  if (step.check_sequence) {
+    simulator = session.Simulator("grab");
+    if (simulator == nullptr) return false;
+    if (!simulator->ReadsFrameNumbers()) {
+      reporter.Problem("grab", "grab --check-sequence",
+                       "the simulated library " + simulator->path() +
+                           " cannot read frame numbers (it has no KsSimReadFrameNumber)",
+                       "rebuild the tree so that the simulated library is current");
+      return false;
+    }
+  }
+
+  const char* what = step.async ? "asynchronous grab" : "grab";
+  const Operation operation = step.async ? Operation::kGrabAsync : Operation::kGrab;
+  std::unique_ptr<PngWriterPool> writer;
+  if (!step.discard) {
+    const size_t workers = PngWriterPool::DefaultWorkers();
+    writer = std::make_unique<PngWriterPool>(workers, workers * kFramesPerWriter);
+  }
+  FrameLines lines(reporter);
+  FrameSequence sequence;
+  Statistics stats;
+  ProgressLine progress(what, step.count);
+  std::string frame_summary;
+  const Clock::time_point started = Clock::now();
+  for (int64_t frame = 1; frame <= step.count;) {
+    std::vector<kshost::Image> images;
+    const Clock::time_point grab_started = Clock::now();
+    const kshost::Result result =
+        step.async ? camera->GrabAsync(step.max_delay, &images) : camera->Grab(&images);
+    const double ms =
+        std::chrono::duration<double, std::milli>(Clock::now() - grab_started).count();
+    if (!result.ok()) {
+      if (result.status == H_ERR_FGTIMEOUT && stats.timeouts < step.max_timeouts) {
+        ++stats.timeouts;
+        continue;  // the same frame again
+      }
+      progress.Finish();
+      if (writer) {
+        // The frames grabbed before are written and reported first.
+        writer->Finish();
+        if (!TakeWritten(*writer, lines, reporter, progress)) return false;
+      }
+      reporter.Failure("grab", std::string(what) + " of frame " + std::to_string(frame), result,
+                       FixFor(operation, result.status, ""));
+      return false;
+    }
+    ++stats.frames;
+    stats.bytes += ImageBytes(images);
+    const FGInstance& record = camera->record();
+    frame_summary = FrameSummary(record.image_width, record.image_height, images);
+    nlohmann::ordered_json line = {{"step", "grab"},
+                                   {"status", H_MSG_OK},
+                                   {"frame", frame},
+                                   {"width", record.image_width},
+                                   {"height", record.image_height},
+                                   {"channels", images.size()},
+                                   {"bits", images.empty() ? 0 : SignificantBits(images.front())},
+                                   {"ms", ms}};
+    if (simulator != nullptr) {
+      const kshost::Image* plane = NumberPlane(images);
+      const std::optional<uint32_t> number =
+          plane != nullptr ? simulator->ReadFrameNumber(*plane) : std::nullopt;
+      sequence.Add(number);
+      line["number"] = number ? nlohmann::ordered_json(*number) : nlohmann::ordered_json();
+    }
+    lines.Add(frame, std::move(line));
+    if (writer) {
+      if (!writer->Submit(frame, pattern->Path(frame), images)) {
+        writer->Finish();
+        TakeWritten(*writer, lines, reporter, progress);
+        return false;
+      }
+      if (!TakeWritten(*writer, lines, reporter, progress)) return false;
+    } else {
+      lines.Emit(frame, nullptr);
+    }
+    progress.Step();
+    ++frame;
+  }
+  if (writer) {
+    writer->Finish();
+    if (!TakeWritten(*writer, lines, reporter, progress)) return false;
+  }
+  stats.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  progress.Finish();
+
+  std::string files = "discarded";
+  if (pattern) {
+    files = pattern->Path(1);
+    if (step.count > 1) files += " .. " + pattern->Path(step.count);
+  }
+  ReportSummary(step, stats, simulator != nullptr ? &sequence : nullptr, frame_summary, files,
+                reporter);
+  return true;
+}
+
+}  // namespace ksacq

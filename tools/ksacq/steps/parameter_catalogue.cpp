@@ -1,0 +1,91 @@
+#include "tools/ksacq/steps/parameter_catalogue.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "tools/ksacq/cli/typed_value.h"
+
+namespace ksacq {
+namespace {
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& each) { return EqualIgnoringCase(each, name); });
+}
+
+bool ReadNames(kshost::Interface& iface, int32_t query, std::vector<std::string>* names,
+               kshost::Result* result) {
+  kshost::InfoAnswer answer;
+  *result = kshost::Info(iface, query, &answer);
+  if (!result->ok()) return false;
+  names->clear();
+  for (const kshost::Value& value : answer.values) names->push_back(kshost::ValueText(value));
+  return true;
+}
+
+std::vector<kshost::Value> Query(kshost::Instance& camera, const std::string& name) {
+  std::vector<kshost::Value> values;
+  if (!camera.GetParam(name, &values).ok()) values.clear();
+  return values;
+}
+
+std::string TypeOf(const std::vector<kshost::Value>& values) {
+  return values.empty() ? std::string() : ValueTypeName(values.front());
+}
+
+}  // namespace
+
+bool ReadParameterLists(kshost::Interface& iface, ParameterLists* lists, kshost::Result* result) {
+  constexpr int32_t kAllQuery = 4;
+  constexpr int32_t kReadOnlyQuery = 13;
+  constexpr int32_t kWriteOnlyQuery = 14;
+  return ReadNames(iface, kAllQuery, &lists->all, result) &&
+         ReadNames(iface, kReadOnlyQuery, &lists->read_only, result) &&
+         ReadNames(iface, kWriteOnlyQuery, &lists->write_only, result);
+}
+
+ParameterEntry DescribeParameter(kshost::Instance& camera, const std::string& name,
+                                 const ParameterLists& lists) {
+  ParameterEntry entry;
+  entry.name = name;
+  const bool write_only = Contains(lists.write_only, name);
+  entry.access = write_only                        ? "write-only"
+                 : Contains(lists.read_only, name) ? "read-only"
+                                                   : "read-write";
+  entry.range = Query(camera, name + "_range");
+  entry.values = Query(camera, name + "_values");
+  if (const auto description = Query(camera, name + "_description"); !description.empty()) {
+    entry.description = kshost::ValueText(description.front());
+  }
+  if (!write_only) {
+    std::vector<kshost::Value> current;
+    entry.current_result = camera.GetParam(name, &current);
+    if (entry.current_result.ok()) entry.current = std::move(current);
+  }
+  entry.type = TypeOf(entry.range);
+  if (entry.type.empty()) entry.type = TypeOf(entry.values);
+  if (entry.type.empty() && entry.current) entry.type = TypeOf(*entry.current);
+  return entry;
+}
+
+CatalogueAnswer AskCatalogue(kshost::Instance& camera, const std::string& name) {
+  CatalogueAnswer answer;
+  answer.range = Query(camera, name + "_range");
+  answer.values = Query(camera, name + "_values");
+  answer.type = TypeOf(answer.range);
+  if (answer.type.empty()) answer.type = TypeOf(answer.values);
+  return answer;
+}
+
+std::string CatalogueType(kshost::Instance& camera, const std::string& name) {
+  return AskCatalogue(camera, name).type;
+}
+
+}  // namespace ksacq

@@ -1,0 +1,24 @@
+// The steps of a command line. Each reports its answer through the session's reporter and
+// answers false after reporting its failure.
+#pragma once
+
+#include "tools/ksacq/cli/invocation.h"
+#include "tools/ksacq/session/session.h"
+
+namespace ksacq {
+
+bool RunList(const ListStep& step, Session& session);
+bool RunInfo(const InfoStep& step, Session& session);
+bool RunInterface(const InterfaceStep& step, Session& session);
+bool RunParams(const ParamsStep& step, Session& session);
+bool RunStart(const StartStep& step, Session& session);
+bool RunSet(const SetStep& step, Session& session);
+bool RunGet(const GetStep& step, Session& session);
+bool RunGrab(const GrabStep& step, Session& session);
+bool RunTrigger(const TriggerStep& step, Session& session);
+
+// Runs the steps in order, stopping at the first failure, and closes the camera at the end.
+// Answers the exit status: 0, or 1 when a step or the close failed.
+int RunSteps(const Invocation& invocation, const Reporter& reporter);
+
+}  // namespace ksacq
