@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "camlib/camera_types.h"
+#include "sim/camera/sim_faults.h"
 
 #if defined(_WIN32)
 #define KS_SIM_API extern "C" __declspec(dllexport)
@@ -41,6 +42,7 @@ inline constexpr int32_t kSimStatusBadArgument = -6;   // a null pointer or a va
 inline constexpr int32_t kSimStatusTimeout = -12;      // no frame within the wait
 inline constexpr int32_t kSimStatusNoDevice = -16;     // no camera matches the device record
 inline constexpr int32_t kSimStatusInvalidHandle = -18;  // a handle no CameraInit gave, or released
+inline constexpr int32_t kSimStatusDeviceLost = -27;     // the camera is unplugged
 
 // ---- The scene ----
 
@@ -127,6 +129,21 @@ KS_SIM_API void KsSimClearOverrides(void);
 // Getter overrides of CameraGetImageResolution address the record's members by output index:
 // 0 preset index, 1 bin sum, 2 bin average, 3 skip, 4 resample, 5 offset x, 6 offset y, 7 fov
 // width, 8 fov height, 9 output width, 10 output height, 11 zoom width, 12 zoom height.
+
+// ---- Failures of the field ----
+
+// Camera camera_index's faults; answers 0, or -1 for an unknown camera or a null pointer. Set
+// faults restart the planned unplug; stalls, jitter and the first frame number apply from the
+// camera's next open.
+KS_SIM_API int KsSimGetFaults(int camera_index, KsSimFaults* faults);
+KS_SIM_API int KsSimSetFaults(int camera_index, const KsSimFaults* faults);
+// Unplugs camera camera_index now, for for_ms (-1: until KsSimReplug); calls waiting on it
+// answer at once. Answers 0, or -1.
+KS_SIM_API int KsSimUnplug(int camera_index, int32_t for_ms);
+// Plugs an unplugged camera back in; answers 0, or -1.
+KS_SIM_API int KsSimReplug(int camera_index);
+// 1 when camera camera_index is plugged in, 0 while it is unplugged, -1 for no such camera.
+KS_SIM_API int KsSimIsPresent(int camera_index);
 
 // ---- Inputs and triggers ----
 

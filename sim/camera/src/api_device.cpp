@@ -56,10 +56,14 @@ CameraSdkStatus CameraEnumerateDevice(CameraDeviceInfo* list, int* count) {
                    if (list == nullptr || count == nullptr || *count < 0) {
                      return kSimStatusBadArgument;
                    }
-                   // On entry the count is the room in the list.
-                   const auto cameras = library.Cameras();
-                   const size_t filled = std::min(static_cast<size_t>(*count), cameras.size());
-                   for (size_t i = 0; i < filled; ++i) list[i] = cameras[i]->record();
+                   // On entry the count is the room in the list. An unplugged camera is not
+                   // on the bus.
+                   size_t filled = 0;
+                   for (const auto& camera : library.Cameras()) {
+                     if (filled >= static_cast<size_t>(*count)) break;
+                     CameraLock lock(camera->mutex);
+                     if (!Unplugged(library, *camera)) list[filled++] = camera->record();
+                   }
                    *count = static_cast<int>(filled);
                    return 0;
                  });
@@ -74,6 +78,7 @@ CameraSdkStatus CameraInit(CameraDeviceInfo* record, int param_load_mode, int te
                    const std::shared_ptr<Camera> camera = MatchCamera(library, *record);
                    if (camera == nullptr) return kSimStatusNoDevice;
                    CameraLock lock(camera->mutex);
+                   if (Unplugged(library, *camera)) return kSimStatusDeviceLost;
                    if (camera->is_open() && !camera->model().admit_second_init)
                      return kSimStatusFailed;
                    // A camera opens with its defaults; a second handle shares the open camera.

@@ -92,12 +92,15 @@ CameraSdkStatus CameraGetImageBuffer(CameraHandle handle, CameraFrameHeader* hea
                                      uint32_t wait_ms) {
   return RunCameraCallUnlocking(
       "CameraGetImageBuffer", handle, FormatArgs(handle, Pointer{header}, Pointer{raw}, wait_ms),
-      [&](Library&, Camera& camera, CameraLock& lock) {
+      [&](Library& library, Camera& camera, CameraLock& lock) {
         if (header == nullptr || raw == nullptr) return kSimStatusBadArgument;
         const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
         for (;;) {
-          // The handle is checked again after every wait: it may have been closed meanwhile.
+          // The handle is checked again after every wait: it may have been closed, or the camera
+          // unplugged, meanwhile.
+          const bool unplugged = Unplugged(library, camera);
           if (!camera.HasHandle(handle)) return kSimStatusInvalidHandle;
+          if (unplugged) return kSimStatusDeviceLost;
           const auto now = Clock::now();
           camera.stream().Advance(now, camera.Capture());
           if (const auto taken = camera.stream().Take(camera.Capture())) {
@@ -107,6 +110,7 @@ CameraSdkStatus CameraGetImageBuffer(CameraHandle handle, CameraFrameHeader* hea
             camera.renderer().Render(taken->capture, taken->number, *frame);
             lock.lock();
             if (!camera.HasHandle(handle)) return kSimStatusInvalidHandle;
+            if (camera.unplugged()) return kSimStatusDeviceLost;
             FillHeader(camera, *frame, *header);
             *raw = camera.HandOut(std::move(frame));
             return 0;
@@ -114,6 +118,7 @@ CameraSdkStatus CameraGetImageBuffer(CameraHandle handle, CameraFrameHeader* hea
           if (now >= deadline) return kSimStatusTimeout;
           auto wake = deadline;
           if (const auto next = camera.stream().NextFrameTime()) wake = std::min(wake, *next);
+          if (const auto change = camera.NextPresenceChange()) wake = std::min(wake, *change);
           camera.frame_event.wait_until(lock, wake);
         }
       });

@@ -34,14 +34,15 @@ Camera::Camera(CameraModel model, const CameraDeviceInfo& record)
       tables_(MakeTables(model_)),
       renderer_(model_),
       settings_(model_),
-      stream_(model_.frame_rate) {
+      stream_(model_.frame_rate, model_.faults),
+      faults_(model_.faults) {
   ResetToDefaults();
 }
 
 void Camera::ResetToDefaults() {
   settings_ = SettingsStore(model_);
   resolution_ = tables_->presets.at(0);
-  stream_ = FrameStream(model_.frame_rate);
+  stream_ = FrameStream(model_.frame_rate, faults_);
   denoise_weights_.clear();
   outstanding_.clear();
   spare_.clear();
@@ -146,6 +147,13 @@ bool Camera::Release(const uint8_t* raw) {
   if (found == outstanding_.end()) return false;
   std::shared_ptr<RawFrame> frame = std::move(found->second);
   outstanding_.erase(found);
+  // A planned unplug after N frames comes once the N-th frame is back, so that it is whole.
+  ++frames_released_;
+  if (!planned_unplug_done_ && !unplugged_ && faults_.unplug_after_frames > 0 &&
+      frames_released_ >= static_cast<uint64_t>(faults_.unplug_after_frames)) {
+    planned_unplug_done_ = true;
+    Unplug(Clock::now(), faults_.unplug_for_ms);
+  }
   // A frame still being processed elsewhere is left to its last user.
   if (frame.use_count() == 1 && spare_.size() < kSpareFrames) {
     spare_.push_back(std::make_unique<RawFrame>(std::move(*frame)));
@@ -160,6 +168,66 @@ std::shared_ptr<const RawFrame> Camera::Outstanding(const uint8_t* raw) const {
 
 bool Camera::HasHandle(CameraHandle handle) const {
   return std::find(handles_.begin(), handles_.end(), handle) != handles_.end();
+}
+
+void Camera::AddHandle(CameraHandle handle) {
+  if (handles_.empty()) {
+    opened_at_ = Clock::now();
+    frames_released_ = 0;
+  }
+  handles_.push_back(handle);
+}
+
+void Camera::SetFaults(const FaultModel& faults) {
+  faults_ = faults;
+  planned_unplug_done_ = false;
+  if (is_open()) {
+    opened_at_ = Clock::now();
+    frames_released_ = 0;
+  }
+}
+
+void Camera::Unplug(Clock::time_point now, int32_t for_ms) {
+  unplugged_ = true;
+  back_at_.reset();
+  if (for_ms >= 0) back_at_ = now + std::chrono::milliseconds(for_ms);
+  // Frames in the queue are lost with the link.
+  stream_.Clear();
+  frame_event.notify_all();
+}
+
+void Camera::Replug(Clock::time_point now) {
+  if (unplugged_) back_at_ = now;
+}
+
+std::optional<Clock::time_point> Camera::NextPresenceChange() const {
+  if (unplugged_) return back_at_;
+  if (!planned_unplug_done_ && is_open() && faults_.unplug_at_ms >= 0) {
+    return opened_at_ + std::chrono::milliseconds(faults_.unplug_at_ms);
+  }
+  return std::nullopt;
+}
+
+std::vector<CameraHandle> Camera::UpdatePresence(Clock::time_point now) {
+  if (!unplugged_ && !planned_unplug_done_ && is_open() && faults_.unplug_at_ms >= 0 &&
+      now >= opened_at_ + std::chrono::milliseconds(faults_.unplug_at_ms)) {
+    planned_unplug_done_ = true;
+    Unplug(now, faults_.unplug_for_ms);
+  }
+  std::vector<CameraHandle> dropped;
+  if (!unplugged_ || !back_at_ || now < *back_at_) return dropped;
+  unplugged_ = false;
+  back_at_.reset();
+  stream_.Clear();
+  if (!faults_.handle_survives) {
+    // Back as a camera just switched on: nothing of the old open is known.
+    dropped = std::move(handles_);
+    handles_.clear();
+    stream_.Pause();
+    outstanding_.clear();
+  }
+  frame_event.notify_all();
+  return dropped;
 }
 
 void Camera::RemoveHandle(CameraHandle handle) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "camlib/camera_types.h"
@@ -72,11 +73,29 @@ class Camera {
   size_t outstanding_count() const { return outstanding_.size(); }
 
   bool HasHandle(CameraHandle handle) const;
-  void AddHandle(CameraHandle handle) { handles_.push_back(handle); }
+  // The first handle opens the camera: planned unplugs count their frames and time from here.
+  void AddHandle(CameraHandle handle);
   void RemoveHandle(CameraHandle handle);
   CameraHandle first_handle() const { return handles_.empty() ? 0 : handles_.front(); }
   bool is_open() const { return !handles_.empty(); }
   uint32_t last_frame_number() const { return last_frame_number_; }
+
+  // ---- Failures of the field: unplugged and back ----
+  // The faults from the model on; changed at run time by the control API. Stalls, jitter and
+  // the first frame number take effect at the next open.
+  const FaultModel& faults() const { return faults_; }
+  void SetFaults(const FaultModel& faults);
+  // Brings the presence up to `now`: a planned unplug that is due starts, an unplug whose time
+  // is over ends. A camera whose handles do not survive comes back closed: the handles it had
+  // are answered, for the caller to forget them.
+  std::vector<CameraHandle> UpdatePresence(Clock::time_point now);
+  bool unplugged() const { return unplugged_; }
+  // Unplugged from now for for_ms (-1: until Replug). Waiting calls wake.
+  void Unplug(Clock::time_point now, int32_t for_ms);
+  // Back at the next presence update.
+  void Replug(Clock::time_point now);
+  // When the presence changes by itself next; nothing when it does not.
+  std::optional<Clock::time_point> NextPresenceChange() const;
 
  private:
   static constexpr size_t kSpareFrames = 4;
@@ -93,6 +112,12 @@ class Camera {
   std::vector<std::unique_ptr<RawFrame>> spare_;
   std::vector<CameraHandle> handles_;
   uint32_t last_frame_number_ = 0;
+  FaultModel faults_;
+  bool unplugged_ = false;
+  std::optional<Clock::time_point> back_at_;  // nothing: until a replug
+  bool planned_unplug_done_ = false;          // a planned unplug happens once
+  Clock::time_point opened_at_{};
+  uint64_t frames_released_ = 0;  // since the open
 };
 
 }  // namespace kssim

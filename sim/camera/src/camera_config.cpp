@@ -123,13 +123,47 @@ std::vector<ResolutionPreset> ParsePresets(const json& list, const CameraModel& 
   return presets;
 }
 
+// "faults": how the camera fails in the field (all optional, all off by default).
+FaultModel ParseFaults(const json& faults, const std::string& where) {
+  const std::string at = where + ", faults";
+  if (!faults.is_object()) Fail(at, "must be an object");
+  RejectUnknownKeys(faults,
+                    {"first_frame_number", "unplug_after_frames", "unplug_at_ms", "unplug_for_ms",
+                     "handle", "stall_every_frames", "stall_ms", "jitter_ms"},
+                    at);
+  constexpr int32_t kMaxMs = 24 * 3600 * 1000;
+  FaultModel model;
+  if (faults.contains("first_frame_number")) {
+    const json& value = faults.at("first_frame_number");
+    if (!value.is_number_unsigned() || value.get<uint64_t>() > 0xFFFFFFFFull) {
+      Fail(at, "\"first_frame_number\" must be an integer from 0 to 4294967295");
+    }
+    model.first_frame_number = static_cast<uint32_t>(value.get<uint64_t>());
+  }
+  model.unplug_after_frames = Integer(faults, "unplug_after_frames", 0, 0, 1 << 30, at);
+  model.unplug_at_ms = Integer(faults, "unplug_at_ms", -1, -1, kMaxMs, at);
+  model.unplug_for_ms = Integer(faults, "unplug_for_ms", -1, -1, kMaxMs, at);
+  if (faults.contains("handle")) {
+    const json& value = faults.at("handle");
+    const std::string text = value.is_string() ? value.get<std::string>() : "";
+    if (text != "survives" && text != "dies") {
+      Fail(at, "\"handle\" must be \"survives\" or \"dies\"");
+    }
+    model.handle_survives = text == "survives";
+  }
+  model.stall_every_frames = Integer(faults, "stall_every_frames", 0, 0, 1 << 30, at);
+  model.stall_ms = Integer(faults, "stall_ms", 0, 0, kMaxMs, at);
+  model.jitter_ms = Integer(faults, "jitter_ms", 0, 0, kMaxMs, at);
+  return model;
+}
+
 CameraModel ParseCamera(const json& camera, size_t index) {
   const std::string where = "camera " + std::to_string(index);
   if (!camera.is_object()) Fail(where, "a camera must be an object");
   RejectUnknownKeys(
       camera,
       {"name", "port", "serial", "series", "width", "height", "color", "sensor_bits", "media_bits",
-       "trigger_modes", "frame_rate", "analog_gain", "second_init", "scene", "presets"},
+       "trigger_modes", "frame_rate", "analog_gain", "second_init", "scene", "presets", "faults"},
       where);
   // A camera that names only some members takes the rest from the built-in camera of its kind.
   bool color = true;
@@ -190,6 +224,7 @@ CameraModel ParseCamera(const json& camera, size_t index) {
     if (text != "chart" && text != "ramp") Fail(where, "\"scene\" must be \"chart\" or \"ramp\"");
     model.scene = text == "ramp" ? Scene::kRamp : Scene::kChart;
   }
+  if (camera.contains("faults")) model.faults = ParseFaults(camera.at("faults"), where);
   const bool defaults = !camera.contains("presets");
   model.presets = defaults ? DefaultPresets(model.width, model.height)
                            : ParsePresets(camera.at("presets"), model, where);

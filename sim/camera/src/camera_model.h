@@ -25,6 +25,24 @@ struct ResolutionPreset {
   Binning binning = Binning::kNone;
 };
 
+// How a camera fails the way cameras in the field do. All off by default.
+struct FaultModel {
+  uint32_t first_frame_number = 1;  // the number of the first frame after an open
+  // Unplugged once, after this many frames handed out since an open (0: never) or this many
+  // milliseconds after an open (-1: never), for unplug_for_ms (-1: until a replug).
+  int32_t unplug_after_frames = 0;
+  int32_t unplug_at_ms = -1;
+  int32_t unplug_for_ms = -1;
+  // Whether a handle opened before the unplug works again when the camera comes back; if not,
+  // the camera comes back closed and must be opened anew.
+  bool handle_survives = false;
+  // Continuous mode: after every stall_every_frames frames no frame for stall_ms; each frame
+  // late by up to jitter_ms (less than one frame period).
+  int32_t stall_every_frames = 0;
+  int32_t stall_ms = 0;
+  int32_t jitter_ms = 0;
+};
+
 struct CameraModel {
   std::string name;    // device record: friendly name
   std::string port;    // device record: port text; an '@' marks a network camera
@@ -43,6 +61,7 @@ struct CameraModel {
   bool admit_second_init = false;
   Scene scene = Scene::kChart;
   std::vector<ResolutionPreset> presets;
+  FaultModel faults;
 };
 
 // The two cameras that stand in when no configuration names any: a colour one on USB and a

@@ -100,6 +100,73 @@ void KsSimSetDeviceRecords(const CameraDeviceInfo* records, int count) {
   Library::Instance().ReplaceCameras(std::move(replacement));
 }
 
+namespace {
+
+KsSimFaults ToControl(const FaultModel& f) {
+  return KsSimFaults{f.first_frame_number, f.unplug_after_frames, f.unplug_at_ms,
+                     f.unplug_for_ms,      f.handle_survives ? 1 : 0,
+                     f.stall_every_frames, f.stall_ms,
+                     f.jitter_ms};
+}
+
+FaultModel FromControl(const KsSimFaults& c) {
+  FaultModel f;
+  f.first_frame_number = c.first_frame_number;
+  f.unplug_after_frames = std::max(c.unplug_after_frames, 0);
+  f.unplug_at_ms = std::max(c.unplug_at_ms, -1);
+  f.unplug_for_ms = std::max(c.unplug_for_ms, -1);
+  f.handle_survives = c.handle_survives != 0;
+  f.stall_every_frames = std::max(c.stall_every_frames, 0);
+  f.stall_ms = std::max(c.stall_ms, 0);
+  f.jitter_ms = std::max(c.jitter_ms, 0);
+  return f;
+}
+
+}  // namespace
+
+int KsSimGetFaults(int camera_index, KsSimFaults* faults) {
+  const std::shared_ptr<Camera> camera = Library::Instance().CameraAt(camera_index);
+  if (camera == nullptr || faults == nullptr) return -1;
+  CameraLock lock(camera->mutex);
+  *faults = ToControl(camera->faults());
+  return 0;
+}
+
+int KsSimSetFaults(int camera_index, const KsSimFaults* faults) {
+  const std::shared_ptr<Camera> camera = Library::Instance().CameraAt(camera_index);
+  if (camera == nullptr || faults == nullptr) return -1;
+  CameraLock lock(camera->mutex);
+  camera->SetFaults(FromControl(*faults));
+  camera->frame_event.notify_all();
+  return 0;
+}
+
+int KsSimUnplug(int camera_index, int32_t for_ms) {
+  const std::shared_ptr<Camera> camera = Library::Instance().CameraAt(camera_index);
+  if (camera == nullptr) return -1;
+  CameraLock lock(camera->mutex);
+  camera->Unplug(Clock::now(), std::max(for_ms, -1));
+  return 0;
+}
+
+int KsSimReplug(int camera_index) {
+  Library& library = Library::Instance();
+  const std::shared_ptr<Camera> camera = library.CameraAt(camera_index);
+  if (camera == nullptr) return -1;
+  CameraLock lock(camera->mutex);
+  camera->Replug(Clock::now());
+  Unplugged(library, *camera);
+  return 0;
+}
+
+int KsSimIsPresent(int camera_index) {
+  Library& library = Library::Instance();
+  const std::shared_ptr<Camera> camera = library.CameraAt(camera_index);
+  if (camera == nullptr) return -1;
+  CameraLock lock(camera->mutex);
+  return Unplugged(library, *camera) ? 0 : 1;
+}
+
 int KsSimCameraCount(void) {
   return static_cast<int>(Library::Instance().CameraCount());
 }

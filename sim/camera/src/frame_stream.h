@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "camlib/camera_types.h"
+#include "sim/camera/src/camera_model.h"
 #include "sim/camera/src/scene.h"
 
 namespace kssim {
@@ -25,7 +26,9 @@ class FrameStream {
  public:
   static constexpr size_t kQueueCapacity = 4;
 
-  explicit FrameStream(double frame_rate) : frame_rate_(frame_rate) {}
+  // Frames are numbered from faults.first_frame_number, wrapping after 2^32 - 1; the
+  // continuous clock stalls and jitters as the faults say.
+  FrameStream(double frame_rate, const FaultModel& faults);
 
   void Play(Clock::time_point now);
   void Pause();
@@ -52,13 +55,18 @@ class FrameStream {
   // Triggered exposures whose time has come join the queue.
   void TakeFinishedExposures(Clock::time_point now);
   Clock::time_point FrameTime(uint64_t k) const;
+  // The last frame of the continuous clock due by `now`.
+  uint64_t DueFrames(Clock::time_point now) const;
 
   double frame_rate_;
+  int32_t stall_every_ = 0;
+  std::chrono::duration<double> stall_{0.0};
+  std::chrono::duration<double> jitter_{0.0};
   bool playing_ = false;
   int mode_ = kTriggerContinuous;
   Clock::time_point clock_start_{};
   uint64_t clock_frames_ = 0;  // frames the continuous clock has produced since clock_start_
-  uint32_t next_number_ = 1;
+  uint32_t next_number_;
   std::deque<CapturedFrame> queue_;
   // Triggered exposures not yet done, in time order, and when the sensor is free for the next.
   struct Exposure {

@@ -1,5 +1,6 @@
 #include "sim/camera/src/library.h"
 
+#include <cstring>
 #include <exception>
 
 #include "sim/camera/sim_control.h"
@@ -99,6 +100,21 @@ CameraSdkStatus RunCall(const char* function, const std::string& arguments, cons
   return status;
 }
 
+bool Unplugged(Library& library, Camera& camera) {
+  for (const CameraHandle gone : camera.UpdatePresence(Clock::now())) library.RemoveHandle(gone);
+  return camera.unplugged();
+}
+
+namespace {
+
+// Calls that let go of something still do so on an unplugged camera.
+bool Releases(const char* function) {
+  return std::strcmp(function, "CameraUnInit") == 0 ||
+         std::strcmp(function, "CameraReleaseImageBuffer") == 0;
+}
+
+}  // namespace
+
 CameraSdkStatus RunCameraCallUnlocking(const char* function, CameraHandle handle,
                                        const std::string& arguments,
                                        const UnlockedCameraBody& body) {
@@ -106,9 +122,12 @@ CameraSdkStatus RunCameraCallUnlocking(const char* function, CameraHandle handle
     const std::shared_ptr<Camera> camera = library.Find(handle);
     if (camera == nullptr) return kSimStatusInvalidHandle;
     CameraLock lock(camera->mutex);
-    // Closed between the lookup and the lock.
+    const bool unplugged = Unplugged(library, *camera);
+    // Closed between the lookup and the lock, or gone with an unplug.
     if (!camera->HasHandle(handle)) return kSimStatusInvalidHandle;
-    return body(library, *camera, lock);
+    if (!unplugged) return body(library, *camera, lock);
+    if (Releases(function)) body(library, *camera, lock);
+    return kSimStatusDeviceLost;
   });
 }
 

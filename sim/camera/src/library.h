@@ -57,6 +57,10 @@ class Library {
   std::atomic<CameraHandle> next_handle_{1};
 };
 
+// Brings a camera's presence up to now (its lock held): handles of a camera that came back
+// without them are forgotten. Answers whether the camera is unplugged.
+bool Unplugged(Library& library, Camera& camera);
+
 using CallBody = std::function<CameraSdkStatus(Library&)>;
 using CameraBody = std::function<CameraSdkStatus(Library&, Camera&)>;
 using UnlockedCameraBody = std::function<CameraSdkStatus(Library&, Camera&, CameraLock&)>;
@@ -65,7 +69,8 @@ using UnlockedCameraBody = std::function<CameraSdkStatus(Library&, Camera&, Came
 // outputs), never lets an exception out, and records the call.
 CameraSdkStatus RunCall(const char* function, const std::string& arguments, const CallBody& body);
 // The same for a call on an open camera, with the camera's lock held: an unknown handle answers
-// kSimStatusInvalidHandle.
+// kSimStatusInvalidHandle, a handle of an unplugged camera kSimStatusDeviceLost (after the
+// work, for the calls that release something, so that nothing is left behind).
 CameraSdkStatus RunCameraCall(const char* function, CameraHandle handle,
                               const std::string& arguments, const CameraBody& body);
 // The same, for bodies that release the camera's lock while they wait or work.

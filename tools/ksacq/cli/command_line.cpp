@@ -7,6 +7,7 @@
 
 #include "sim/host/runtime/info_queries.h"
 #include "tools/ksacq/cli/device_position.h"
+#include "tools/ksacq/cli/field_steps.h"
 #include "tools/ksacq/cli/open_options.h"
 #include "tools/ksacq/cli/typed_value.h"
 #include "tools/ksacq/output/frame_pattern.h"
@@ -14,7 +15,8 @@
 namespace ksacq {
 namespace {
 
-constexpr const char* kStepNames = "list, info, params, interface, start, set, get, grab, trigger";
+constexpr const char* kStepNames =
+    "list, info, params, interface, start, set, get, grab, trigger, sim, check";
 
 constexpr const char* kDescription =
     "ksacq: drive an acquisition interface from the command line.\n"
@@ -25,7 +27,8 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "\nSteps: list, info QUERY, params, interface, start, set NAME VALUE, get NAME,\n"
     "       grab -n N (-o PATTERN | --discard) [--async] [--check-sequence],\n"
-    "       trigger [--software] [--rate HZ] [--stop]   (`ksacq STEP --help` tells more)\n"
+    "       trigger [--software] [--rate HZ] [--stop], sim ACTION, check [--quick]\n"
+    "       (`ksacq STEP --help` tells more)\n"
     "\nExamples:\n"
     "  ksacq list\n"
     "  ksacq info parameters\n"
@@ -289,6 +292,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, Invocation* invocation) {
   AddOpenArguments(app, words);
   StepWords step_words;
   AddSteps(app, step_words, invocation->steps);
+  AddFieldSteps(app, invocation->steps);
   for (CLI::App* step : app.get_subcommands({})) step->group("Steps");
   app.get_formatter()->label("SUBCOMMAND", "STEP...");
   // Set last: the steps made before would inherit it.

@@ -8,13 +8,16 @@ bool NeedsCamera(const Step& step) {
   return std::visit(
       [](const auto& each) {
         using T = std::decay_t<decltype(each)>;
+        // check opens and closes the camera itself, in cycles.
         return !(std::is_same_v<T, ListStep> || std::is_same_v<T, InfoStep> ||
-                 std::is_same_v<T, InterfaceStep>);
+                 std::is_same_v<T, InterfaceStep> || std::is_same_v<T, SimStep> ||
+                 std::is_same_v<T, CheckStep>);
       },
       step);
 }
 
 bool NeedsSimulator(const Step& step) {
+  if (std::holds_alternative<SimStep>(step)) return true;
   if (const auto* grab = std::get_if<GrabStep>(&step)) return grab->check_sequence;
   if (const auto* trigger = std::get_if<TriggerStep>(&step)) {
     return !trigger->software && !trigger->stop;
@@ -33,6 +36,8 @@ const char* StepName(const Step& step) {
     const char* operator()(const GetStep&) const { return "get"; }
     const char* operator()(const GrabStep&) const { return "grab"; }
     const char* operator()(const TriggerStep&) const { return "trigger"; }
+    const char* operator()(const SimStep&) const { return "sim"; }
+    const char* operator()(const CheckStep&) const { return "check"; }
   };
   return std::visit(Namer{}, step);
 }

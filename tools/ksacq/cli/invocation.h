@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -59,8 +60,28 @@ struct TriggerStep {
   bool stop = false;  // stops the triggers started at a rate
 };
 
+// Shapes the simulated cameras' failures (simulated camera library only): unplug, replug,
+// faults (stalls, jitter, first frame number, a planned unplug), ignore (a setter that answers
+// success and does nothing), inject (a function that answers a status).
+struct SimStep {
+  std::string action;
+  std::vector<std::string> words;  // ignore: the setter; inject: the function and the status
+  int64_t camera = 0;              // position in the simulated library's list from 1; 0: all
+  int64_t for_ms = -1;             // unplug: how long; -1 until a replug
+  std::optional<int64_t> first_frame, unplug_after, unplug_at, unplug_for, stall_every, stall_ms,
+      jitter_ms;
+  std::optional<std::string> handle;  // "survives" or "dies"
+};
+// A conformance run of the interface and whatever camera library the registry names.
+struct CheckStep {
+  bool quick = false;
+  bool json = false;
+  std::string device;  // empty: the open arguments' device
+  int64_t cycles = 0;  // 0: the run's default
+};
+
 using Step = std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep,
-                          GetStep, GrabStep, TriggerStep>;
+                          GetStep, GrabStep, TriggerStep, SimStep, CheckStep>;
 
 // Whether the step works on an open camera (the first such step opens it).
 bool NeedsCamera(const Step& step);

@@ -1,6 +1,6 @@
 // The frame numbers of a stream, as read from each frame: how many frames the camera made that
 // the grabs did not get (the gaps between successive numbers), numbers that did not go forward,
-// and frames whose number could not be read.
+// and frames whose number could not be read. The numbers wrap after 2^32 - 1 without a drop.
 #pragma once
 
 #include <cstdint>

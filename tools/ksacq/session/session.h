@@ -39,6 +39,7 @@ class Session {
   bool StopTicker();
 
   const Reporter& reporter() const { return reporter_; }
+  const Invocation& invocation() const { return invocation_; }
 
  private:
   void ReportOpened();

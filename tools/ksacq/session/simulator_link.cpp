@@ -65,6 +65,11 @@ std::unique_ptr<SimulatorLink> SimulatorLink::Find(std::string* error) {
   link->handle_of_ = Look<HandleOfFn>(link->library_, "KsSimHandleOf");
   link->fire_ = Look<FireFn>(link->library_, "KsSimFireHardwareTrigger");
   link->read_frame_number_ = Look<ReadFrameNumberFn>(link->library_, "KsSimReadFrameNumber");
+  link->get_faults_ = Look<GetFaultsFn>(link->library_, "KsSimGetFaults");
+  link->set_faults_ = Look<SetFaultsFn>(link->library_, "KsSimSetFaults");
+  link->unplug_ = Look<UnplugFn>(link->library_, "KsSimUnplug");
+  link->replug_ = Look<ReplugFn>(link->library_, "KsSimReplug");
+  link->inject_ = Look<InjectFn>(link->library_, "KsSimInjectStatus");
   if (link->camera_count_ == nullptr || link->handle_of_ == nullptr || link->fire_ == nullptr) {
     *error = "the camera library " + *path +
              " is not the simulated one (it has no KsSimFireHardwareTrigger)";
@@ -98,6 +103,47 @@ bool SimulatorLink::FireHardwareTrigger(std::string* error) const {
     *error = "the simulated library refused the trigger for handle " + std::to_string(handle);
     return false;
   }
+  return true;
+}
+
+bool SimulatorLink::Missing(const void* function, const char* name, std::string* error) const {
+  if (function != nullptr) return false;
+  *error = "the simulated library " + path_ + " has no " + name + " (an older build?)";
+  return true;
+}
+
+bool SimulatorLink::GetFaults(int camera, KsSimFaults* faults, std::string* error) const {
+  if (Missing(reinterpret_cast<const void*>(get_faults_), "KsSimGetFaults", error)) return false;
+  if (get_faults_(camera, faults) == 0) return true;
+  *error = "no simulated camera " + std::to_string(camera + 1);
+  return false;
+}
+
+bool SimulatorLink::SetFaults(int camera, const KsSimFaults& faults, std::string* error) const {
+  if (Missing(reinterpret_cast<const void*>(set_faults_), "KsSimSetFaults", error)) return false;
+  if (set_faults_(camera, &faults) == 0) return true;
+  *error = "no simulated camera " + std::to_string(camera + 1);
+  return false;
+}
+
+bool SimulatorLink::Unplug(int camera, int32_t for_ms, std::string* error) const {
+  if (Missing(reinterpret_cast<const void*>(unplug_), "KsSimUnplug", error)) return false;
+  if (unplug_(camera, for_ms) == 0) return true;
+  *error = "no simulated camera " + std::to_string(camera + 1);
+  return false;
+}
+
+bool SimulatorLink::Replug(int camera, std::string* error) const {
+  if (Missing(reinterpret_cast<const void*>(replug_), "KsSimReplug", error)) return false;
+  if (replug_(camera) == 0) return true;
+  *error = "no simulated camera " + std::to_string(camera + 1);
+  return false;
+}
+
+bool SimulatorLink::InjectStatus(const std::string& function, int32_t status, bool write_outputs,
+                                 std::string* error) const {
+  if (Missing(reinterpret_cast<const void*>(inject_), "KsSimInjectStatus", error)) return false;
+  inject_(function.c_str(), status, 0, write_outputs ? 1 : 0);
   return true;
 }
 

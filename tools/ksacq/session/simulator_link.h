@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "sim/camera/sim_faults.h"
 #include "sim/host/runtime/operators.h"
 
 namespace ksacq {
@@ -31,6 +32,16 @@ class SimulatorLink {
   // no strip is readable.
   std::optional<uint32_t> ReadFrameNumber(const kshost::Image& plane) const;
 
+  // The simulated cameras' failures (see sim_control.h); each answers false with the reason
+  // in *error. Cameras by their index in the library's list.
+  int CameraCount() const { return camera_count_(); }
+  bool GetFaults(int camera, KsSimFaults* faults, std::string* error) const;
+  bool SetFaults(int camera, const KsSimFaults& faults, std::string* error) const;
+  bool Unplug(int camera, int32_t for_ms, std::string* error) const;
+  bool Replug(int camera, std::string* error) const;
+  bool InjectStatus(const std::string& function, int32_t status, bool write_outputs,
+                    std::string* error) const;
+
  private:
   using CameraCountFn = int (*)();
   using HandleOfFn = int32_t (*)(int camera_index);
@@ -38,7 +49,14 @@ class SimulatorLink {
   using ReadFrameNumberFn = int (*)(const void* pixels, int width, int height, int bytes_per_pixel,
                                     uint32_t* number);
 
+  using GetFaultsFn = int (*)(int camera_index, KsSimFaults* faults);
+  using SetFaultsFn = int (*)(int camera_index, const KsSimFaults* faults);
+  using UnplugFn = int (*)(int camera_index, int32_t for_ms);
+  using ReplugFn = int (*)(int camera_index);
+  using InjectFn = void (*)(const char* function, int32_t status, int nth, int write_outputs);
+
   SimulatorLink() = default;
+  bool Missing(const void* function, const char* name, std::string* error) const;
 
   void* library_ = nullptr;
   std::string path_;
@@ -46,6 +64,11 @@ class SimulatorLink {
   HandleOfFn handle_of_ = nullptr;
   FireFn fire_ = nullptr;
   ReadFrameNumberFn read_frame_number_ = nullptr;
+  GetFaultsFn get_faults_ = nullptr;
+  SetFaultsFn set_faults_ = nullptr;
+  UnplugFn unplug_ = nullptr;
+  ReplugFn replug_ = nullptr;
+  InjectFn inject_ = nullptr;
 };
 
 }  // namespace ksacq

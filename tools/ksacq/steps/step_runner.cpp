@@ -15,6 +15,8 @@ struct StepDispatch {
   bool operator()(const GetStep& step) const { return RunGet(step, session); }
   bool operator()(const GrabStep& step) const { return RunGrab(step, session); }
   bool operator()(const TriggerStep& step) const { return RunTrigger(step, session); }
+  bool operator()(const SimStep& step) const { return RunSim(step, session); }
+  bool operator()(const CheckStep& step) const { return RunCheck(step, session); }
 };
 
 }  // namespace

@@ -16,6 +16,9 @@ bool RunSet(const SetStep& step, Session& session);
 bool RunGet(const GetStep& step, Session& session);
 bool RunGrab(const GrabStep& step, Session& session);
 bool RunTrigger(const TriggerStep& step, Session& session);
+bool RunSim(const SimStep& step, Session& session);
+// Fails (false) when a check failed, after printing every check's line.
+bool RunCheck(const CheckStep& step, Session& session);
 
 // Runs the steps in order, stopping at the first failure, and closes the camera at the end.
 // Answers the exit status: 0, or 1 when a step or the close failed.

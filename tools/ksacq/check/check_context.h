@@ -1,0 +1,101 @@
+// What every check of `ksacq check` works with: the registered interface, the open arguments
+// that name the camera, the run's options, and the helpers they share. Checks use the host's
+// operations only, so that they run alike on the simulated camera library and on a real one.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/host/runtime/operators.h"
+
+namespace ksacq::check {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Outcome { kPass, kFail, kSkip };
+
+struct CheckResult {
+  Outcome outcome = Outcome::kPass;
+  std::string detail;  // what was observed; the reason of a skip
+};
+
+inline CheckResult Pass(std::string detail) { return {Outcome::kPass, std::move(detail)}; }
+inline CheckResult Fail(std::string detail) { return {Outcome::kFail, std::move(detail)}; }
+inline CheckResult Skip(std::string detail) { return {Outcome::kSkip, std::move(detail)}; }
+
+struct CheckOptions {
+  bool quick = false;
+  int64_t cycles = 0;  // open/close, start/stop and pause/play cycles; 0: 3 quick, else 10
+};
+
+// The grab timeout every check's camera runs with, so that no grab waits longer.
+inline constexpr int64_t kCheckGrabTimeoutMs = 1000;
+
+class CheckContext {
+ public:
+  CheckContext(kshost::Interface& iface, kshost::OpenArguments base, CheckOptions options);
+
+  kshost::Interface& iface() { return iface_; }
+  const CheckOptions& options() const { return options_; }
+  int64_t cycles() const;
+  // The device text the checks open: the camera's device name once the camera list named it.
+  const std::string& device() const { return device_; }
+  void set_device(std::string device) { device_ = std::move(device); }
+
+  // The open arguments of the run with the device and, unless given, gray 8 bits.
+  kshost::OpenArguments Arguments() const;
+  // Opens with `arguments` and sets the grab timeout; on failure *problem says what failed.
+  std::unique_ptr<kshost::Instance> Open(const kshost::OpenArguments& arguments,
+                                         std::string* problem);
+  std::unique_ptr<kshost::Instance> Open(std::string* problem) { return Open(Arguments(), problem); }
+
+  // What the full sensor is, from the first open (0 until then).
+  int32_t full_width = 0;
+  int32_t full_height = 0;
+
+ private:
+  kshost::Interface& iface_;
+  kshost::OpenArguments base_;
+  CheckOptions options_;
+  std::string device_;
+};
+
+// ---- Shared helpers ----
+
+double Milliseconds(Clock::duration duration);
+// "status N (text)" of a failed result.
+std::string StatusText(const kshost::Result& result);
+// Host memory the interface holds, in bytes.
+int64_t HostBytesOutstanding();
+
+// One synchronous grab; the images in *images; *ms its duration.
+kshost::Result TimedGrab(kshost::Instance& camera, std::vector<kshost::Image>* images, double* ms);
+// The first plane of the last grab as 8-bit levels (16-bit samples scaled by their bits).
+struct Plane {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> levels;
+  double Mean() const;
+};
+std::optional<Plane> FirstPlane(const std::vector<kshost::Image>& images);
+// Mean absolute difference of two planes of one size, in levels.
+double MeanDifference(const Plane& a, const Plane& b);
+Plane MirroredHorizontally(const Plane& plane);
+Plane RotatedClockwise(const Plane& plane);
+Plane RotatedCounterClockwise(const Plane& plane);
+
+// A parameter read as one value; nothing when refused.
+std::optional<kshost::Value> ReadParam(kshost::Instance& camera, const std::string& name);
+// Sets and answers "" or the failure's text.
+std::string WriteParam(kshost::Instance& camera, const std::string& name,
+                       const kshost::Value& value);
+
+// Median and given quantile (0..1) of some samples; 0 for none.
+double Quantile(std::vector<double> samples, double q);
+std::string Fixed(double value, int decimals);
+
+}  // namespace ksacq::check

@@ -1,0 +1,64 @@
+// The asynchronous stream at the camera's own rate: frames per second, timeouts, the intervals
+// between frames and the drops and stalls they show.
+#include <cmath>
+
+#include "tools/ksacq/check/checks.h"
+
+namespace ksacq::check {
+namespace {
+
+// An interval this much above the median is a stall: the camera sent nothing for that long.
+constexpr double kStallMs = 200.0;
+// An interval above 1.5 medians stands for frames that did not arrive.
+constexpr double kDropFactor = 1.5;
+
+}  // namespace
+
+CheckResult CheckStream(CheckContext& context) {
+  const auto duration = std::chrono::milliseconds(context.options().quick ? 1000 : 3000);
+  std::string problem;
+  std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+  if (!camera) return Fail(problem);
+  if (const auto r = camera->GrabStart(-1.0); !r.ok()) return Fail("start " + StatusText(r));
+  // The first frame may wait for the stream to start; the intervals count from it.
+  if (const auto r = camera->GrabAsync(-1.0); !r.ok()) return Fail("first frame " + StatusText(r));
+  std::vector<double> intervals;
+  int64_t frames = 1;
+  int64_t timeouts = 0;
+  const auto start = Clock::now();
+  auto last = start;
+  while (Clock::now() - start < duration) {
+    const kshost::Result result = camera->GrabAsync(-1.0);
+    const auto now = Clock::now();
+    if (!result.ok()) {
+      if (result.status != H_ERR_FGTIMEOUT) return Fail("grab " + StatusText(result));
+      ++timeouts;
+      continue;
+    }
+    ++frames;
+    intervals.push_back(Milliseconds(now - last));
+    last = now;
+  }
+  const double seconds = Milliseconds(Clock::now() - start) / 1000.0;
+  const double median = Quantile(intervals, 0.5);
+  const double longest = intervals.empty() ? 0.0 : Quantile(intervals, 1.0);
+  int64_t dropped = 0;
+  int64_t stalls = 0;
+  for (const double interval : intervals) {
+    if (median > 0.0 && interval > kDropFactor * median) {
+      dropped += std::max<int64_t>(std::llround(interval / median) - 1, 1);
+    }
+    if (interval > median + kStallMs) ++stalls;
+  }
+  const std::string seen =
+      std::to_string(frames) + " frames, " + Fixed(static_cast<double>(frames - 1) / seconds, 1) +
+      " frames/s, " + std::to_string(timeouts) + " timeouts, interval min " +
+      Fixed(Quantile(intervals, 0.0), 2) + " median " + Fixed(median, 2) + " p99 " +
+      Fixed(Quantile(intervals, 0.99), 2) + " max " + Fixed(longest, 2) + " ms, " +
+      std::to_string(dropped) + " dropped by the intervals";
+  if (timeouts > 0) return Fail(seen);
+  if (stalls > 0) return Fail(seen + ", " + std::to_string(stalls) + " stalls");
+  return Pass(seen);
+}
+
+}  // namespace ksacq::check
