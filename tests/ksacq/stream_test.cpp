@@ -187,6 +187,9 @@ TEST(FrameSequenceTest, CountsGapsRepeatsAndUnreadableNumbers) {
       {"gaps", {1, 3, 4, 10}, 1 + 5, 0, 0},
       {"repeat and back", {4, 4, 2, 5}, 2, 2, 0},
       {"unreadable in between", {1, std::nullopt, 3}, 1, 0, 1},
+      {"across the 32-bit wrap", {4294967294u, 4294967295u, 0, 1}, 0, 0, 0},
+      {"a gap across the wrap", {4294967295u, 2}, 2, 0, 0},
+      {"back across the wrap", {1, 4294967295u}, 0, 1, 0},
       {"none readable", {std::nullopt, std::nullopt}, 0, 0, 2},
   };
   for (const Case& each : cases) {

@@ -103,10 +103,9 @@ void KsSimSetDeviceRecords(const CameraDeviceInfo* records, int count) {
 namespace {
 
 KsSimFaults ToControl(const FaultModel& f) {
-  return KsSimFaults{f.first_frame_number, f.unplug_after_frames, f.unplug_at_ms,
-                     f.unplug_for_ms,      f.handle_survives ? 1 : 0,
-                     f.stall_every_frames, f.stall_ms,
-                     f.jitter_ms};
+  return KsSimFaults{
+      f.first_frame_number,      f.unplug_after_frames, f.unplug_at_ms, f.unplug_for_ms,
+      f.handle_survives ? 1 : 0, f.stall_every_frames,  f.stall_ms,     f.jitter_ms};
 }
 
 FaultModel FromControl(const KsSimFaults& c) {

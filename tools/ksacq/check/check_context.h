@@ -23,9 +23,15 @@ struct CheckResult {
   std::string detail;  // what was observed; the reason of a skip
 };
 
-inline CheckResult Pass(std::string detail) { return {Outcome::kPass, std::move(detail)}; }
-inline CheckResult Fail(std::string detail) { return {Outcome::kFail, std::move(detail)}; }
-inline CheckResult Skip(std::string detail) { return {Outcome::kSkip, std::move(detail)}; }
+inline CheckResult Pass(std::string detail) {
+  return {Outcome::kPass, std::move(detail)};
+}
+inline CheckResult Fail(std::string detail) {
+  return {Outcome::kFail, std::move(detail)};
+}
+inline CheckResult Skip(std::string detail) {
+  return {Outcome::kSkip, std::move(detail)};
+}
 
 struct CheckOptions {
   bool quick = false;
@@ -51,7 +57,9 @@ class CheckContext {
   // Opens with `arguments` and sets the grab timeout; on failure *problem says what failed.
   std::unique_ptr<kshost::Instance> Open(const kshost::OpenArguments& arguments,
                                          std::string* problem);
-  std::unique_ptr<kshost::Instance> Open(std::string* problem) { return Open(Arguments(), problem); }
+  std::unique_ptr<kshost::Instance> Open(std::string* problem) {
+    return Open(Arguments(), problem);
+  }
 
   // What the full sensor is, from the first open (0 until then).
   int32_t full_width = 0;

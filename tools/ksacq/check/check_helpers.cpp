@@ -59,8 +59,7 @@ int64_t HostBytesOutstanding() {
   return kshost::GetMemoryStats().bytes_outstanding;
 }
 
-kshost::Result TimedGrab(kshost::Instance& camera, std::vector<kshost::Image>* images,
-                         double* ms) {
+kshost::Result TimedGrab(kshost::Instance& camera, std::vector<kshost::Image>* images, double* ms) {
   const auto start = Clock::now();
   const kshost::Result result = camera.Grab(images);
   *ms = Milliseconds(Clock::now() - start);

@@ -31,8 +31,8 @@ CheckResult GrabAsAsked(CheckContext& context, const Asked& asked, bool* refused
   const kshost::Result opened = kshost::Open(context.iface(), arguments, &camera);
   if (!opened.ok()) {
     if (refused != nullptr) *refused = opened.status == H_ERR_FGPARV;
-    return Fail("open " + asked.color_space + " " + std::to_string(asked.bits) + " bits: " +
-                StatusText(opened));
+    return Fail("open " + asked.color_space + " " + std::to_string(asked.bits) +
+                " bits: " + StatusText(opened));
   }
   if (context.full_width == 0) {
     context.full_width = camera->record().width_max;
@@ -58,13 +58,14 @@ CheckResult GrabAsAsked(CheckContext& context, const Asked& asked, bool* refused
       return Fail(what + ", asked for " + Size(width, height));
     }
     if (image.kind != kind) {
-      return Fail(what + ", " + (image.kind == UINT2_IMAGE ? "16" : "8") +
-                  "-bit samples for " + std::to_string(asked.bits) + " bits asked");
+      return Fail(what + ", " + (image.kind == UINT2_IMAGE ? "16" : "8") + "-bit samples for " +
+                  std::to_string(asked.bits) + " bits asked");
     }
   }
-  return Pass(what + (kind == UINT2_IMAGE
-                          ? ", 16-bit samples for " + std::to_string(asked.bits) + " bits asked"
-                          : "") +
+  return Pass(what +
+              (kind == UINT2_IMAGE
+                   ? ", 16-bit samples for " + std::to_string(asked.bits) + " bits asked"
+                   : "") +
               ", " + Fixed(ms, 1) + " ms");
 }
 

@@ -14,7 +14,8 @@ CheckResult CheckOpenClose(CheckContext& context) {
     std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
     if (!camera) return Fail("cycle " + std::to_string(cycle) + ": " + problem);
     const kshost::Result closed = camera->Close();
-    if (!closed.ok()) return Fail("cycle " + std::to_string(cycle) + ": close " + StatusText(closed));
+    if (!closed.ok())
+      return Fail("cycle " + std::to_string(cycle) + ": close " + StatusText(closed));
     slowest_ms = std::max(slowest_ms, Milliseconds(Clock::now() - start));
     const int64_t left = HostBytesOutstanding() - before;
     if (left != 0) {
@@ -22,8 +23,10 @@ CheckResult CheckOpenClose(CheckContext& context) {
                   " host bytes outstanding after the close");
     }
   }
-  return Pass(std::to_string(context.cycles()) + " cycles, 0 host bytes outstanding after each, "
-              "slowest " + Fixed(slowest_ms, 1) + " ms");
+  return Pass(std::to_string(context.cycles()) +
+              " cycles, 0 host bytes outstanding after each, "
+              "slowest " +
+              Fixed(slowest_ms, 1) + " ms");
 }
 
 }  // namespace ksacq::check

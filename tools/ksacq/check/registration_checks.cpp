@@ -10,17 +10,16 @@ namespace ksacq::check {
 CheckResult CheckRegisters(CheckContext& context) {
   // Loading the interface answered FGInit's 2 already; the record says what it registered.
   const FGClass& record = context.iface().record();
-  const bool slots[] = {record.OpenRequest != nullptr, record.Open != nullptr,
-                        record.Close != nullptr,       record.Grab != nullptr,
-                        record.GrabStartAsync != nullptr, record.GrabAsync != nullptr,
-                        record.Info != nullptr,        record.SetParam != nullptr,
-                        record.GetParam != nullptr};
+  const bool slots[] = {
+      record.OpenRequest != nullptr, record.Open != nullptr,           record.Close != nullptr,
+      record.Grab != nullptr,        record.GrabStartAsync != nullptr, record.GrabAsync != nullptr,
+      record.Info != nullptr,        record.SetParam != nullptr,       record.GetParam != nullptr};
   int present = 0;
   for (const bool slot : slots) present += slot ? 1 : 0;
-  const std::string seen = "FGInit 2, version " + std::to_string(record.interface_version) +
-                           ", " + std::to_string(present) + " of " +
-                           std::to_string(std::size(slots)) + " slots used by the host, " +
-                           std::to_string(record.instances_max) + " instances";
+  const std::string seen = "FGInit 2, version " + std::to_string(record.interface_version) + ", " +
+                           std::to_string(present) + " of " + std::to_string(std::size(slots)) +
+                           " slots used by the host, " + std::to_string(record.instances_max) +
+                           " instances";
   if (present != static_cast<int>(std::size(slots)) || record.interface_version <= 0 ||
       record.instances_max < 1 || !record.available) {
     return Fail(seen + (record.available ? "" : ", not available"));
@@ -36,8 +35,8 @@ CheckResult CheckCameraList(CheckContext& context) {
   if (answer.values.empty()) return Fail("no camera listed: \"" + answer.text + "\"");
   std::vector<std::string> names;
   for (const kshost::Value& value : answer.values) names.push_back(kshost::ValueText(value));
-  const std::string count = std::to_string(names.size()) + " camera" +
-                            (names.size() == 1 ? "" : "s");
+  const std::string count =
+      std::to_string(names.size()) + " camera" + (names.size() == 1 ? "" : "s");
   if (context.device() == "default" || context.device().empty()) {
     context.set_device(names.front());
     return Pass(count + "; checking the first, " + names.front());

@@ -28,8 +28,8 @@ Frame GrabAfter(kshost::Instance& camera, const std::string& name, const kshost:
   std::vector<kshost::Image> images;
   const kshost::Result result = camera.Grab(&images);
   if (!result.ok()) {
-    frame.problem = "grab after " + name + " " + kshost::ValueText(value) + ": " +
-                    StatusText(result);
+    frame.problem =
+        "grab after " + name + " " + kshost::ValueText(value) + ": " + StatusText(result);
     return frame;
   }
   frame.plane = FirstPlane(images);
@@ -99,8 +99,8 @@ CheckResult CheckMirrorEffect(CheckContext& context) {
                       const double unchanged = MeanDifference(before, after);
                       const double mirrored = MeanDifference(MirroredHorizontally(before), after);
                       const std::string seen = "difference " + Fixed(mirrored, 2) +
-                                               " to the mirrored frame, " +
-                                               Fixed(unchanged, 2) + " to the frame before";
+                                               " to the mirrored frame, " + Fixed(unchanged, 2) +
+                                               " to the frame before";
                       if (unchanged < kAlike && mirrored < kAlike) {
                         return Skip(seen + ": the scene looks the same mirrored");
                       }
@@ -113,10 +113,9 @@ CheckResult CheckRotateEffect(CheckContext& context) {
   return Transforms(
       context, "rotate", std::string("disable"), std::string("90"),
       [](const Plane& before, const Plane& after) {
-        const std::string sizes = std::to_string(before.width) + " x " +
-                                  std::to_string(before.height) + " became " +
-                                  std::to_string(after.width) + " x " +
-                                  std::to_string(after.height);
+        const std::string sizes =
+            std::to_string(before.width) + " x " + std::to_string(before.height) + " became " +
+            std::to_string(after.width) + " x " + std::to_string(after.height);
         if (after.width != before.height || after.height != before.width) {
           return Fail(sizes + ": the image was not turned");
         }

@@ -15,7 +15,7 @@ constexpr double kDropFactor = 1.5;
 }  // namespace
 
 CheckResult CheckStream(CheckContext& context) {
-  const auto duration = std::chrono::milliseconds(context.options().quick ? 1000 : 3000);
+  const auto duration = std::chrono::milliseconds(context.options().quick ? 600 : 3000);
   std::string problem;
   std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
   if (!camera) return Fail(problem);

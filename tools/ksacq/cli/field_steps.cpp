@@ -45,14 +45,17 @@ void AddSim(CLI::App& app, std::vector<Step>& steps) {
       ->required()
       ->check(CLI::IsMember({"unplug", "replug", "faults", "ignore", "inject"}));
   sim->add_option("WORDS", w->words, "ignore: the setter; inject: the function and the status");
-  sim->add_option("--camera", w->camera, "the camera's position in the simulated list, from 1 "
-                                          "(default: every camera)")
+  sim->add_option("--camera", w->camera,
+                  "the camera's position in the simulated list, from 1 "
+                  "(default: every camera)")
       ->check(CLI::PositiveNumber);
-  sim->add_option("--for", w->for_ms, "unplug: milliseconds until it is back (default: until "
-                                      "`sim replug`)")
+  sim->add_option("--for", w->for_ms,
+                  "unplug: milliseconds until it is back (default: until "
+                  "`sim replug`)")
       ->check(CLI::NonNegativeNumber);
-  sim->add_option("--first-frame", w->first_frame, "number of the first frame after an open "
-                                                   "(e.g. 4294967290 crosses the 32-bit wrap)")
+  sim->add_option("--first-frame", w->first_frame,
+                  "number of the first frame after an open "
+                  "(e.g. 4294967290 crosses the 32-bit wrap)")
       ->check(CLI::Range(int64_t{0}, int64_t{4294967295}));
   sim->add_option("--unplug-after", w->unplug_after, "unplug once after N frames (0: never)")
       ->check(CLI::NonNegativeNumber);
@@ -112,10 +115,13 @@ void AddCheck(CLI::App& app, std::vector<Step>& steps) {
       "nothing failed. docs/check.md explains each check.");
   check->add_flag("--quick", w->quick, "fewer cycles and a shorter stream (for CI)");
   check->add_flag("--json", w->json, "one JSON object per check and one for the summary");
-  check->add_option("--device", w->device, "the camera to check (default: the open arguments' "
-                                           "device, else the first listed)");
-  check->add_option("--cycles", w->cycles, "open/close, start/stop and pause/play cycles "
-                                           "(default 10, 3 with --quick)")
+  check->add_option("--device", w->device,
+                    "the camera to check (default: the open arguments' "
+                    "device, else the first listed)");
+  check
+      ->add_option("--cycles", w->cycles,
+                   "open/close, start/stop and pause/play cycles "
+                   "(default 10, 3 with --quick)")
       ->check(CLI::PositiveNumber);
   check->footer(
       "\nExamples:\n  ksacq check\n  ksacq check --quick --json\n  ksacq check --device "

@@ -27,9 +27,9 @@ std::string FaultsText(const KsSimFaults& f) {
   return "first frame " + std::to_string(f.first_frame_number) + ", unplug after " +
          std::to_string(f.unplug_after_frames) + " frames / at " + std::to_string(f.unplug_at_ms) +
          " ms for " + std::to_string(f.unplug_for_ms) + " ms, handle " +
-         (f.handle_survives != 0 ? "survives" : "dies") + ", stall " +
-         std::to_string(f.stall_ms) + " ms every " + std::to_string(f.stall_every_frames) +
-         " frames, jitter " + std::to_string(f.jitter_ms) + " ms";
+         (f.handle_survives != 0 ? "survives" : "dies") + ", stall " + std::to_string(f.stall_ms) +
+         " ms every " + std::to_string(f.stall_every_frames) + " frames, jitter " +
+         std::to_string(f.jitter_ms) + " ms";
 }
 
 }  // namespace
@@ -46,14 +46,15 @@ bool RunSim(const SimStep& step, Session& session) {
   };
   if (step.action == "ignore" || step.action == "inject") {
     const std::string& function = step.words.at(0);
-    const int32_t status = step.action == "ignore" ? 0 : static_cast<int32_t>(std::stol(step.words.at(1)));
+    const int32_t status =
+        step.action == "ignore" ? 0 : static_cast<int32_t>(std::stol(step.words.at(1)));
     // An ignored setter answers success without doing its work.
     if (!link->InjectStatus(function, status, false, &error)) return failed();
-    reporter.Text("sim: " + function + (step.action == "ignore"
-                                            ? " answers 0 and does nothing"
-                                            : " answers " + std::to_string(status)));
-    reporter.Json({{"step", "sim"}, {"action", step.action}, {"function", function},
-                   {"answer", status}});
+    reporter.Text("sim: " + function +
+                  (step.action == "ignore" ? " answers 0 and does nothing"
+                                           : " answers " + std::to_string(status)));
+    reporter.Json(
+        {{"step", "sim"}, {"action", step.action}, {"function", function}, {"answer", status}});
     return true;
   }
   const int count = link->CameraCount();
@@ -80,8 +81,8 @@ bool RunSim(const SimStep& step, Session& session) {
       done = FaultsText(faults);
     }
     reporter.Text("sim: camera " + std::to_string(camera + 1) + " " + done);
-    reporter.Json({{"step", "sim"}, {"action", step.action}, {"camera", camera + 1},
-                   {"state", done}});
+    reporter.Json(
+        {{"step", "sim"}, {"action", step.action}, {"camera", camera + 1}, {"state", done}});
   }
   return true;
 }
