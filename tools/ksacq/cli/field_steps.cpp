@@ -1,5 +1,6 @@
 #include "tools/ksacq/cli/field_steps.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -84,8 +85,14 @@ void AddSim(CLI::App& app, std::vector<Step>& steps) {
                                  : needed == 1 ? "needs the setter's name, e.g. CameraSetMirror"
                                                : "needs FUNCTION STATUS, e.g. CameraPlay -27");
     }
-    if (needed == 2 && !TypedValue(w->words[1], ValueType::kInteger)) {
-      throw CLI::ValidationError("sim inject", "\"" + w->words[1] + "\" is no status number");
+    if (needed == 2) {
+      const auto status = TypedValue(w->words[1], ValueType::kInteger);
+      if (!status || std::get<int64_t>(*status) < INT32_MIN ||
+          std::get<int64_t>(*status) > INT32_MAX) {
+        throw CLI::ValidationError("sim inject",
+                                   "\"" + w->words[1] + "\" is no 32-bit status number");
+      }
+      w->words[1] = std::to_string(std::get<int64_t>(*status));
     }
     SimStep step;
     step.action = w->action;

@@ -47,7 +47,7 @@ bool RunSim(const SimStep& step, Session& session) {
   if (step.action == "ignore" || step.action == "inject") {
     const std::string& function = step.words.at(0);
     const int32_t status =
-        step.action == "ignore" ? 0 : static_cast<int32_t>(std::stol(step.words.at(1)));
+        step.action == "ignore" ? 0 : static_cast<int32_t>(std::stoll(step.words.at(1)));
     // An ignored setter answers success without doing its work.
     if (!link->InjectStatus(function, status, false, &error)) return failed();
     reporter.Text("sim: " + function +
