@@ -84,7 +84,8 @@ void PrintTo(const Scenario& scenario, std::ostream* out) {
 
 class ScenarioTest : public CheckTest, public testing::WithParamInterface<Scenario> {};
 
-// Each failure of the field breaks the check that is there to find it; every other check passes.
+// Each failure of the field breaks the check that is there to find it; every other check passes
+// (the healthy camera passes all: PrintsOneLinePerCheckAndASummary).
 TEST_P(ScenarioTest, FailsTheCheckItBreaks) {
   const Scenario& scenario = GetParam();
   UseCameras(scenario.cameras);
@@ -102,8 +103,7 @@ TEST_P(ScenarioTest, FailsTheCheckItBreaks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Field, ScenarioTest,
-    testing::Values(Scenario{"Healthy", kFieldCamera, {}, {}},
-                    Scenario{"StallOf500MsEvery10Frames", kStallingCamera, {}, {"stream"}},
+    testing::Values(Scenario{"StallOf500MsEvery10Frames", kStallingCamera, {}, {"stream"}},
                     Scenario{"MirrorSetterDoesNothing",
                              kFieldCamera,
                              {"sim", "ignore", "CameraSetMirror"},
