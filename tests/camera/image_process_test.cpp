@@ -247,6 +247,90 @@ TEST_F(ImageProcessTest, MonochromeOnAColourCameraReplicatesGrayIntoBgr) {
   EXPECT_EQ(pixel[2], gray);
 }
 
+// A gray picture delivered as BGR24 (a monochrome camera, or monochrome on a colour one) is its
+// 8-bit gray picture with every value three times, stored bottom row first: under every setting
+// that moves or changes pixels, on sizes that end in fewer pixels than a vector step, for 8- and
+// 12-bit sensors.
+TEST_F(ImageProcessTest, Bgr24OfAGrayPictureIsItsGray8ThreeTimes) {
+  struct Camera {
+    const char* what;
+    const char* json;
+    bool monochrome;  // switched on: a colour camera
+  };
+  const Camera cameras[] = {
+      {"8-bit chart", R"([{"color": false, "sensor_bits": 8, "width": 1283, "height": 61}])",
+       false},
+      {"8-bit ramp, odd", R"([{"color": false, "sensor_bits": 8, "scene": "ramp", "width": 37,
+                              "height": 5, "presets": [{"description": "all"}]}])",
+       false},
+      {"12-bit chart", R"([{"color": false, "sensor_bits": 12, "width": 301, "height": 77}])",
+       false},
+      {"colour, monochrome", R"([{"color": true, "width": 333, "height": 49}])", true},
+  };
+  struct Setting {
+    const char* what;
+    std::function<void(CameraHandle)> set;
+  };
+  const Setting settings[] = {
+      {"defaults", [](CameraHandle) {}},
+      {"horizontal mirror", [](CameraHandle h) { CameraSetMirror(h, 0, 1); }},
+      {"vertical mirror", [](CameraHandle h) { CameraSetMirror(h, 1, 1); }},
+      {"180", [](CameraHandle h) { CameraSetRotate(h, 2); }},
+      {"180 and horizontal mirror",
+       [](CameraHandle h) {
+         CameraSetRotate(h, 2);
+         CameraSetMirror(h, 0, 1);
+       }},
+      {"90", [](CameraHandle h) { CameraSetRotate(h, 1); }},
+      {"270 and vertical mirror",
+       [](CameraHandle h) {
+         CameraSetRotate(h, 3);
+         CameraSetMirror(h, 1, 1);
+       }},
+      {"negative", [](CameraHandle h) { CameraSetInverse(h, 1); }},
+      {"gains and exposure",
+       [](CameraHandle h) {
+         CameraSetGain(h, 150, 80, 40);
+         CameraSetExposureTime(h, 150000);
+       }},
+  };
+  for (const Camera& camera : cameras) {
+    for (const Setting& setting : settings) {
+      SCOPED_TRACE(std::string(camera.what) + ", " + setting.what);
+      ASSERT_EQ(KsSimConfigure(camera.json), 0);
+      const CameraHandle handle = OpenPlaying(0);
+      ASSERT_EQ(CameraSetMonochrome(handle, camera.monochrome ? 1 : 0), 0);
+      setting.set(handle);
+      Grab grab(handle, 1000);
+      ASSERT_EQ(grab.status, 0);
+      auto process = [&](uint32_t format, size_t bytes_per_pixel) {
+        EXPECT_EQ(CameraSetIspOutFormat(handle, format), 0);
+        CameraFrameHeader header = grab.header;
+        std::vector<uint8_t> out(
+            static_cast<size_t>(header.width) * header.height * bytes_per_pixel, kGuard);
+        EXPECT_EQ(CameraImageProcess(handle, grab.raw, out.data(), &header), 0);
+        return std::pair{out, header};
+      };
+      const auto [gray, gray_header] = process(kOutputGray8, 1);
+      const auto [bgr, bgr_header] = process(kOutputBgr24, 3);
+      const int32_t w = gray_header.width;
+      const int32_t h = gray_header.height;
+      ASSERT_EQ(bgr_header.width, w);
+      ASSERT_EQ(bgr_header.height, h);
+      for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* stored = &bgr[static_cast<size_t>(h - 1 - y) * w * 3];
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t value = gray[static_cast<size_t>(y) * w + x];
+          for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(stored[x * 3 + c], value) << x << "," << y;
+          }
+        }
+      }
+      CameraUnInit(handle);
+    }
+  }
+}
+
 TEST_F(ImageProcessTest, NegativeInvertsEveryValue) {
   const CameraHandle handle = OpenPlaying(kMonoCamera);
   ASSERT_EQ(CameraSetInverse(handle, 1), 0);

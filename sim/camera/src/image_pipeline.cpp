@@ -149,6 +149,24 @@ __attribute__((target("sse4.1"))) int32_t WidenTo16Sse41(const uint8_t* raw, int
   return i;
 }
 
+// 8-bit gray into BGR24, each sample three times: 16 samples, 48 output bytes, per step.
+__attribute__((target("ssse3"))) int32_t GrayToBgrSsse3(const uint8_t* gray, int32_t samples,
+                                                        uint8_t* out) {
+  const __m128i spread[3] = {
+      _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+      _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+      _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+  int32_t i = 0;
+  for (; i + 16 <= samples; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + i));
+    for (int q = 0; q < 3; ++q) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i + 16 * q),
+                       _mm_shuffle_epi8(v, spread[q]));
+    }
+  }
+  return i;
+}
+
 bool HasSse41() {
   static const bool has = __builtin_cpu_supports("sse4.1");
   return has;
@@ -182,6 +200,14 @@ int32_t BayerCellsToGray(const uint8_t* top, const uint8_t* bottom, int32_t cell
   (void)cells;
   (void)out;
   return 0;
+}
+
+void GrayToBgr(const uint8_t* gray, int32_t samples, uint8_t* out) {
+  int32_t i = 0;
+#if defined(__x86_64__)
+  if (HasSsse3()) i = GrayToBgrSsse3(gray, samples, out);
+#endif
+  for (; i < samples; ++i) std::memset(out + 3 * static_cast<size_t>(i), gray[i], 3);
 }
 
 int32_t WidenTo16(const uint8_t* raw, int32_t samples, int32_t bits, uint8_t* out) {
@@ -403,8 +429,52 @@ void Process(const Samples& at, const RawLayout& layout, const ProcessSettings& 
 
 template <typename Samples>
 void ProcessSamples(const Samples& at, const RawLayout& layout, const ProcessSettings& s,
+                    uint8_t* out);
+
+// A gray picture as BGR24 (a monochrome camera, or monochrome on a colour one): each pixel is
+// its 8-bit gray value three times, so the 8-bit gray picture, with its fast paths, is made
+// first and then widened, rows bottom first.
+template <typename Samples>
+void GrayPictureAsBgr(const Samples& at, const RawLayout& layout, const ProcessSettings& s,
+                      uint8_t* out) {
+  int32_t w = 0;
+  int32_t h = 0;
+  OutputSize(layout, s, w, h);
+  const size_t row_bytes = static_cast<size_t>(w) * 3;
+  if constexpr (std::is_same_v<Samples, Samples8>) {
+    // 8-bit samples that are their own gray values, upright: each raw row straight into its
+    // output row.
+    const bool half_turn = s.rotation == 2;
+    if (!layout.bayer && layout.bits == 8 && !s.negative && (s.rotation == 0 || half_turn) &&
+        s.mirror_horizontal == half_turn) {
+      const bool mirror_v = s.mirror_vertical != half_turn;
+      for (int32_t y = 0; y < h; ++y) {
+        const int32_t picture_row = mirror_v ? h - 1 - y : y;
+        GrayToBgr(at.raw + static_cast<size_t>(y) * w, w,
+                  out + static_cast<size_t>(h - 1 - picture_row) * row_bytes);
+      }
+      return;
+    }
+  }
+  ProcessSettings gray = s;
+  gray.output_format = kOutputGray8;
+  thread_local std::vector<uint8_t> picture;
+  picture.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  ProcessSamples(at, layout, gray, picture.data());
+  for (int32_t y = 0; y < h; ++y) {
+    GrayToBgr(picture.data() + static_cast<size_t>(y) * w, w,
+              out + static_cast<size_t>(h - 1 - y) * row_bytes);
+  }
+}
+
+template <typename Samples>
+void ProcessSamples(const Samples& at, const RawLayout& layout, const ProcessSettings& s,
                     uint8_t* out) {
   const bool gray = s.output_format != kOutputBgr24 || s.monochrome;
+  if (s.output_format == kOutputBgr24 && (gray || !layout.bayer)) {
+    GrayPictureAsBgr(at, layout, s, out);
+    return;
+  }
   const Tables t = MakeTables(layout, s, gray);
   auto luma = [&](uint32_t r, uint32_t g, uint32_t b) {
     return (t.weight_r[r] + t.weight_g[g] + t.weight_b[b] + 128) >> 8;
@@ -430,14 +500,6 @@ void ProcessSamples(const Samples& at, const RawLayout& layout, const ProcessSet
     Process<1>(
         at, layout, s, [&](uint32_t r, uint32_t g, uint32_t b) { return pixel(luma(r, g, b)); },
         pixel, out, direct);
-  } else if (gray || !layout.bayer) {
-    auto pixel = [&](uint32_t v) {
-      const uint8_t g8 = t.gray8[v];
-      return Pixel<3>{g8, g8, g8};
-    };
-    Process<3>(
-        at, layout, s, [&](uint32_t r, uint32_t g, uint32_t b) { return pixel(luma(r, g, b)); },
-        pixel, out);
   } else {
     const uint8_t* red = t.colour[0].data();
     const uint8_t* green = t.colour[1].data();
