@@ -11,8 +11,9 @@ KS_ALL_PACKAGES=(clang)
 # The Windows lane: the cross compiler (posix thread model), Wine to run what it builds, zlib for
 # the target, and dpkg-dev to unpack Debian's libpng sources, which the lane builds for the target.
 KS_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev dpkg-dev)
-# Only the benchmarks compare against these.
-KS_BENCH_PACKAGES=(libyuv-dev libopencv-core-dev)
+# Only the benchmarks compare against these: libraries they link, and programs they run
+# (GStreamer's test source for the simulated camera's frames, ffmpeg for ksacq's PNG files).
+KS_BENCH_PACKAGES=(libyuv-dev libopencv-core-dev gstreamer1.0-tools gstreamer1.0-plugins-base ffmpeg)
 # The fuzz targets: clang and its libFuzzer and sanitizer runtimes.
 KS_FUZZ_PACKAGES=(clang libclang-rt-dev)
 
