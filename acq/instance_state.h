@@ -34,6 +34,10 @@ struct InstanceState {
   char output1_mode[kModeTextSize];
   uint32_t pwm_period[2];
   uint32_t pwm_duty[2];
+  // The grab gate (acq/grab_gate.h), under its lock: grabs inside the instance, and whether a
+  // close waits for them.
+  int32_t grabs_inside;
+  bool grab_gate_shut;
 };
 
 // The instance table and the count of open instances.

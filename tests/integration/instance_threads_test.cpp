@@ -92,9 +92,11 @@ class InstanceThreadsTest : public ThreadsTest {
       return false;
     }
     const bool asynchronous = closes_during_grabs_.load() % 2 == 1;
-    if (asynchronous) {
-      record().GrabStartAsync(proc_id(), &instance->live, -1.0);
-    }
+    // Software trigger for the synchronous grabs, as in OpenGrabClose; the asynchronous ones
+    // take the continuous stream.
+    const Herror prepared = asynchronous ? record().GrabStartAsync(proc_id(), &instance->live, -1.0)
+                                         : SetTriggerMode(instance, kSoftwareTrigger);
+    if (prepared != H_MSG_OK) faults_.Add("KS-G0 start answered " + std::to_string(prepared));
     std::atomic<int> frames{0};
     std::atomic<Herror> last{H_MSG_OK};
     std::thread grabber([&] {
