@@ -67,7 +67,7 @@ void PrepareTrigger(CameraHandle handle, bool asynchronous) {
 Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, HINT* num_image) {
   InstanceState& s = *StateOf(fginst);
   // A close waits until this pass is left, so the camera and the frame buffer stay until then.
-  const GrabPass pass(s);
+  const GrabPass pass(s, fginst);
   if (!pass.entered() || s.board == nullptr) return H_MSG_VOID;
   const CameraHandle handle = s.camera_handle;
 

@@ -11,9 +11,9 @@ std::condition_variable g_GrabLeft;
 
 }  // namespace
 
-GrabPass::GrabPass(InstanceState& s) : s_(s) {
+GrabPass::GrabPass(InstanceState& s, const FGInstance* fginst) : s_(s) {
   std::lock_guard gate(g_GrabGateMutex);
-  entered_ = !s_.grab_gate_shut && s_.camera_handle > 0;
+  entered_ = s_.open_instance == fginst && !s_.grab_gate_shut && s_.camera_handle > 0;
   if (entered_) ++s_.grabs_inside;
 }
 
@@ -24,6 +24,11 @@ GrabPass::~GrabPass() {
   if (s_.grab_gate_shut && s_.grabs_inside == 0) g_GrabLeft.notify_all();
 }
 
+void OpenGrabGate(InstanceState& s, const FGInstance* fginst) {
+  std::lock_guard gate(g_GrabGateMutex);
+  s.open_instance = fginst;
+}
+
 CameraHandle ShutGrabGate(InstanceState& s) {
   std::unique_lock gate(g_GrabGateMutex);
   s.grab_gate_shut = true;
@@ -31,7 +36,8 @@ CameraHandle ShutGrabGate(InstanceState& s) {
   s.acquisition_started = false;
   const CameraHandle handle = s.camera_handle;
   s.camera_handle = 0;
-  // With no camera handle left, later grabs stay out on their own.
+  // With no record holding the slot, later grabs stay out on their own.
+  s.open_instance = nullptr;
   s.grab_gate_shut = false;
   return handle;
 }

@@ -116,15 +116,16 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   // The chosen record is copied out of the device table, which a camera list or an open in
   // another thread refills, so that the camera is initialised without the lock.
   CameraDeviceInfo chosen_record;
+  int32_t chosen = -1;
   {
     std::lock_guard tables(g_TablesMutex);
     if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) return H_ERR_FGWD;
-    s.acquisition_started = false;
-
-    const int32_t chosen = ChooseCamera(*fginst);
-    if (chosen < 0) return H_ERR_FGWD;
-    chosen_record = g_DeviceTable[chosen];
+    chosen = ChooseCamera(*fginst);
+    if (chosen >= 0) chosen_record = g_DeviceTable[chosen];
   }
+  // A grab through the slot's earlier record may still read the flag.
+  SetAcquisitionStarted(s, false);
+  if (chosen < 0) return H_ERR_FGWD;
 
   if (g_Camera.CameraInit(&chosen_record, -1, -1, &s.camera_handle) != kCameraStatusSuccess) {
     s.camera_handle = 0;
@@ -234,6 +235,8 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
     std::lock_guard tables(g_TablesMutex);
     ++g_OpenCameraCount;
   }
+  // Grabs come once the host has the open's answer.
+  OpenGrabGate(s, fginst);
   g_Camera.CameraPlay(handle);
   CopyBounded(s.input0_mode, "TriggerInput");
   CopyBounded(s.output0_mode, "StrobeOutput");

@@ -2,6 +2,7 @@
 // holds the grab's frame wait until the test lets it go: the close waits for the grab, which
 // delivers its frame; a grab that comes once the close has begun answers 4 at once; the camera
 // is un-initialised and the frame buffer released only after the grab's last library call.
+// The later grabs come through the same host record, as a host's acquisition thread makes them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,12 +112,11 @@ class CloseDuringGrabTest : public testing::Test {
     ASSERT_EQ(HXAlloc(nullptr, kFrameBufferBytes, &buffer), H_MSG_OK);
     state_.board->BoardFrameBuffer[0] = static_cast<uint8_t*>(buffer);
     state_.board->frame_buffer_bytes = kFrameBufferBytes;
-    for (FGInstance* record : {&grabbing_, &late_}) {
-      std::memset(record, 0, sizeof *record);
-      record->gen_pointer = &state_;
-      record->num_channels = 1;
-      record->bits_per_channel = 8;
-    }
+    std::memset(&instance_, 0, sizeof instance_);
+    instance_.gen_pointer = &state_;
+    instance_.num_channels = 1;
+    instance_.bits_per_channel = 8;
+    state_.open_instance = &instance_;
   }
   void TearDown() override {
     g_Camera = saved_;
@@ -126,35 +126,34 @@ class CloseDuringGrabTest : public testing::Test {
     kshost::ResetServices();
   }
 
-  Herror Grab(FGInstance* record, Himage* images) {
+  Herror Grab(Himage* images) {
     int32_t count = 0;
-    return FGGrab(nullptr, record, images, &count);
+    return FGGrab(nullptr, &instance_, images, &count);
   }
 
   CameraFunctionTable saved_{};
   int32_t saved_count_ = 0;
   HeldFrameWait held_;
   InstanceState state_{};
-  FGInstance grabbing_{};
-  FGInstance late_{};  // a second record on the same instance: a grab that comes later
+  FGInstance instance_{};
 };
 
 TEST_F(CloseDuringGrabTest, CloseWaitsForTheGrabInsideThenReleasesEverything) {
   Himage images[3] = {};
   Herror grabbed = 0;
-  std::thread grabber([&] { grabbed = Grab(&grabbing_, images); });
+  std::thread grabber([&] { grabbed = Grab(images); });
   {
     std::unique_lock lock(held_.mutex);
     held_.changed.wait(lock, [&] { return held_.inside; });
   }
 
   Herror closed = 0;
-  std::thread closer([&] { closed = FGClose(nullptr, &grabbing_); });
+  std::thread closer([&] { closed = FGClose(nullptr, &instance_); });
   // Until the close has begun a later grab finds no frame; from then on it answers 4 at once.
   Himage late_images[3] = {};
   Herror late = 0;
   do {
-    late = Grab(&late_, late_images);
+    late = Grab(late_images);
   } while (late == H_ERR_FGTIMEOUT);
   EXPECT_EQ(late, H_MSG_VOID);
   {
@@ -179,7 +178,7 @@ TEST_F(CloseDuringGrabTest, CloseWaitsForTheGrabInsideThenReleasesEverything) {
   EXPECT_EQ(g_OpenCameraCount, 0);
   kshost::ReleaseImages();
   EXPECT_EQ(kshost::GetMemoryStats().bytes_outstanding, 0) << kshost::LeakReport();
-  EXPECT_EQ(Grab(&late_, late_images), H_MSG_VOID) << "a grab after the close";
+  EXPECT_EQ(Grab(late_images), H_MSG_VOID) << "a grab after the close";
 }
 
 }  // namespace

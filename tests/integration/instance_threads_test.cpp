@@ -166,6 +166,25 @@ TEST_F(InstanceThreadsTest, CloseWaitsForTheGrabInsideAndLaterGrabsAnswerNoCamer
   ExpectNoFaults();
 }
 
+// A grab that comes through a record whose close has let the slot go, when the slot already
+// serves the next open (a grab that started just before that close returned), stays out: it
+// answers 4 and the next open's camera sees no call.
+TEST_F(InstanceThreadsTest, GrabThroughARecordWhoseSlotServesTheNextOpenStaysOut) {
+  Record* closed = records_[0];
+  Record* next = records_[1];
+  ASSERT_EQ(OpenOne(closed), H_MSG_OK);
+  ASSERT_EQ(CloseOne(closed), H_MSG_OK);
+  ASSERT_EQ(OpenOne(next), H_MSG_OK);
+  ASSERT_EQ(next->live.gen_pointer, closed->live.gen_pointer) << "the slot is handed out again";
+  KsSimLogEnable(1);
+  ClearCalls();
+  EXPECT_EQ(GrabOne(closed), H_MSG_VOID);
+  EXPECT_EQ(CallNames(), std::vector<std::string>{});
+  EXPECT_EQ(GrabOne(next), H_MSG_OK);
+  EXPECT_EQ(CloseOne(next), H_MSG_OK);
+  ExpectEverythingReleased(static_cast<int>(names_.size()));
+}
+
 // Everything at once: the run that KS_STRESS_SECONDS makes long.
 TEST_F(InstanceThreadsTest, AllPatternsAtOnce) {
   std::vector<std::function<bool()>> bodies;
