@@ -7,6 +7,7 @@
 #include "acq/device_table.h"
 #include "acq/guarded_call.h"
 #include "acq/hAcqKestrolane.h"
+#include "acq/tables_lock.h"
 #include "camlib/camera_library.h"
 #include "camlib/messages.h"
 
@@ -16,10 +17,12 @@ constexpr const char* kUnused = "Unused.";
 constexpr const char* kUnsupported = "Unsupported query!";
 
 // The camera list handed to the host points into these; every camera-list query overwrites
-// them, so earlier answers show the latest names.
+// them, so earlier answers show the latest names. Each host thread has its own: the host reads
+// an answer after the query has returned, and a list in another thread must not rewrite it
+// meanwhile. An answer stays as it is until the same thread asks for the camera list again.
 constexpr size_t kCameraListNameSize = 128;
-char g_CameraNames[kDeviceTableSize][kCameraListNameSize];
-char g_CameraListText[64];
+thread_local char g_CameraNames[kDeviceTableSize][kCameraListNameSize];
+thread_local char g_CameraListText[64];
 
 constexpr const char* kNoCameraInfo[] = {""};
 constexpr const char* kRevision[] = {"13.0.0.0"};
@@ -79,7 +82,10 @@ Herror Defaults(Hproc_handle proc_id, const char**, Hcpar** values, int32_t* num
 }
 
 // Enumerates now. No camera, or a library that cannot enumerate, leaves the no-camera text.
+// The device table and giCameraCounts are shared with opens and lists in other threads: the
+// whole answer is made under the tables lock, from this query's own enumeration.
 Herror CameraList(Hproc_handle proc_id, const char** info, Hcpar** values, int32_t* num_values) {
+  std::lock_guard tables(g_TablesMutex);
   if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) {
     *values = nullptr;
     *num_values = 0;

@@ -2,9 +2,11 @@
 #include <cstring>
 
 #include "acq/device_table.h"
+#include "acq/grab_gate.h"
 #include "acq/guarded_call.h"
 #include "acq/hAcqKestrolane.h"
 #include "acq/output_format.h"
+#include "acq/tables_lock.h"
 #include "acq/text.h"
 #include "camlib/camera_library.h"
 #include "camlib/camera_table.h"
@@ -31,21 +33,27 @@ void ReleaseCamera(InstanceState& s) {
 }
 
 // Undoes a failed open: frame buffers, board record, camera. Release results are not looked at.
+// The board record is unlinked first; from then on no other open reads its camera name.
 Herror FailOpen(Hproc_handle proc_id, InstanceState& s, Herror status) {
-  if (BoardRecord* board = s.board) {
+  BoardRecord* board = nullptr;
+  {
+    std::lock_guard tables(g_TablesMutex);
+    board = s.board;
+    s.board = nullptr;
+  }
+  if (board != nullptr) {
     for (int32_t i = 0; i < s.frame_buffer_count && i < kMaxBoardFrameBuffers; ++i) {
       if (board->BoardFrameBuffer[i] != nullptr)
         HostFree(proc_id, board->BoardFrameBuffer[i], __LINE__);
     }
     HostFree(proc_id, board, __LINE__);
   }
-  s.board = nullptr;
   ReleaseCamera(s);
   return status;
 }
 
-// Index of the camera the device text names, or -1. "default" picks the first camera and writes
-// its device name into the device text.
+// Index of the camera the device text names, or -1. Reads the device table: under the tables lock.
+// "default" picks the first camera and writes its device name into the device text.
 int32_t ChooseCamera(FGInstance& fginst) {
   const int32_t count = giCameraCounts < kDeviceTableSize ? giCameraCounts : kDeviceTableSize;
   char name[kDeviceNameSize];
@@ -69,6 +77,7 @@ bool HasMediaTypeWithBits(const CameraCapability& capability, int32_t bits) {
   return false;
 }
 
+// Reads every slot's board record: under the tables lock.
 bool CameraInUseElsewhere(const InstanceState& s, const char* device) {
   for (const InstanceState& other : g_Instances) {
     if (other.slot_index == s.slot_index || other.board == nullptr) continue;
@@ -104,14 +113,21 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   std::memset(&s.resolution, 0, sizeof s.resolution);
   std::memset(&s.device, 0, sizeof s.device);
 
-  if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) return H_ERR_FGWD;
-  s.acquisition_started = false;
-
-  const int32_t chosen = ChooseCamera(*fginst);
+  // The chosen record is copied out of the device table, which a camera list or an open in
+  // another thread refills, so that the camera is initialised without the lock.
+  CameraDeviceInfo chosen_record;
+  int32_t chosen = -1;
+  {
+    std::lock_guard tables(g_TablesMutex);
+    if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) return H_ERR_FGWD;
+    chosen = ChooseCamera(*fginst);
+    if (chosen >= 0) chosen_record = g_DeviceTable[chosen];
+  }
+  // A grab through the slot's earlier record may still read the flag.
+  SetAcquisitionStarted(s, false);
   if (chosen < 0) return H_ERR_FGWD;
 
-  if (g_Camera.CameraInit(&g_DeviceTable[chosen], -1, -1, &s.camera_handle) !=
-      kCameraStatusSuccess) {
+  if (g_Camera.CameraInit(&chosen_record, -1, -1, &s.camera_handle) != kCameraStatusSuccess) {
     s.camera_handle = 0;
     return H_ERR_FGWD;
   }
@@ -154,21 +170,29 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   }
 
   // A camera open in another instance is refused; the camera this open initialised is released
-  // so that it can be opened again.
-  if (CameraInUseElsewhere(s, fginst->device)) return FailOpen(proc_id, s, H_ERR_FGDV);
-
+  // so that it can be opened again. The test and the linking of this instance's board record
+  // are one step under the tables lock, so that a close in another thread cannot free a record
+  // the test reads.
   {
+    std::unique_lock tables(g_TablesMutex);
+    if (CameraInUseElsewhere(s, fginst->device)) {
+      tables.unlock();
+      return FailOpen(proc_id, s, H_ERR_FGDV);
+    }
     void* board = nullptr;
     AnnounceCall(kGuardedAllocText, __LINE__);
     const Herror status = HostAlloc(proc_id, sizeof(BoardRecord), &board, __LINE__);
     if (status != H_MSG_OK) {
+      tables.unlock();
       const Herror processed = ProcessFailedCall(kGuardedAllocText, status, __LINE__);
       return FailOpen(proc_id, s, processed);
     }
-    s.board = static_cast<BoardRecord*>(board);
+    // Named before it is linked: another open's camera-in-use test reads the name.
+    auto* record = static_cast<BoardRecord*>(board);
+    std::memset(record, 0, sizeof *record);
+    CopyBounded(record->camera_name, fginst->device);
+    s.board = record;
   }
-  std::memset(s.board, 0, sizeof *s.board);
-  CopyBounded(s.board->camera_name, fginst->device);
 
   if (!GenericListAccepted(*fginst)) {
     if (HDoLowError) IOPrintErrorMessage("Generic parameter accepts only string values!");
@@ -207,7 +231,12 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
     s.board->BoardFrameBuffer[i] = static_cast<uint8_t*>(buffer);
   }
 
-  ++g_OpenCameraCount;
+  {
+    std::lock_guard tables(g_TablesMutex);
+    ++g_OpenCameraCount;
+  }
+  // Grabs come once the host has the open's answer.
+  OpenGrabGate(s, fginst);
   g_Camera.CameraPlay(handle);
   CopyBounded(s.input0_mode, "TriggerInput");
   CopyBounded(s.output0_mode, "StrobeOutput");
@@ -219,10 +248,12 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
 
 Herror FGClose(Hproc_handle proc_id, FGInstance* fginst) {
   InstanceState& s = *StateOf(fginst);
-  s.acquisition_started = false;
-  ReleaseCamera(s);
+  // A grab inside this instance in another thread returns first (within its grab timeout); the
+  // grabs that come later find no camera.
+  if (const CameraHandle handle = ShutGrabGate(s); handle != 0) g_Camera.CameraUnInit(handle);
 
   // An instance whose open never completed holds no board record: nothing more to release.
+  std::lock_guard tables(g_TablesMutex);
   BoardRecord* board = s.board;
   if (board == nullptr) return H_MSG_OK;
 
