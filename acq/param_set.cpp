@@ -328,16 +328,13 @@ Herror OutputState(SetContext& c) {
   return H_MSG_OK;
 }
 
-// A window field: refused when it and the other side of its axis leave the sensor. The field
-// holds 32 bits, so a value beyond them (either way) is refused too rather than stored as another
-// number; within them the sum of two 32-bit numbers cannot overflow 64 bits.
+// A window field: refused when the whole value and the other side of its axis sum to more than
+// the sensor holds; otherwise the field takes the value's low 32 bits. The sum is compared
+// exactly: the limit less the other side (two 32-bit numbers) cannot overflow 64 bits.
 template <auto Field, auto Other, auto Limit>
 Herror WindowField(SetContext& c) {
   const int64_t value = c.value.integer;
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-    return H_ERR_FGPARV;
-  }
-  if (int64_t{c.fginst.*Other} + value > int64_t{c.fginst.*Limit}) return H_ERR_FGPARV;
+  if (value > int64_t{c.fginst.*Limit} - int64_t{c.fginst.*Other}) return H_ERR_FGPARV;
   c.fginst.*Field = Low32(value);
   return H_MSG_OK;
 }
@@ -443,14 +440,19 @@ bool HasWhatItNeeds(const SetRow& row, const InstanceState& s) {
 }  // namespace
 
 Herror FGSetParam(Hproc_handle /*proc_id*/, FGInstance* fginst, char* param, Hcpar* value,
-                  HINT /*num*/) {
+                  HINT num) {
   for (const SetRow& row : kSetRows) {
     if (!EqualsIgnoringCase(row.name, param)) continue;
     InstanceState& s = *StateOf(fginst);
+    // No value cell to read: a value not accepted, before even its type tag is looked at.
+    const bool takes_value = row.read != ReadKind::kIgnored || row.required_tag != 0;
+    if (takes_value && (value == nullptr || num < 1)) return H_ERR_FGPARV;
     if (row.required_tag != 0 && value->type != row.required_tag) return H_ERR_FGPART;
     if (!HasWhatItNeeds(row, s)) return H_MSG_OK;
     SetContext c{s, *fginst, s.camera_handle, {}};
-    if (const Herror read = ReadValue(*value, row.read, &c.value); read != H_MSG_OK) return read;
+    if (takes_value) {
+      if (const Herror read = ReadValue(*value, row.read, &c.value); read != H_MSG_OK) return read;
+    }
     if (!row.accepted.empty()) {
       c.value.listed = FindEnumText(row.accepted, c.value.text);
       if (c.value.listed == nullptr) return H_ERR_FGPARV;
