@@ -80,8 +80,8 @@ KS_SIM_API int KsSimExpectedImage(int camera_index, uint32_t frame_number, uint3
 // the binning, mirror, rotation, monochrome or negative setting, and on any region that holds
 // the whole strip. Answers 0 and sets *number, or -1 when the image holds no readable strip
 // (any size, including 0, and null pointers are safe).
-KS_SIM_API int KsSimReadFrameNumber(const void* pixels, int width, int height, int bytes_per_pixel,
-                                    uint32_t* number);
+KS_SIM_API int KsSimReadFrameNumber(const void* pixels, int width, int height,
+                                    int bytes_per_pixel, uint32_t* number);
 // Where camera camera_index's chart has its frame-number strip and digits, in sensor pixels: a
 // region that holds this box keeps the strip readable. Answers 0, or -1 for an unknown camera
 // or a chart without a strip (a sensor too small, or the ramp scene).
