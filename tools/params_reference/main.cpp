@@ -1,7 +1,6 @@
 // ks_params_reference: writes the parameter reference from the module's parameter rows, as
 // Markdown (docs/parameters.md) or HTML, or checks that a committed copy is current.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>

@@ -104,7 +104,11 @@ std::string DefaultOf(const ParamRow& r) {
 }
 
 std::vector<std::string> ParameterLine(const ParamRow& r) {
-  return {"`" + std::string(r.name) + "`", TypeOf(r), AccessOf(r), RangeOrValues(r), DefaultOf(r),
+  return {"`" + std::string(r.name) + "`",
+          TypeOf(r),
+          AccessOf(r),
+          RangeOrValues(r),
+          DefaultOf(r),
           r.description != nullptr ? ForDocument(r.description) : "-"};
 }
 
@@ -152,7 +156,8 @@ std::string ValuesText(const Hcpar* values, int32_t count) {
     all_names = all_names && values[i].type == STRING_PAR &&
                 std::string(values[i].par.s) == g_ParamsList[static_cast<size_t>(i)];
   }
-  if (all_names) return std::to_string(count) + " texts: the names of the parameter table, in order";
+  if (all_names)
+    return std::to_string(count) + " texts: the names of the parameter table, in order";
   return Joined(cells);
 }
 
