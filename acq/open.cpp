@@ -6,6 +6,8 @@
 #include "acq/guarded_call.h"
 #include "acq/hAcqKestrolane.h"
 #include "acq/output_format.h"
+#include "acq/params/kept.h"
+#include "acq/params/value_texts.h"
 #include "acq/tables_lock.h"
 #include "acq/text.h"
 #include "camlib/camera_library.h"
@@ -15,9 +17,6 @@
 
 namespace {
 
-constexpr int64_t kDefaultGrabTimeoutMs = 1000;
-constexpr uint32_t kDefaultPwmPeriod = 1000;
-constexpr uint32_t kDefaultPwmDuty = 50;
 constexpr size_t kFrameBufferSlack = 1024;
 constexpr int kMaxPort = 3;
 
@@ -77,6 +76,24 @@ bool HasMediaTypeWithBits(const CameraCapability& capability, int32_t bits) {
   return false;
 }
 
+// The channel count a colour space opens with, 0 for none; "RAW" opens as gray.
+int32_t OpenedChannels(const char* color_space) {
+  constexpr int32_t kGrayChannels = 1;
+  if (EqualsIgnoringCase(color_space, "RAW")) return kGrayChannels;
+  const EnumText* space = FindEnumText(kColorSpaces, color_space);
+  return space != nullptr ? space->number : 0;
+}
+
+// Gray opens with the bit depths the catalogue lists, colour with 8 bits only.
+bool OpensWithBits(int32_t channels, int32_t bits) {
+  constexpr int32_t kColourChannels = 3;
+  if (channels == kColourChannels) return bits == 8;
+  for (const int64_t listed : kBitsPerChannelValues) {
+    if (listed == bits) return true;
+  }
+  return false;
+}
+
 // Reads every slot's board record: under the tables lock.
 bool CameraInUseElsewhere(const InstanceState& s, const char* device) {
   for (const InstanceState& other : g_Instances) {
@@ -109,7 +126,7 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
 
   fginst->async_grab = false;
   s.frame_buffer_count = 1;
-  s.grab_timeout_ms = kDefaultGrabTimeoutMs;
+  StoreKeptDefaults(s, KeptAt::kOpenStart);
   std::memset(&s.resolution, 0, sizeof s.resolution);
   std::memset(&s.device, 0, sizeof s.device);
 
@@ -146,22 +163,13 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
     return FailOpen(proc_id, s, H_ERR_FGPARV);
   }
 
-  if (EqualsIgnoringCase(fginst->color_space, "Gray") ||
-      EqualsIgnoringCase(fginst->color_space, "RAW")) {
-    if (bits != 8 && bits != 10 && bits != 12) {
-      ShowRefusal(kMessageBitsPerChannel);
-      return FailOpen(proc_id, s, H_ERR_FGPARV);
-    }
-    fginst->num_channels = 1;
-  } else if (EqualsIgnoringCase(fginst->color_space, "BGR24")) {
-    if (bits != 8) {
-      ShowRefusal(kMessageBitsPerChannel);
-      return FailOpen(proc_id, s, H_ERR_FGPARV);
-    }
-    fginst->num_channels = 3;
-  } else {
+  const int32_t channels = OpenedChannels(fginst->color_space);
+  if (channels == 0) return FailOpen(proc_id, s, H_ERR_FGPARV);
+  if (!OpensWithBits(channels, bits)) {
+    ShowRefusal(kMessageBitsPerChannel);
     return FailOpen(proc_id, s, H_ERR_FGPARV);
   }
+  fginst->num_channels = channels;
   g_Camera.CameraSetIspOutFormat(handle, OutputFormatFor(fginst->num_channels, bits));
 
   if (fginst->external_trigger && s.capability.trigger_mode_count <= 2) {
@@ -238,11 +246,7 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   // Grabs come once the host has the open's answer.
   OpenGrabGate(s, fginst);
   g_Camera.CameraPlay(handle);
-  CopyBounded(s.input0_mode, "TriggerInput");
-  CopyBounded(s.output0_mode, "StrobeOutput");
-  CopyBounded(s.output1_mode, "GPOutput");
-  s.pwm_period[0] = s.pwm_period[1] = kDefaultPwmPeriod;
-  s.pwm_duty[0] = s.pwm_duty[1] = kDefaultPwmDuty;
+  StoreKeptDefaults(s, KeptAt::kOpenSuccess);
   return H_MSG_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "acq/params/lists.h"
 #include "host/host_services.h"
 #include "tests/integration/params_fixture.h"
 
@@ -40,9 +41,9 @@ TEST_F(ParamsNames, EveryListedNameIsKnownUnlessItsAccessForbids) {
   const std::vector<std::string> write_only = Names(14);
   const std::set<std::string> ro(read_only.begin(), read_only.end());
   const std::set<std::string> wo(write_only.begin(), write_only.end());
-  ASSERT_EQ(all.size(), 56u);
-  ASSERT_EQ(ro.size(), 3u);
-  ASSERT_EQ(wo.size(), 4u);
+  ASSERT_EQ(all.size(), g_ParamsList.size());
+  ASSERT_EQ(ro.size(), g_ReadOnlyParamsList.size());
+  ASSERT_EQ(wo.size(), g_WriteOnlyParamsList.size());
 
   FGInstance* instance = Unopened();
   for (const std::string& name : all) {

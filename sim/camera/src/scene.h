@@ -25,7 +25,7 @@
 
 namespace kssim {
 
-// The exposure time at which an analog gain of 1x gives brightness 1: the catalogue's default.
+// The exposure time at which an analog gain of 1x gives brightness 1: the camera's default.
 inline constexpr double kReferenceExposureUs = 100000.0;
 
 // What the sensor is set to when a frame is captured.
