@@ -175,6 +175,32 @@ TEST_F(PngOutputTest, ALinkPlantedInASharedFolderNeverRedirectsTheWrite) {
   }
 }
 
+// An unprivileged writer may replace another user's file in a folder it may write, but cannot
+// hand the new file to that user: it says so.
+TEST_F(PngOutputTest, AnOwnerThatCannotBeKeptIsReported) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to prepare another user's file";
+  ASSERT_EQ(::chmod(File("").c_str(), 0755), 0);
+  const std::string folder = File("open");
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  const std::string target = folder + "/frame.png";
+  kstest::WriteFile(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), kOtherUser, kOtherUser), 0);
+
+  options_.run_as = std::make_pair(kUnprivileged, kUnprivileged);
+  const ProcessResult run = Run({"grab", "-o", target});
+  options_.run_as.reset();
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(Mentions(run.err, "ksacq: warning: writing frame 1: " + target +
+                                    " belonged to user 4242 and group 4242; the new file is "
+                                    "owned by user 65534 and group 65534"))
+      << run.err;
+  struct stat status {};
+  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kUnprivileged);
+  EXPECT_TRUE(ReadPng(target).ok);
+}
+
 // The file calls, each of which fails at a chosen call; the rest are the system's.
 struct FailingCalls {
   static inline std::string failing;  // "open", "write", "close" or "rename"

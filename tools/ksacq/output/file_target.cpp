@@ -42,12 +42,12 @@ struct Existing {
   struct stat status {};
 };
 
+#if !defined(_WIN32)
 std::string FolderOf(const std::string& name) {
   const std::filesystem::path parent = std::filesystem::path(name).parent_path();
   return parent.empty() ? "." : parent.string();
 }
 
-#if !defined(_WIN32)
 // Whether the system's protected links would let this process follow the link: any link
 // outside a sticky world-writable folder, and there only the writer's own or the folder owner's.
 bool MayFollow(const std::string& name, const struct stat& link) {

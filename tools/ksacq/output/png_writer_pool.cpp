@@ -83,7 +83,8 @@ size_t PngWriterPool::DefaultByteBudget() {
 #else
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long page_size = ::sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && page_size > 0) physical = uint64_t(pages) * uint64_t(page_size);
+  if (pages > 0 && page_size > 0)
+    physical = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
 #endif
   const uint64_t budget = physical > 0 ? std::min(kBudgetCeiling, physical / 4) : kBudgetCeiling;
   return static_cast<size_t>(budget);

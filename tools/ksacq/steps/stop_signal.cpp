@@ -38,6 +38,7 @@ Previous previous[2];
 void Install() {
   for (int i = 0; i < 2; ++i) {
     previous[i] = std::signal(kSignals[i], OnStopSignal);
+    if (previous[i] == SIG_ERR) previous[i] = SIG_DFL;
     if (previous[i] == SIG_IGN) std::signal(kSignals[i], SIG_IGN);
   }
 }
