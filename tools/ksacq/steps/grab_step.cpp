@@ -90,6 +90,7 @@ struct FilesWritten {
   std::string first;
   std::string last;
   int64_t failed_frame = 0;  // the first frame that could not be written
+  bool noted = false;        // a note on a file written has been shown
 };
 
 // Emits the lines of the frames written; false after reporting the first frame that was not.
@@ -106,9 +107,10 @@ bool TakeWritten(PngWriterPool& writer, FrameLines& lines, const Reporter& repor
               : "check that the folder of -o exists or can be made, can be written and has room");
       return false;
     }
-    // Said once: the same holds for every file of the step.
-    if (!written.note.empty() && files->count == 0) {
+    // Said once: it holds for the step's other files alike.
+    if (!written.note.empty() && !files->noted) {
       reporter.Warning("writing frame " + std::to_string(written.frame), written.note);
+      files->noted = true;
     }
     if (files->count == 0) files->first = written.path;
     files->last = written.path;
