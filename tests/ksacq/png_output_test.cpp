@@ -1,6 +1,6 @@
 // PNG files are written whole or not at all: a failed write leaves the target as it was (a file
 // that existed, a device node) and no temporary file behind; a killed run leaves the old file or
-// the new one, never a part; a link at the name is replaced, never followed to another file.
+// the new one, never a part; a link at the name is never followed to another file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -87,18 +87,18 @@ TEST_F(PngOutputTest, ASuccessfulWriteReplacesTheFileItNames) {
   if (privileged) {
     ASSERT_EQ(::chown(existing.c_str(), kOtherUser, kOtherUser), 0);
   }
-  const std::string other = folder + "/other.png";
-  kstest::WriteFile(other, "the file the link names");
-  const std::string linked = folder + "/linked.png";
-  std::filesystem::create_symlink("other.png", linked);
+  // A link to a device is written through, in place.
+  const std::string to_device = folder + "/null.png";
+  std::filesystem::create_symlink("/dev/null", to_device);
 
-  for (const std::string& target : {existing, linked, std::string("/dev/null")}) {
+  for (const std::string& target : {existing, to_device, std::string("/dev/null")}) {
     SCOPED_TRACE(target);
     const ProcessResult run = Run({"grab", "-o", target});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "") << "nothing to warn about";
   }
   EXPECT_TRUE(IsCharacterDevice("/dev/null"));
+  EXPECT_TRUE(std::filesystem::is_symlink(to_device));
   struct stat status {};
   ASSERT_EQ(::stat(existing.c_str(), &status), 0);
   EXPECT_TRUE(ReadPng(existing).ok);
@@ -107,10 +107,37 @@ TEST_F(PngOutputTest, ASuccessfulWriteReplacesTheFileItNames) {
     EXPECT_EQ(status.st_uid, kOtherUser) << "and its owner";
     EXPECT_EQ(status.st_gid, kOtherUser) << "and its group";
   }
-  EXPECT_FALSE(std::filesystem::is_symlink(linked)) << "a link is replaced, not followed";
-  EXPECT_TRUE(ReadPng(linked).ok);
+  EXPECT_EQ(Names(folder), std::vector<std::string>({"existing.png", "null.png"}));
+}
+
+// A link the system would follow (the writer's own, or any outside a shared sticky folder) is
+// followed only to a device or a pipe: to a file it would lead the write into another folder,
+// and replacing it would break links such as /dev/stdout. The write is refused instead.
+TEST_F(PngOutputTest, ALinkToAFileIsNeitherFollowedNorReplaced) {
+  const std::string folder = File("out");
+  std::filesystem::create_directories(folder);
+  const std::string other = folder + "/other.png";
+  kstest::WriteFile(other, "the file the link names");
+  struct Case {
+    const char* name;
+    const char* points_to;
+    const char* cause;
+  };
+  const Case cases[] = {{"to-file.png", "other.png", "it is a link to a file"},
+                        {"to-nothing.png", "missing.png", "it is a link to nothing"}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::string link = folder + "/" + each.name;
+    std::filesystem::create_symlink(each.points_to, link);
+    const ProcessResult run = Run({"grab", "-o", link});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "cannot write " + link + ": " + each.cause)) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "give the file's own name, or remove the link")) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays";
+  }
   EXPECT_TRUE(ReadBytes(other) == "the file the link names") << "the link's target is untouched";
-  EXPECT_EQ(Names(folder), std::vector<std::string>({"existing.png", "linked.png", "other.png"}));
+  EXPECT_EQ(Names(folder),
+            std::vector<std::string>({"other.png", "to-file.png", "to-nothing.png"}));
 }
 
 // A shared folder such as /tmp: sticky, writable by all. Another user plants a link under the

@@ -65,12 +65,20 @@ bool Classify(const std::string& name, Existing* existing, std::string* error) {
 #else
   if (::lstat(name.c_str(), &status) != 0) return true;
   if (S_ISLNK(status.st_mode)) {
-    // The link itself is replaced, unless it leads to a device or a folder the system would
-    // let this process reach through it. What it leads to is asked of the system, never
-    // worked out here: the system applies its own protections when it follows.
+    // Someone else's link in a shared folder is never followed: it is replaced, as a file
+    // planted there would be.
+    if (!MayFollow(name, status)) return true;
+    // Any other link is followed only to a device or a pipe, written in place. A link to a
+    // file is not followed to another folder, nor replaced: it may be the system's own
+    // (/dev/stdout into a file) or the user's. What it leads to is asked of the system, never
+    // worked out here.
     struct stat linked {};
-    if (!MayFollow(name, status) || ::stat(name.c_str(), &linked) != 0 || S_ISREG(linked.st_mode)) {
-      return true;
+    if (::stat(name.c_str(), &linked) != 0 || S_ISREG(linked.st_mode)) {
+      *error = "cannot write " + name + ": it is a link" +
+               (S_ISREG(linked.st_mode) ? " to a file" : " to nothing") +
+               ", and files are written through links only to a device or a pipe: give the "
+               "file's own name, or remove the link";
+      return false;
     }
     status = linked;
   }
@@ -156,20 +164,17 @@ int OpenFileTarget(const std::string& name, const PngFileCalls& calls, FileTarge
       *error = "cannot write " + name + ": " + std::strerror(errno);
       return -1;
     }
-    struct stat opened {};
 #if !defined(_WIN32)
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-      target->in_place = true;
-      return fd;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+      // A regular file took the name after it was looked at: nothing of it is overwritten.
+      calls.close(fd);
+      *error = "cannot write " + name + ": it became a file while it was being opened; try again";
+      return -1;
     }
-    // A regular file took the name after it was looked at: it is replaced, not overwritten.
-    calls.close(fd);
-    existing.kind = Existing::kNothing;
-#else
-    (void)opened;
+#endif
     target->in_place = true;
     return fd;
-#endif
   }
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < kTemporaryAttempts; ++attempt) {

@@ -2,12 +2,15 @@
 //
 // A new file, or one that replaces a regular file, is written to a temporary file beside the
 // name given (created exclusively, never through a link) and renamed over that name once
-// complete: the name holds the old file or the new one, never a part. A link at the name is
-// not followed but replaced, so that a link planted in a shared folder cannot redirect the
-// write to the file it points to. Exceptions: a device or a pipe (`/dev/null`, a FIFO) is
-// written in place, also through a link the system itself would follow (one that is not
-// someone else's link in a shared sticky folder); a folder is refused. A replaced regular file
-// keeps its permissions, and its owner and group where the writer may give them.
+// complete: the name holds the old file or the new one, never a part. A replaced regular file
+// keeps its permissions, and its owner and group where the writer may give them. A device or a
+// pipe (`/dev/null`, a FIFO) is written in place; a folder is refused.
+//
+// Links are never resolved here, only asked of the system. Someone else's link in a shared
+// sticky folder (one the system's protected links would not follow) is replaced, never
+// followed, so that a planted link cannot redirect the write. Any other link is followed to a
+// device or a pipe (`/dev/stdout` into a pipe) and refused otherwise: a link to a file is
+// neither followed into another folder nor replaced.
 #pragma once
 
 #include <sys/types.h>
