@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "host/info_queries.h"
 #include "sim/camera/sim_control.h"
 
 namespace ksfuzz {
@@ -22,7 +23,8 @@ constexpr const char* kCameras = R"({"cameras": [
 ]})";
 
 // The parameter lists of the information queries: read-write, read-only, write-only.
-constexpr int32_t kParameterQueries[] = {4, 13, 14};
+constexpr int32_t kParameterQueries[] = {kQueryParameters, kQueryParametersReadOnly,
+                                         kQueryParametersWriteOnly};
 
 std::string EscapedForRegistry(const std::string& text) {
   std::string escaped;
