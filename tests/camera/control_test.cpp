@@ -148,7 +148,7 @@ TEST_F(ControlTest, InjectionWithOutputsDoesTheWorkAndAnswersTheStatus) {
 
 TEST_F(ControlTest, InjectedGetterWithOutputsReportsTheStoredValue) {
   const CameraHandle handle = Open(kColorCamera);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 2), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerHardware), 0);
   KsSimInjectStatus("CameraGetTriggerMode", -1, 0, 1);
   int mode = 0;
   EXPECT_EQ(CameraGetTriggerMode(handle, &mode), -1);

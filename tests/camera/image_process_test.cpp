@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "sim/camera/ramp_scene.h"
 #include "tests/camera/camera_fixture.h"
 
 namespace kssim_test {
@@ -14,10 +15,7 @@ constexpr uint8_t kGuard = 0xC3;
 // The built-in colour and monochrome cameras, showing the ramp.
 constexpr const char* kRampCameras = R"([{"scene": "ramp"}, {"color": false, "scene": "ramp"}])";
 
-// The documented ramp level at sensor pixel (x, y) of frame n.
-uint8_t Level(int x, int y, uint32_t n) {
-  return static_cast<uint8_t>((x / 2 + y / 2 + n) & 0xFF);
-}
+using kssim::RampLevel;
 
 class ImageProcessTest : public SimCameraTest {
  protected:
@@ -39,7 +37,7 @@ class ImageProcessTest : public SimCameraTest {
   std::vector<uint8_t> GrabAndProcess(CameraHandle handle, uint32_t format,
                                       CameraFrameHeader& header, size_t* written = nullptr) {
     EXPECT_EQ(CameraSetIspOutFormat(handle, format), 0);
-    EXPECT_EQ(CameraSetTriggerMode(handle, 1), 0);
+    EXPECT_EQ(CameraSetTriggerMode(handle, kTriggerSoftware), 0);
     EXPECT_EQ(CameraSoftTrigger(handle), 0);
     Grab grab(handle, 1000);
     EXPECT_EQ(grab.status, 0);
@@ -55,6 +53,23 @@ class ImageProcessTest : public SimCameraTest {
   }
 };
 
+// The ramp the pixel checks below read their levels from, as documented: one level per 2 x 2
+// cell along the diagonal, one more per frame, modulo 256.
+TEST(RampScene, LevelsFollowTheDocumentedDiagonal) {
+  struct Case {
+    int32_t x;
+    int32_t y;
+    uint32_t frame;
+    int level;
+  };
+  const Case cases[] = {{0, 0, 0, 0},   {1, 1, 0, 0},   {2, 0, 0, 1},
+                        {0, 3, 0, 1},   {3, 5, 1, 4},   {511, 1, 0, 255},
+                        {512, 0, 0, 0}, {0, 0, 256, 0}, {4, 4, 0xFFFFFFFFu, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RampLevel(c.x, c.y, c.frame), c.level) << c.x << ", " << c.y << ", frame " << c.frame;
+  }
+}
+
 TEST_F(ImageProcessTest, Gray8IsTheLevelAtEveryPixelAndIncludes255) {
   for (const int camera : {kColorCamera, kMonoCamera}) {
     SCOPED_TRACE(camera);
@@ -65,7 +80,7 @@ TEST_F(ImageProcessTest, Gray8IsTheLevelAtEveryPixelAndIncludes255) {
     bool mismatch = false;
     for (int y = 0; y < header.height && !mismatch; ++y) {
       for (int x = 0; x < header.width && !mismatch; ++x) {
-        mismatch = out[static_cast<size_t>(y) * header.width + x] != Level(x, y, n);
+        mismatch = out[static_cast<size_t>(y) * header.width + x] != RampLevel(x, y, n);
         EXPECT_FALSE(mismatch) << "at " << x << "," << y;
       }
     }
@@ -139,7 +154,7 @@ TEST_F(ImageProcessTest, Gray16UsesTheFullRange) {
   uint16_t highest = 0;
   for (int y = 0; y < header.height; y += 7) {
     for (int x = 0; x < header.width; ++x) {
-      const uint32_t level = Level(x, y, header.frame_number);
+      const uint32_t level = RampLevel(x, y, header.frame_number);
       const uint32_t v12 = level << 4 | level >> 4;
       ASSERT_EQ(at(x, y), static_cast<uint16_t>(v12 << 4 | v12 >> 8)) << x << "," << y;
       highest = std::max(highest, at(x, y));
@@ -161,7 +176,7 @@ TEST_F(ImageProcessTest, Gray16WidensEveryDepth) {
     const auto out = GrabAndProcess(handle, kOutputGray16, header);
     for (int y = 0; y < header.height; ++y) {
       for (int x = 0; x < header.width; ++x) {
-        const uint32_t level = Level(x, y, header.frame_number);
+        const uint32_t level = RampLevel(x, y, header.frame_number);
         const uint32_t sample = (level << (bits - 8)) | (level >> (16 - bits));
         uint32_t wide = sample << (16 - bits);
         for (int filled = bits; filled < 16; filled += bits) wide |= wide >> filled;
@@ -183,7 +198,7 @@ TEST_F(ImageProcessTest, Bgr24StoresTheBottomRowFirstInBlueGreenRedOrder) {
   for (const int picture_row : {0, 1, h / 2, h - 1}) {
     const size_t stored_row = static_cast<size_t>(h - 1 - picture_row);
     for (int x = 0; x < w; x += 5) {
-      const uint8_t level = Level(x, picture_row, header.frame_number);
+      const uint8_t level = RampLevel(x, picture_row, header.frame_number);
       const uint8_t* pixel = &out[(stored_row * w + x) * 3];
       ASSERT_EQ(pixel[2], level) << "red at " << x << "," << picture_row;
       ASSERT_EQ(pixel[1], level * 50 / 100) << "green";
@@ -210,7 +225,7 @@ TEST_F(ImageProcessTest, OddSizesAreProcessedToTheirLastPixel) {
         const uint32_t n = header.frame_number;
         for (int y = 0; y < header.height; ++y) {
           for (int x = 0; x < width; ++x) {
-            const uint32_t level = Level(x, y, n);
+            const uint32_t level = RampLevel(x, y, n);
             const uint32_t red = level * red_gain / 100;
             if (format == kOutputGray8) {
               const uint32_t gray = (77 * red + 150 * level + 29 * level + 128) >> 8;
@@ -237,7 +252,7 @@ TEST_F(ImageProcessTest, MonochromeOnAColourCameraReplicatesGrayIntoBgr) {
   CameraFrameHeader header{};
   const auto out = GrabAndProcess(handle, kOutputBgr24, header);
   const int w = header.width;
-  const uint32_t level = Level(4, 0, header.frame_number);
+  const uint32_t level = RampLevel(4, 0, header.frame_number);
   const uint32_t red = std::min<uint32_t>(255, level * 2);
   const uint32_t blue = level / 2;
   const uint8_t gray = static_cast<uint8_t>((77 * red + 150 * level + 29 * blue + 128) >> 8);
@@ -253,7 +268,7 @@ TEST_F(ImageProcessTest, NegativeInvertsEveryValue) {
   CameraFrameHeader header{};
   const auto out = GrabAndProcess(handle, kOutputGray8, header);
   for (int x = 0; x < header.width; ++x) {
-    ASSERT_EQ(out[static_cast<size_t>(x)], 255 - Level(x, 0, header.frame_number)) << x;
+    ASSERT_EQ(out[static_cast<size_t>(x)], 255 - RampLevel(x, 0, header.frame_number)) << x;
   }
 }
 
@@ -308,7 +323,7 @@ TEST_F(ImageProcessTest, MirrorAndRotationMoveEveryPixel) {
       for (int ox = 0; ox < header.width; ox += 3) {
         const auto [x, y] = c.source(ox, oy, w, h);
         ASSERT_EQ(out[static_cast<size_t>(oy) * header.width + ox],
-                  Level(x, y, header.frame_number))
+                  RampLevel(x, y, header.frame_number))
             << ox << "," << oy;
       }
     }
@@ -330,7 +345,7 @@ TEST_F(ImageProcessTest, ExposureAndGainBrightenAndSaturate) {
     CameraFrameHeader header{};
     const auto out = GrabAndProcess(handle, kOutputGray8, header);
     for (int x = 0; x < header.width; x += 2) {
-      const uint32_t level = Level(x, 0, header.frame_number);
+      const uint32_t level = RampLevel(x, 0, header.frame_number);
       const uint32_t v12 = level << 4 | level >> 4;
       const auto bright = std::min<uint32_t>(4095, static_cast<uint32_t>(v12 * c.factor));
       ASSERT_EQ(out[static_cast<size_t>(x)], bright >> 4) << x;
@@ -407,7 +422,7 @@ TEST_F(ImageProcessTest, CustomRegionIsCutFromTheSensorAtItsOffset) {
   ASSERT_EQ(header.width, 320);
   ASSERT_EQ(header.height, 200);
   for (int x = 0; x < 320; ++x) {
-    ASSERT_EQ(out[static_cast<size_t>(x)], Level(100 + x, 40, header.frame_number)) << x;
+    ASSERT_EQ(out[static_cast<size_t>(x)], RampLevel(100 + x, 40, header.frame_number)) << x;
   }
 }
 
@@ -437,7 +452,7 @@ TEST_F(ImageProcessTest, BinningHalvesTheRegion) {
     // A 2 x 2 bin of a mono sensor is one cell of the ramp: the mean is its level, the sum
     // four times it (saturating).
     for (int x = 0; x < 640; ++x) {
-      const uint32_t level = Level(2 * x, 0, header.frame_number);
+      const uint32_t level = RampLevel(2 * x, 0, header.frame_number);
       const uint32_t v12 = level << 4 | level >> 4;
       const uint32_t binned = c.sum != 0 ? std::min<uint32_t>(4095, 4 * v12) : v12;
       ASSERT_EQ(out[static_cast<size_t>(x)], binned >> 4) << x;

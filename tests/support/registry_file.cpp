@@ -13,7 +13,7 @@
 #include "tests/support/env_var_scope.h"
 
 #if defined(_WIN32)
-#include "tests/support/windows_headers.h"
+#include "platform/win32/windows_api.h"
 #endif
 
 namespace kstest {
