@@ -19,11 +19,7 @@ KsSimCall LastCall() {
 TEST_F(ControlTest, CallLogRecordsArgumentsAsText) {
   const CameraHandle handle = Open(kColorCamera);
   const std::string h = std::to_string(handle);
-  CameraResolution custom{};
-  custom.preset_index = kCustomResolutionIndex;
-  custom.bin_sum_mode = 1;
-  custom.fov_width = 1280;
-  custom.fov_height = 960;
+  CameraResolution custom = CustomRegion(0, 0, 1280, 960, Binning::kSum);
   custom.output_width = 640;
   custom.output_height = 480;
   double exposure = 0;

@@ -110,13 +110,7 @@ TEST_F(ImageProcessTest, ExpectedGray8MatchesTheProcessedFrameUnderEverySetting)
        }},
       {"binned region, exposure", kMonoCamera,
        [](CameraHandle h) {
-         CameraResolution r{};
-         r.preset_index = kCustomResolutionIndex;
-         r.bin_sum_mode = 1;
-         r.offset_x = 10;
-         r.offset_y = 6;
-         r.fov_width = 300;
-         r.fov_height = 200;
+         CameraResolution r = CustomRegion(10, 6, 300, 200, Binning::kSum);
          CameraSetImageResolution(h, &r);
          CameraSetExposureTime(h, 150000);
        }},
@@ -410,12 +404,7 @@ TEST_F(ImageProcessTest, PresetsSetTheDeliveredSize) {
 
 TEST_F(ImageProcessTest, CustomRegionIsCutFromTheSensorAtItsOffset) {
   const CameraHandle handle = OpenPlaying(kColorCamera);
-  CameraResolution request{};
-  request.preset_index = kCustomResolutionIndex;
-  request.offset_x = 100;
-  request.offset_y = 40;
-  request.fov_width = 320;
-  request.fov_height = 200;
+  CameraResolution request = CustomRegion(100, 40, 320, 200);
   ASSERT_EQ(CameraSetImageResolution(handle, &request), 0);
   CameraFrameHeader header{};
   const auto out = GrabAndProcess(handle, kOutputGray8, header);
@@ -427,19 +416,12 @@ TEST_F(ImageProcessTest, CustomRegionIsCutFromTheSensorAtItsOffset) {
 }
 
 TEST_F(ImageProcessTest, BinningHalvesTheRegion) {
-  struct Case {
-    uint32_t sum, average;
-  };
-  for (const Case& c : {Case{1, 0}, Case{0, 1}}) {
-    SCOPED_TRACE(c.sum);
+  for (const Binning binning : {Binning::kSum, Binning::kAverage}) {
+    const bool sum = binning == Binning::kSum;
+    SCOPED_TRACE(sum ? "sum" : "average");
     UseRampCameras();
     const CameraHandle handle = OpenPlaying(kMonoCamera);
-    CameraResolution request{};
-    request.preset_index = kCustomResolutionIndex;
-    request.bin_sum_mode = c.sum;
-    request.bin_average_mode = c.average;
-    request.fov_width = 1280;
-    request.fov_height = 960;
+    CameraResolution request = CustomRegion(0, 0, 1280, 960, binning);
     ASSERT_EQ(CameraSetImageResolution(handle, &request), 0);
     CameraResolution now{};
     ASSERT_EQ(CameraGetImageResolution(handle, &now), 0);
@@ -454,7 +436,7 @@ TEST_F(ImageProcessTest, BinningHalvesTheRegion) {
     for (int x = 0; x < 640; ++x) {
       const uint32_t level = RampLevel(2 * x, 0, header.frame_number);
       const uint32_t v12 = level << 4 | level >> 4;
-      const uint32_t binned = c.sum != 0 ? std::min<uint32_t>(4095, 4 * v12) : v12;
+      const uint32_t binned = sum ? std::min<uint32_t>(4095, 4 * v12) : v12;
       ASSERT_EQ(out[static_cast<size_t>(x)], binned >> 4) << x;
     }
   }
@@ -462,32 +444,23 @@ TEST_F(ImageProcessTest, BinningHalvesTheRegion) {
 
 TEST_F(ImageProcessTest, RegionsTheSensorCannotServeAreRefused) {
   const CameraHandle handle = OpenPlaying(kMonoCamera);
-  auto custom = [](int32_t x, int32_t y, int32_t w, int32_t h) {
-    CameraResolution r{};
-    r.preset_index = kCustomResolutionIndex;
-    r.offset_x = x;
-    r.offset_y = y;
-    r.fov_width = w;
-    r.fov_height = h;
-    return r;
-  };
   struct Case {
     const char* what;
     CameraResolution request;
     CameraSdkStatus status;
   };
-  CameraResolution both_bins = custom(0, 0, 100, 100);
+  CameraResolution both_bins = CustomRegion(0, 0, 100, 100);
   both_bins.bin_sum_mode = 1;
   both_bins.bin_average_mode = 1;
-  CameraResolution skip = custom(0, 0, 100, 100);
+  CameraResolution skip = CustomRegion(0, 0, 100, 100);
   skip.skip_mode = 1;
   CameraResolution unknown_preset{};
   unknown_preset.preset_index = 4;
   const Case cases[] = {
-      {"past the right edge", custom(1400, 0, 41, 10), kSimStatusBadArgument},
-      {"past the bottom", custom(0, 1000, 10, 81), kSimStatusBadArgument},
-      {"negative offset", custom(-2, 0, 10, 10), kSimStatusBadArgument},
-      {"empty", custom(0, 0, 0, 10), kSimStatusBadArgument},
+      {"past the right edge", CustomRegion(1400, 0, 41, 10), kSimStatusBadArgument},
+      {"past the bottom", CustomRegion(0, 1000, 10, 81), kSimStatusBadArgument},
+      {"negative offset", CustomRegion(-2, 0, 10, 10), kSimStatusBadArgument},
+      {"empty", CustomRegion(0, 0, 0, 10), kSimStatusBadArgument},
       {"both binnings", both_bins, kSimStatusNotSupported},
       {"skipping", skip, kSimStatusNotSupported},
       {"no such preset", unknown_preset, kSimStatusBadArgument},
@@ -497,7 +470,7 @@ TEST_F(ImageProcessTest, RegionsTheSensorCannotServeAreRefused) {
     EXPECT_EQ(CameraSetImageResolution(handle, &request), c.status) << c.what;
   }
   // The whole sensor is still accepted, edge to edge.
-  CameraResolution full = custom(0, 0, 1440, 1080);
+  CameraResolution full = CustomRegion(0, 0, 1440, 1080);
   EXPECT_EQ(CameraSetImageResolution(handle, &full), 0);
   CameraResolution now{};
   ASSERT_EQ(CameraGetImageResolution(handle, &now), 0);

@@ -32,16 +32,6 @@ inline constexpr const char* kCameras = R"({"cameras": [
    "height": 8, "sensor_bits": 12, "media_bits": [8, 10, 12], "frame_rate": 0, "scene": "ramp"}
 ]})";
 
-// One camera library call as the log shows it: the function and its full argument text.
-struct LibraryCall {
-  std::string function;
-  std::string arguments;
-  bool operator==(const LibraryCall&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& out, const LibraryCall& call) {
-  return out << call.function << "(" << call.arguments << ")";
-}
-
 class GrabTest : public ModuleTest {
  protected:
   void SetUp() override {

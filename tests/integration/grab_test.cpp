@@ -15,7 +15,7 @@ namespace {
 
 using kstest::grab::kColourCamera;
 using kstest::grab::kGrayCamera;
-using kstest::grab::LibraryCall;
+using kstest::LibraryCall;
 
 constexpr uint32_t kDefaultWaitMs = 1000;
 

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
       "\nExit codes: 0 written, 1 the file could not be written, 2 a wrong command line.\n"
       "Example:\n"
       "  ks_write_registry --sdk-path out/build/debug/sim/camera --message-language English \\\n"
-      "    -o /tmp/registry.reg && export KESTROLANE_REGISTRY=/tmp/registry.reg");
+      "    -o /tmp/registry.reg && export KESTROLANE_REGISTRY=/tmp/registry.reg\n");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
