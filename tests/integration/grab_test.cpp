@@ -13,9 +13,9 @@
 
 namespace {
 
+using kstest::LibraryCall;
 using kstest::grab::kColourCamera;
 using kstest::grab::kGrayCamera;
-using kstest::LibraryCall;
 
 constexpr uint32_t kDefaultWaitMs = 1000;
 
