@@ -1,55 +1,12 @@
-// The interface's own parameters: names, access, ranges, value lists, descriptions, and the
-// texts of enumerated values with the camera library numbers they stand for.
+// The catalogue queries ("_range", "_values", "_description"), answered from the parameter rows,
+// and the answer cells they write.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <span>
 
+#include "acq/params/lists.h"
+#include "acq/params/value_texts.h"
 #include "host/host_types.h"
-
-// One enumerated value: its text and the number the camera library (or the instance) uses.
-struct EnumText {
-  const char* text;
-  int32_t number;
-};
-
-// The entry whose text equals text ignoring letter case, or null.
-const EnumText* FindEnumText(std::span<const EnumText> list, const char* text);
-// The text of the first entry with that number, or null.
-const char* EnumTextOf(std::span<const EnumText> list, int32_t number);
-
-// Enumerations shared by the catalogue answers, the set and the get operation.
-inline constexpr EnumText kEnableStates[] = {{"enable", 1}, {"disable", 0}};
-// Camera library rotation codes 0 to 3 by position.
-inline constexpr EnumText g_RotationList[] = {{"disable", 0}, {"90", 1}, {"180", 2}, {"270", 3}};
-// 3D noise reduction: off, or on with a frame count of 2 to 8 (the number is the frame count).
-inline constexpr EnumText g_Noise3DList[] = {{"disable", 0}, {"2", 2}, {"3", 3}, {"4", 4},
-                                             {"5", 5},       {"6", 6}, {"7", 7}, {"8", 8}};
-inline constexpr int32_t kNoise3DMaxFrames = 8;
-// Binning codes: bit 0 the bin-sum mode, bit 1 the bin-average mode; no camera state reads as
-// kBinningUnknown, and setting it selects no binning.
-inline constexpr int32_t kBinningUnknown = -1;
-inline constexpr EnumText kResolutionModes[] = {
-    {"Normal", 0}, {"BINSUM2X", 1}, {"BINAVR2X", 2}, {"Unknown", kBinningUnknown}};
-inline constexpr EnumText kTriggerShutterModes[] = {{"STANDARD", 0}, {"GRR", 1}};
-inline constexpr EnumText kTriggerSignalTypes[] = {
-    {"LeadingEdge", 0}, {"TrailingEdge", 1}, {"HighLevel", 2}, {"LowLevel", 3}, {"DoubleEdge", 4}};
-inline constexpr EnumText kStrobeModes[] = {{"AUTO", 0}, {"MANUAL", 1}};
-inline constexpr EnumText kStrobePolarities[] = {{"LowLevel", 0}, {"HighLevel", 1}};
-// Colour spaces by the channel count they give the instance.
-inline constexpr EnumText kColorSpaces[] = {{"BGR24", 3}, {"Gray", 1}};
-inline constexpr EnumText kInputLineModes[] = {{"GPInput", 2}, {"TriggerInput", 0}};
-// Both output lines accept all three modes, although line 1 lists only two of them.
-inline constexpr EnumText kOutputLineModes[] = {
-    {"GPOutput", 3}, {"StrobeOutput", 1}, {"PWMOutput", 4}};
-inline constexpr int64_t kBitsPerChannelValues[] = {8, 10, 12};
-
-inline constexpr size_t kParamCount = 56;
-extern const std::array<const char*, kParamCount> g_ParamsList;
-extern const std::array<const char*, 3> g_ReadOnlyParamsList;
-extern const std::array<const char*, 4> g_WriteOnlyParamsList;
 
 // The most cells an answer writes ("noise_reduction_3d_values").
 inline constexpr int32_t kMaxAnswerCells = 8;

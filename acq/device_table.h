@@ -1,4 +1,5 @@
-// The cameras of the last enumeration, shared by open and the camera-list query.
+// The cameras of the last enumeration, shared by open and the camera-list query (under the tables
+// lock, acq/tables_lock.h).
 #pragma once
 
 #include <cstddef>

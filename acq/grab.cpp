@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "acq/frame_copy/frame_copy.h"
+#include "acq/grab_gate.h"
 #include "acq/guarded_call.h"
 #include "acq/hAcqKestrolane.h"
 #include "camlib/camera_table.h"
@@ -65,8 +66,10 @@ void PrepareTrigger(CameraHandle handle, bool asynchronous) {
 
 Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, HINT* num_image) {
   InstanceState& s = *StateOf(fginst);
+  // A close waits until this pass is left, so the camera and the frame buffer stay until then.
+  const GrabPass pass(s, fginst);
+  if (!pass.entered() || s.board == nullptr) return H_MSG_VOID;
   const CameraHandle handle = s.camera_handle;
-  if (handle <= 0 || s.board == nullptr) return H_MSG_VOID;
 
   PrepareTrigger(handle, fginst->async_grab);
 
@@ -151,14 +154,14 @@ Herror FGGrab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, HINT* num
 }
 
 Herror FGGrabStart(Hproc_handle /*proc_id*/, FGInstance* fginst, double /*max_delay*/) {
-  StateOf(fginst)->acquisition_started = true;
+  SetAcquisitionStarted(*StateOf(fginst), true);
   return H_MSG_OK;
 }
 
 Herror FGGrabAsync(Hproc_handle proc_id, FGInstance* fginst, double /*max_delay*/, Himage* image,
                    HINT* num_image) {
   fginst->async_grab = true;
-  if (!StateOf(fginst)->acquisition_started) return H_ERR_FGNV;
+  if (!AcquisitionStarted(*StateOf(fginst))) return H_ERR_FGNV;
   KS_GUARDED("FGGrab(proc_id, fginst, image, num_image)",
              FGGrab(proc_id, fginst, image, num_image));
   return H_MSG_OK;

@@ -3,12 +3,14 @@
 
 #include <cstring>
 
+#include "acq/tables_lock.h"
 #include "acq/text.h"
 #include "camlib/camera_library.h"
 
 InstanceState g_Instances[FG_MAX_INST];
 int32_t g_OpenCameraCount = 0;
 FGClass* fgClass = nullptr;
+std::mutex g_TablesMutex;
 
 namespace {
 
@@ -71,6 +73,8 @@ Herror FGInit(Hproc_handle /*proc_id*/, FGClass* fg_class) {
 }
 
 FGInstance** FGOpenRequest(Hproc_handle /*proc_id*/, FGInstance* fginst) {
+  // Closes in other threads free slots meanwhile.
+  std::lock_guard tables(g_TablesMutex);
   if (g_OpenCameraCount >= FG_MAX_INST || fgClass == nullptr) return nullptr;
   for (int32_t i = 0; i < FG_MAX_INST; ++i) {
     if (g_Instances[i].board == nullptr) {

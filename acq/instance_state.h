@@ -34,6 +34,11 @@ struct InstanceState {
   char output1_mode[kModeTextSize];
   uint32_t pwm_period[2];
   uint32_t pwm_duty[2];
+  // The grab gate (acq/grab_gate.h), under its lock: the host record a successful open gave the
+  // slot to, the grabs inside, and whether a close waits for them.
+  const FGInstance* open_instance;
+  int32_t grabs_inside;
+  bool grab_gate_shut;
 };
 
 // The instance table and the count of open instances.

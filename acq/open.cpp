@@ -2,9 +2,13 @@
 #include <cstring>
 
 #include "acq/device_table.h"
+#include "acq/grab_gate.h"
 #include "acq/guarded_call.h"
 #include "acq/hAcqKestrolane.h"
 #include "acq/output_format.h"
+#include "acq/params/kept.h"
+#include "acq/params/value_texts.h"
+#include "acq/tables_lock.h"
 #include "acq/text.h"
 #include "camlib/camera_library.h"
 #include "camlib/camera_table.h"
@@ -13,9 +17,6 @@
 
 namespace {
 
-constexpr int64_t kDefaultGrabTimeoutMs = 1000;
-constexpr uint32_t kDefaultPwmPeriod = 1000;
-constexpr uint32_t kDefaultPwmDuty = 50;
 constexpr size_t kFrameBufferSlack = 1024;
 constexpr int kMaxPort = 3;
 
@@ -31,21 +32,27 @@ void ReleaseCamera(InstanceState& s) {
 }
 
 // Undoes a failed open: frame buffers, board record, camera. Release results are not looked at.
+// The board record is unlinked first; from then on no other open reads its camera name.
 Herror FailOpen(Hproc_handle proc_id, InstanceState& s, Herror status) {
-  if (BoardRecord* board = s.board) {
+  BoardRecord* board = nullptr;
+  {
+    std::lock_guard tables(g_TablesMutex);
+    board = s.board;
+    s.board = nullptr;
+  }
+  if (board != nullptr) {
     for (int32_t i = 0; i < s.frame_buffer_count && i < kMaxBoardFrameBuffers; ++i) {
       if (board->BoardFrameBuffer[i] != nullptr)
         HostFree(proc_id, board->BoardFrameBuffer[i], __LINE__);
     }
     HostFree(proc_id, board, __LINE__);
   }
-  s.board = nullptr;
   ReleaseCamera(s);
   return status;
 }
 
-// Index of the camera the device text names, or -1. "default" picks the first camera and writes
-// its device name into the device text.
+// Index of the camera the device text names, or -1. Reads the device table: under the tables lock.
+// "default" picks the first camera and writes its device name into the device text.
 int32_t ChooseCamera(FGInstance& fginst) {
   const int32_t count = giCameraCounts < kDeviceTableSize ? giCameraCounts : kDeviceTableSize;
   char name[kDeviceNameSize];
@@ -69,6 +76,25 @@ bool HasMediaTypeWithBits(const CameraCapability& capability, int32_t bits) {
   return false;
 }
 
+// The channel count a colour space opens with, 0 for none; "RAW" opens as gray.
+int32_t OpenedChannels(const char* color_space) {
+  constexpr int32_t kGrayChannels = 1;
+  if (EqualsIgnoringCase(color_space, "RAW")) return kGrayChannels;
+  const EnumText* space = FindEnumText(kColorSpaces, color_space);
+  return space != nullptr ? space->number : 0;
+}
+
+// Gray opens with the bit depths the catalogue lists, colour with 8 bits only.
+bool OpensWithBits(int32_t channels, int32_t bits) {
+  constexpr int32_t kColourChannels = 3;
+  if (channels == kColourChannels) return bits == 8;
+  for (const int64_t listed : kBitsPerChannelValues) {
+    if (listed == bits) return true;
+  }
+  return false;
+}
+
+// Reads every slot's board record: under the tables lock.
 bool CameraInUseElsewhere(const InstanceState& s, const char* device) {
   for (const InstanceState& other : g_Instances) {
     if (other.slot_index == s.slot_index || other.board == nullptr) continue;
@@ -100,18 +126,25 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
 
   fginst->async_grab = false;
   s.frame_buffer_count = 1;
-  s.grab_timeout_ms = kDefaultGrabTimeoutMs;
+  StoreKeptDefaults(s, KeptAt::kOpenStart);
   std::memset(&s.resolution, 0, sizeof s.resolution);
   std::memset(&s.device, 0, sizeof s.device);
 
-  if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) return H_ERR_FGWD;
-  s.acquisition_started = false;
-
-  const int32_t chosen = ChooseCamera(*fginst);
+  // The chosen record is copied out of the device table, which a camera list or an open in
+  // another thread refills, so that the camera is initialised without the lock.
+  CameraDeviceInfo chosen_record;
+  int32_t chosen = -1;
+  {
+    std::lock_guard tables(g_TablesMutex);
+    if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) return H_ERR_FGWD;
+    chosen = ChooseCamera(*fginst);
+    if (chosen >= 0) chosen_record = g_DeviceTable[chosen];
+  }
+  // A grab through the slot's earlier record may still read the flag.
+  SetAcquisitionStarted(s, false);
   if (chosen < 0) return H_ERR_FGWD;
 
-  if (g_Camera.CameraInit(&g_DeviceTable[chosen], -1, -1, &s.camera_handle) !=
-      kCameraStatusSuccess) {
+  if (g_Camera.CameraInit(&chosen_record, -1, -1, &s.camera_handle) != kCameraStatusSuccess) {
     s.camera_handle = 0;
     return H_ERR_FGWD;
   }
@@ -130,22 +163,13 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
     return FailOpen(proc_id, s, H_ERR_FGPARV);
   }
 
-  if (EqualsIgnoringCase(fginst->color_space, "Gray") ||
-      EqualsIgnoringCase(fginst->color_space, "RAW")) {
-    if (bits != 8 && bits != 10 && bits != 12) {
-      ShowRefusal(kMessageBitsPerChannel);
-      return FailOpen(proc_id, s, H_ERR_FGPARV);
-    }
-    fginst->num_channels = 1;
-  } else if (EqualsIgnoringCase(fginst->color_space, "BGR24")) {
-    if (bits != 8) {
-      ShowRefusal(kMessageBitsPerChannel);
-      return FailOpen(proc_id, s, H_ERR_FGPARV);
-    }
-    fginst->num_channels = 3;
-  } else {
+  const int32_t channels = OpenedChannels(fginst->color_space);
+  if (channels == 0) return FailOpen(proc_id, s, H_ERR_FGPARV);
+  if (!OpensWithBits(channels, bits)) {
+    ShowRefusal(kMessageBitsPerChannel);
     return FailOpen(proc_id, s, H_ERR_FGPARV);
   }
+  fginst->num_channels = channels;
   g_Camera.CameraSetIspOutFormat(handle, OutputFormatFor(fginst->num_channels, bits));
 
   if (fginst->external_trigger && s.capability.trigger_mode_count <= 2) {
@@ -154,21 +178,29 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   }
 
   // A camera open in another instance is refused; the camera this open initialised is released
-  // so that it can be opened again.
-  if (CameraInUseElsewhere(s, fginst->device)) return FailOpen(proc_id, s, H_ERR_FGDV);
-
+  // so that it can be opened again. The test and the linking of this instance's board record
+  // are one step under the tables lock, so that a close in another thread cannot free a record
+  // the test reads.
   {
+    std::unique_lock tables(g_TablesMutex);
+    if (CameraInUseElsewhere(s, fginst->device)) {
+      tables.unlock();
+      return FailOpen(proc_id, s, H_ERR_FGDV);
+    }
     void* board = nullptr;
     AnnounceCall(kGuardedAllocText, __LINE__);
     const Herror status = HostAlloc(proc_id, sizeof(BoardRecord), &board, __LINE__);
     if (status != H_MSG_OK) {
+      tables.unlock();
       const Herror processed = ProcessFailedCall(kGuardedAllocText, status, __LINE__);
       return FailOpen(proc_id, s, processed);
     }
-    s.board = static_cast<BoardRecord*>(board);
+    // Named before it is linked: another open's camera-in-use test reads the name.
+    auto* record = static_cast<BoardRecord*>(board);
+    std::memset(record, 0, sizeof *record);
+    CopyBounded(record->camera_name, fginst->device);
+    s.board = record;
   }
-  std::memset(s.board, 0, sizeof *s.board);
-  CopyBounded(s.board->camera_name, fginst->device);
 
   if (!GenericListAccepted(*fginst)) {
     if (HDoLowError) IOPrintErrorMessage("Generic parameter accepts only string values!");
@@ -207,22 +239,25 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
     s.board->BoardFrameBuffer[i] = static_cast<uint8_t*>(buffer);
   }
 
-  ++g_OpenCameraCount;
+  {
+    std::lock_guard tables(g_TablesMutex);
+    ++g_OpenCameraCount;
+  }
+  // Grabs come once the host has the open's answer.
+  OpenGrabGate(s, fginst);
   g_Camera.CameraPlay(handle);
-  CopyBounded(s.input0_mode, "TriggerInput");
-  CopyBounded(s.output0_mode, "StrobeOutput");
-  CopyBounded(s.output1_mode, "GPOutput");
-  s.pwm_period[0] = s.pwm_period[1] = kDefaultPwmPeriod;
-  s.pwm_duty[0] = s.pwm_duty[1] = kDefaultPwmDuty;
+  StoreKeptDefaults(s, KeptAt::kOpenSuccess);
   return H_MSG_OK;
 }
 
 Herror FGClose(Hproc_handle proc_id, FGInstance* fginst) {
   InstanceState& s = *StateOf(fginst);
-  s.acquisition_started = false;
-  ReleaseCamera(s);
+  // A grab inside this instance in another thread returns first (within its grab timeout); the
+  // grabs that come later find no camera.
+  if (const CameraHandle handle = ShutGrabGate(s); handle != 0) g_Camera.CameraUnInit(handle);
 
   // An instance whose open never completed holds no board record: nothing more to release.
+  std::lock_guard tables(g_TablesMutex);
   BoardRecord* board = s.board;
   if (board == nullptr) return H_MSG_OK;
 

@@ -53,22 +53,6 @@ ks_build() {
 
 ks_build_dir() { printf '%s/out/build/%s' "$KS_ROOT" "$1"; }
 
-# Writes a registry file (the export format the module reads through KESTROLANE_REGISTRY) that
-# points the module at the camera library in the given folder: ks_write_registry FILE SDK_DIR
-# [MESSAGE_LANGUAGE]. Backslashes and quotes in the folder are escaped as the format wants.
-ks_write_registry() {
-  local file="$1" sdk_dir="$2" language="${3:-}"
-  local escaped="${sdk_dir//\\/\\\\}"
-  escaped="${escaped//\"/\\\"}"
-  {
-    printf 'Windows Registry Editor Version 5.00\n\n'
-    printf '[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\n"Company"="Kestrolane"\n\n'
-    printf '[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64]\n"SdkPath"="%s"\n\n' "$escaped"
-    printf '[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings]\n'
-    if [ -n "$language" ]; then printf '"Language"="%s"\n' "$language"; fi
-  } >"$file" || ks_die "cannot write $file"
-}
-
 # Builds the target libraries that Debian offers only as sources (libpng) for the Windows lane,
 # into out/deps/mingw-w64, where the toolchain file looks. The sources come from Debian's source
 # package through apt-get, with a private package list in out/deps/apt so that the machine's

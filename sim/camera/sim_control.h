@@ -173,3 +173,8 @@ KS_SIM_API int KsSimQueuedFrames(int camera_index);
 // value_index the value (e.g. 0 period, 1 duty). Answers 0, or -1.
 KS_SIM_API int KsSimGetSetting(int camera_index, const char* setter, int line, int value_index,
                                double* value);
+// What camera camera_index declares of a setting, as its firmware states it: the lowest and the
+// highest value it accepts and the value it starts at, in the library's units (value_index as
+// above). Any of the outputs may be null. Answers 0, or -1.
+KS_SIM_API int KsSimDescribeSetting(int camera_index, const char* setter, int value_index,
+                                    double* minimum, double* maximum, double* initial);

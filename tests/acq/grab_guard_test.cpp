@@ -99,6 +99,7 @@ class GrabGuardTest : public testing::Test {
     state_.grab_timeout_ms = 1000;
     state_.board = &board_;
     fginst_.gen_pointer = &state_;
+    state_.open_instance = &fginst_;  // as a successful open leaves it
     fginst_.num_channels = 1;
     fginst_.bits_per_channel = 8;
     fginst_.image_width = kUntouched;

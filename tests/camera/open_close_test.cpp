@@ -186,7 +186,7 @@ TEST_F(OpenCloseTest, EnumInfoIsTheOpenCamerasRecord) {
 TEST_F(OpenCloseTest, OpeningAClosedCameraRestoresItsDefaults) {
   CameraHandle handle = Open(kColorCamera);
   ASSERT_EQ(CameraSetContrast(handle, 150), 0);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerSoftware), 0);
   ASSERT_EQ(CameraUnInit(handle), 0);
   handle = Open(kColorCamera);
   int contrast = 0;

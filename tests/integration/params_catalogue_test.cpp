@@ -82,34 +82,14 @@ std::vector<Expected> Texts(std::initializer_list<const char*> values) {
   return cells;
 }
 
+// The range answers' shape: integer cells, float cells for the gains, names in any letter case.
+// Every row's range itself is checked by the invariants over the rows (tests/acq).
 INSTANTIATE_TEST_SUITE_P(
     Ranges, CatalogueAnswers,
     testing::Values(CatalogueCase{"grab_timeout_range", Ints({1, 32767, 1, 1000}), 4},
                     CatalogueCase{"shutter_range", Ints({1, 5000000, 100, 100000}), 4},
-                    CatalogueCase{"contrast_range", Ints({1, 200, 1, 100}), 4},
-                    CatalogueCase{"gamma_range", Ints({1, 1000, 1, 100}), 4},
-                    CatalogueCase{"exposure_mode_range", Ints({0, 1, 1, 1}), 4},
-                    CatalogueCase{"auto_exposure_target_range", Ints({40, 160, 1, 120}), 4},
-                    CatalogueCase{"frame_speed_range", Ints({0, 2, 1, 0}), 4},
-                    CatalogueCase{"anti_flick_range", Ints({0, 2, 1, 0}), 4},
                     CatalogueCase{"ANTI_FLICK_range", Ints({0, 2, 1, 0}), 4},
-                    CatalogueCase{"sharpness_range", Ints({0, 100, 1, 0}), 4},
-                    CatalogueCase{"resolution_range", Ints({0, 255, 1, 0}), 4},
-                    CatalogueCase{"offsetX_range", Ints({0, 16384, 1, 0}), 4},
-                    CatalogueCase{"offsetY_range", Ints({0, 16384, 1, 0}), 4},
-                    CatalogueCase{"width_range", Ints({1, 16384, 1, 640}), 4},
-                    CatalogueCase{"height_range", Ints({1, 16384, 1, 480}), 4},
-                    CatalogueCase{"trigger_mode_range", Ints({0, 2, 1, 0}), 4},
-                    CatalogueCase{"trigger_level_jitter_time_range", Ints({0, 10000000, 1, 0}), 4},
-                    CatalogueCase{"trigger_delay_time_range", Ints({0, 10000000, 1, 0}), 4},
-                    CatalogueCase{"strobe_delay_time_range", Ints({0, 10000000, 1, 50}), 4},
-                    CatalogueCase{"strobe_pulse_width_range", Ints({0, 10000000, 1, 10}), 4},
-                    CatalogueCase{"color_temperature_range", Ints({0, 3, 1, 2}), 4},
                     CatalogueCase{"red_gain_range", Floats({0.1, 4.0, 0.1, 1.0}), 4},
-                    CatalogueCase{"green_gain_range", Floats({0.1, 4.0, 0.1, 1.0}), 4},
-                    CatalogueCase{"blue_gain_range", Floats({0.1, 4.0, 0.1, 1.0}), 4},
-                    CatalogueCase{"saturation_range", Ints({0, 200, 1, 100}), 4},
-                    CatalogueCase{"gain_range", Floats({1.0, 15.0, 0.1, 1.0}), 4},
                     CatalogueCase{"GAIN_range", Floats({1.0, 15.0, 0.1, 1.0}), 4},
                     CatalogueCase{"PWMOut0Duty_range", Ints({1, 99, 1, 50}), 4},
                     CatalogueCase{"pwmout1duty_range", Ints({1, 99, 1, 50}), 4}));

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "acq/params/value_texts.h"
 #include "tests/integration/params_fixture.h"
 
 namespace kstest {
@@ -67,44 +69,132 @@ TEST_F(ParamsGet, KeptValuesRightAfterOpen) {
   EXPECT_TRUE(Calls().empty()) << "kept values asked the camera";
 }
 
-// A camera just opened reads the catalogue's default of every parameter whose range states one
-// and that the get operation asks the camera for.
-TEST_F(ParamsGet, TheCameraStartsAtTheCataloguesDefaults) {
+// The catalogue and the simulated camera are two sources: the module's rows, and what the
+// camera's firmware declares of its settings (sim/camera/src/settings_list.inc). Where they
+// disagree the entry says so and why; such an entry fails once the two agree, so that it is
+// brought up to date.
+enum class Finding {
+  kAgrees,
+  kDefaultDiffers,      // the camera starts elsewhere than the catalogue's default
+  kRangeNotComparable,  // the module maps the value onto the camera's otherwise
+};
+
+struct CameraSide {
+  const char* parameter;
+  const char* setter;  // the library function that writes the camera's setting
+  int value_index;
+  double scale;  // library units per catalogue unit; 0: the camera's analog-gain step
+  Finding finding = Finding::kAgrees;
+  const char* why = "";
+};
+
+constexpr CameraSide kRangedSides[] = {
+    {"shutter", "CameraSetExposureTime", 0, 1},
+    {"contrast", "CameraSetContrast", 0, 1},
+    {"gamma", "CameraSetGamma", 0, 1},
+    {"exposure_mode", "CameraSetAeState", 0, 1},
+    {"auto_exposure_target", "CameraSetAeTarget", 0, 1},
+    {"frame_speed", "CameraSetFrameSpeed", 0, 1},
+    {"anti_flick", "CameraSetAntiFlick", 0, 1, Finding::kRangeNotComparable,
+     "0 to 2 is off, 50 Hz, 60 Hz: the camera's on/off switch and its light frequency"},
+    {"sharpness", "CameraSetSharpness", 0, 1},
+    {"trigger_mode", "CameraSetTriggerMode", 0, 1},
+    {"trigger_level_jitter_time", "CameraSetExtTrigJitterTime", 0, 1},
+    {"trigger_delay_time", "CameraSetTriggerDelayTime", 0, 1},
+    {"strobe_delay_time", "CameraSetStrobeDelayTime", 0, 1},
+    {"strobe_pulse_width", "CameraSetStrobePulseWidth", 0, 1},
+    {"color_temperature", "CameraSetPresetClrTemp", 0, 1},
+    {"red_gain", "CameraSetGain", 0, 100},
+    {"green_gain", "CameraSetGain", 1, 100},
+    {"blue_gain", "CameraSetGain", 2, 100},
+    {"saturation", "CameraSetSaturation", 0, 1},
+    {"gain", "CameraSetAnalogGain", 0, 0},
+    {"PWMOut0Duty", "CameraSetOutPutPWM", 1, 1},
+    {"PWMOut1Duty", "CameraSetOutPutPWM", 1, 1},
+};
+
+double Number(const Hcpar& cell) {
+  return cell.type == DOUBLE_PAR ? cell.par.d : static_cast<double>(cell.par.l);
+}
+
+// Every ranged parameter: the camera starts at the catalogue's default, and accepts every value
+// of the catalogue's range.
+TEST_F(ParamsGet, TheCataloguesRangesAgreeWithTheCamerasDeclaredSettings) {
   FGInstance* camera = OpenCamera();
-  for (const char* name : {"shutter",
-                           "contrast",
-                           "gamma",
-                           "exposure_mode",
-                           "auto_exposure_target",
-                           "frame_speed",
-                           "anti_flick",
-                           "sharpness",
-                           "trigger_mode",
-                           "trigger_level_jitter_time",
-                           "trigger_delay_time",
-                           "strobe_delay_time",
-                           "strobe_pulse_width",
-                           "color_temperature",
-                           "red_gain",
-                           "green_gain",
-                           "blue_gain",
-                           "saturation",
-                           "gain",
-                           "PWMOut0Duty",
-                           "PWMOut1Duty"}) {
-    SCOPED_TRACE(name);
-    const GetAnswer range = Get(camera, (std::string(name) + "_range").c_str());
+  const double step = static_cast<double>(StateOf(camera).capability.analog_gain_step);
+  for (const CameraSide& side : kRangedSides) {
+    SCOPED_TRACE(side.parameter);
+    const GetAnswer range = Get(camera, (std::string(side.parameter) + "_range").c_str());
     ASSERT_EQ(range.status, H_MSG_OK);
     ASSERT_EQ(range.count, 4);
-    const Hcpar initial = range.cells[3];
-    const Hcpar read = Read(camera, name);
-    ASSERT_EQ(read.type, initial.type);
-    if (initial.type == DOUBLE_PAR) {
-      EXPECT_NEAR(read.par.d, initial.par.d, 1e-6);
+    const double scale = side.scale != 0 ? side.scale : 1.0 / step;
+    const double minimum = Number(range.cells[0]) * scale;
+    const double maximum = Number(range.cells[1]) * scale;
+    const double initial = Number(range.cells[3]) * scale;
+    double camera_minimum = 0;
+    double camera_maximum = 0;
+    double camera_initial = 0;
+    ASSERT_EQ(KsSimDescribeSetting(0, side.setter, side.value_index, &camera_minimum,
+                                   &camera_maximum, &camera_initial),
+              0);
+    if (side.finding == Finding::kDefaultDiffers) {
+      EXPECT_NE(camera_initial, initial) << side.why;
     } else {
-      EXPECT_EQ(read.par.l, initial.par.l);
+      EXPECT_NEAR(camera_initial, initial, 1e-6);
+    }
+    if (side.finding != Finding::kRangeNotComparable) {
+      EXPECT_GE(minimum, camera_minimum - 1e-6) << "the camera refuses the catalogue's minimum";
+      EXPECT_LE(maximum, camera_maximum + 1e-6) << "the camera refuses the catalogue's maximum";
     }
   }
+}
+
+int32_t NumberOfText(std::span<const EnumText> list, const std::string& text) {
+  for (const EnumText& entry : list) {
+    if (text == entry.text) return entry.number;
+  }
+  return -1;
+}
+
+// The values the module keeps from open on against what the camera's line starts at: open tells
+// the camera none of them, so they are true only where the camera starts there.
+TEST_F(ParamsGet, KeptValuesAgreeWithTheCamerasStart) {
+  FGInstance* camera = OpenCamera();
+  const auto declared = [](const char* setter, int value_index) {
+    double initial = -1;
+    EXPECT_EQ(KsSimDescribeSetting(0, setter, value_index, nullptr, nullptr, &initial), 0);
+    return initial;
+  };
+  EXPECT_EQ(ReadInt(camera, "PWMOut0Cycle"), declared("CameraSetOutPutPWM", 0));
+  EXPECT_EQ(ReadInt(camera, "PWMOut1Cycle"), declared("CameraSetOutPutPWM", 0));
+  EXPECT_EQ(NumberOfText(kInputLineModes, ReadText(camera, "In0Mod")),
+            declared("CameraSetInPutIOMode", 0));
+  EXPECT_EQ(NumberOfText(kOutputLineModes, ReadText(camera, "Out1Mod")),
+            declared("CameraSetOutPutIOMode", 0));
+  // A finding: output line 0 reads "StrobeOutput" after open, while the camera's output lines
+  // all start in the general-purpose mode.
+  EXPECT_NE(NumberOfText(kOutputLineModes, ReadText(camera, "Out0Mod")),
+            declared("CameraSetOutPutIOMode", 0));
+}
+
+// The region the camera starts on (its first preset, the whole sensor) against the catalogue's
+// defaults of the region parameters.
+TEST_F(ParamsGet, TheRegionsDefaultsAgainstTheCamerasStart) {
+  FGInstance* camera = OpenCamera();
+  const auto catalogue_default = [&](const char* name) {
+    const GetAnswer range = Get(camera, (std::string(name) + "_range").c_str());
+    EXPECT_EQ(range.status, H_MSG_OK) << name;
+    return range.cells[3].par.l;
+  };
+  for (const char* name : {"resolution", "offsetX", "offsetY"}) {
+    EXPECT_EQ(ReadInt(camera, name), catalogue_default(name)) << name;
+  }
+  // A finding: the catalogue's 640 x 480 is no camera's start; the camera starts on the whole
+  // sensor (1280 x 1024 here).
+  EXPECT_EQ(ReadInt(camera, "width"), camera->horizontal_resolution);
+  EXPECT_NE(ReadInt(camera, "width"), catalogue_default("width"));
+  EXPECT_EQ(ReadInt(camera, "height"), camera->vertical_resolution);
+  EXPECT_NE(ReadInt(camera, "height"), catalogue_default("height"));
 }
 
 // Texts are the module's own: the mode texts and the serial number point into the instance.

@@ -705,39 +705,105 @@ INSTANTIATE_TEST_SUITE_P(Fields, WindowSet,
                                          WindowCase{"start_row", 545, H_ERR_FGPARV},
                                          WindowCase{"image_width", 1280, H_MSG_OK},
                                          WindowCase{"image_width", 1281, H_ERR_FGPARV},
-                                         WindowCase{"image_width", -kHigh32, H_ERR_FGPARV},
+                                         // Below the sensor the whole value passes and its
+                                         // low 32 bits are stored.
+                                         WindowCase{"image_width", -kHigh32, H_MSG_OK},
+                                         WindowCase{"image_width", -kHigh32 + 7, H_MSG_OK},
                                          WindowCase{"start_column", kInt64Max, H_ERR_FGPARV},
-                                         WindowCase{"start_column", kInt64Min, H_ERR_FGPARV},
+                                         WindowCase{"start_column", kInt64Min, H_MSG_OK},
                                          WindowCase{"start_row", kInt64Max, H_ERR_FGPARV},
-                                         WindowCase{"start_row", kInt64Min, H_ERR_FGPARV},
+                                         WindowCase{"start_row", kInt64Min + 3, H_MSG_OK},
                                          WindowCase{"image_height", kInt64Max, H_ERR_FGPARV},
+                                         // Just above the sensor, by the whole value: refused,
+                                         // although its low 32 bits would fit.
+                                         WindowCase{"image_height", kHigh32 + 10, H_ERR_FGPARV},
                                          WindowCase{"start_row", -2147483648, H_MSG_OK},
                                          WindowCase{"IMAGE_HEIGHT", 1024, H_MSG_OK},
                                          WindowCase{"image_height", 1025, H_ERR_FGPARV}));
 
-// The largest values in both directions, also against a negative other side, where a 64-bit sum
-// would overflow; and floats, which are truncated first.
-TEST_F(ParamsTest, WindowCheckHoldsForTheLargestValues) {
+// The check is exact for the largest values in both directions, also against a negative other
+// side, where a 64-bit sum would overflow: only a sum above the sensor is refused, and what
+// passes stores its low 32 bits. Floats are truncated (and saturated) first.
+TEST_F(ParamsTest, WindowCheckIsExactForTheLargestValues) {
   OpenArgs args;
   args.image_width = 640;
   args.image_height = 480;
   FGInstance* camera = OpenCamera(args);
   EXPECT_EQ(Set(camera, "image_width", IntCell(-5)), H_MSG_OK);
   EXPECT_EQ(Set(camera, "image_height", IntCell(-2147483648)), H_MSG_OK);
-  for (const int64_t value : {kInt64Max, kInt64Min, kInt64Min + 1, kInt64Max - 4}) {
+  for (const int64_t value : {kInt64Max, kInt64Max - 4}) {
     SCOPED_TRACE(value);
     EXPECT_EQ(Set(camera, "start_column", IntCell(value)), H_ERR_FGPARV);
     EXPECT_EQ(Set(camera, "start_row", IntCell(value)), H_ERR_FGPARV);
   }
   EXPECT_EQ(camera->start_col, 0);
   EXPECT_EQ(camera->start_row, 0);
+  for (const int64_t value : {kInt64Min, kInt64Min + 1}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(Set(camera, "start_column", IntCell(value)), H_MSG_OK);
+    EXPECT_EQ(camera->start_col, static_cast<int32_t>(value));
+    EXPECT_EQ(Set(camera, "start_row", IntCell(value)), H_MSG_OK);
+    EXPECT_EQ(camera->start_row, static_cast<int32_t>(value));
+  }
   EXPECT_EQ(Set(camera, "start_column", FloatCell(100.9)), H_MSG_OK);
   EXPECT_EQ(camera->start_col, 100);
   EXPECT_EQ(Set(camera, "start_column", FloatCell(1e300)), H_ERR_FGPARV);
-  EXPECT_EQ(Set(camera, "start_row", FloatCell(-1e300)), H_ERR_FGPARV);
   EXPECT_EQ(camera->start_col, 100);
-  EXPECT_EQ(camera->start_row, 0);
+  EXPECT_EQ(Set(camera, "start_row", FloatCell(-1e300)), H_MSG_OK);
+  EXPECT_EQ(camera->start_row, 0);  // the low 32 bits of the most negative 64-bit value
   EXPECT_TRUE(Calls().empty());
+}
+
+// A start row of -4294967291 on the 1024-row sensor with an image height of 0 sums to below the
+// sensor: accepted, and the field holds the value's low 32 bits, 5.
+TEST_F(ParamsTest, WindowFieldTakesTheLow32BitsOfAValueThatPasses) {
+  FGInstance* camera = OpenCamera();
+  ASSERT_EQ(Set(camera, "image_height", IntCell(0)), H_MSG_OK);
+  EXPECT_EQ(Set(camera, "start_row", IntCell(-4294967291)), H_MSG_OK);
+  EXPECT_EQ(camera->start_row, 5);
+}
+
+// A set without a value, a count below 1 or no cells at all, reads no cell: the rows that take
+// a value refuse it as a value not accepted (also without a camera, before the type is looked
+// at) and change nothing; the actions, which take no value, still act.
+TEST_F(ParamsTest, ASetWithoutAValueReadsNoCell) {
+  FGInstance* camera = OpenCamera();
+  FGInstance* unopened = Unopened();
+  Hcpar stale = IntCell(500);
+  Hcpar stale_text = TextCell("180");
+  const auto set = [&](FGInstance* instance, const char* name, Hcpar* value, HINT count) {
+    std::string param = name;
+    return record().SetParam(proc_id(), instance, param.data(), value, count);
+  };
+  for (FGInstance* instance : {camera, unopened}) {
+    for (const HINT count : {0, -1, std::numeric_limits<HINT>::min()}) {
+      SCOPED_TRACE(count);
+      EXPECT_EQ(set(instance, "grab_timeout", &stale, count), H_ERR_FGPARV);
+      EXPECT_EQ(set(instance, "shutter", &stale, count), H_ERR_FGPARV);
+      EXPECT_EQ(set(instance, "rotate", &stale_text, count), H_ERR_FGPARV);
+      EXPECT_EQ(set(instance, "start_column", &stale, count), H_ERR_FGPARV);
+    }
+    for (const char* name : {"grab_timeout", "shutter", "rotate", "GPO1", "bits_per_channel",
+                             "image_width", "In0Mod", "red_gain"}) {
+      EXPECT_EQ(set(instance, name, nullptr, 1), H_ERR_FGPARV) << name;
+      EXPECT_EQ(set(instance, name, nullptr, 0), H_ERR_FGPARV) << name;
+    }
+    EXPECT_EQ(set(instance, "no_such_parameter", nullptr, 0), H_ERR_FGPARAM);
+    EXPECT_EQ(set(instance, "GPI0", nullptr, 0), H_ERR_FGPARAM);
+  }
+  EXPECT_EQ(StateOf(camera).grab_timeout_ms, 1000);
+  EXPECT_EQ(camera->start_col, 0);
+  EXPECT_TRUE(Calls().empty());
+
+  EXPECT_EQ(set(camera, "camera_pause", nullptr, 0), H_MSG_OK);
+  EXPECT_FALSE(StateOf(camera).acquisition_started);
+  EXPECT_EQ(set(camera, "camera_play", &stale, 0), H_MSG_OK);
+  EXPECT_TRUE(StateOf(camera).acquisition_started);
+  EXPECT_EQ(set(camera, "software_trig", nullptr, 0), H_MSG_OK);
+  std::vector<std::string> functions;
+  for (const LoggedCall& call : Calls()) functions.push_back(call.function);
+  EXPECT_EQ(functions,
+            (std::vector<std::string>{"CameraPause", "CameraPlay", "CameraSoftTrigger"}));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/support/windows_headers.h"
+#include "platform/win32/windows_api.h"
 
 namespace kscli {
 namespace {
@@ -74,6 +74,9 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   ProcessResult result;
   // Windows has no pseudo-terminal to give the child; such runs are not made there.
   EXPECT_FALSE(options.stderr_on_terminal) << "no terminal for standard error on Windows";
+  EXPECT_FALSE(options.file_size_limit || options.address_space_limit || options.run_as ||
+               options.while_running)
+      << "limits, users and signals are POSIX-only options";
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
   if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
@@ -128,12 +131,14 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -227,20 +232,41 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   }
 
   std::vector<std::string> argv_texts = {program};
+  if (options.run_as) {
+    argv_texts.insert(
+        argv_texts.begin(),
+        {"/usr/bin/setpriv", "--reuid=" + std::to_string(options.run_as->first),
+         "--regid=" + std::to_string(options.run_as->second), "--clear-groups", "--"});
+  }
+  std::string limits;
   if (options.file_size_limit) {
-    // The shell sets the limit (setrlimit) in the child, then becomes the program.
-    argv_texts = {"/bin/sh", "-c",
-                  "ulimit -f " + std::to_string(*options.file_size_limit / 512) + " && exec \"$@\"",
-                  "sh", program};
+    limits += "ulimit -f " + std::to_string(*options.file_size_limit / 512) + " && ";
+  }
+  if (options.address_space_limit) {
+    limits += "ulimit -v " + std::to_string(*options.address_space_limit / 1024) + " && ";
+  }
+  if (!limits.empty()) {
+    // The shell sets the limits (setrlimit) in the child, then becomes the program.
+    argv_texts.insert(argv_texts.begin(), {"/bin/sh", "-c", limits + "exec \"$@\"", "sh"});
   }
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env_texts = ChildEnvironment(options);
   std::vector<char*> argv = Pointers(argv_texts);
   std::vector<char*> envp = Pointers(env_texts);
+  // The signals a user sends reach the program as in a shell, also when this process ignores them.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t child = 0;
-  const int spawned = ::posix_spawn(&child, argv_texts.front().c_str(), &actions, nullptr,
+  const int spawned = ::posix_spawn(&child, argv_texts.front().c_str(), &actions, &attributes,
                                     argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ::close(out_pipe[1]);
   ::close(err_ends[1]);
   if (spawned != 0) {
@@ -249,7 +275,10 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     ::close(err_ends[0]);
     return result;
   }
+  std::thread watcher;
+  if (options.while_running) watcher = std::thread(options.while_running, static_cast<long>(child));
   Drain(out_pipe[0], err_ends[0], &result.out, &result.err);
+  if (watcher.joinable()) watcher.join();
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

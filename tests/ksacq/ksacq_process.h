@@ -2,6 +2,7 @@
 // output and standard error captured apart.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,13 @@ struct ProcessOptions {
   // A file-size limit (RLIMIT_FSIZE) set in the child before the program starts, in bytes
   // (rounded down to 512-byte blocks).
   std::optional<long> file_size_limit;
+  // An address-space limit (RLIMIT_AS) set the same way, in bytes (rounded down to KiB).
+  std::optional<long> address_space_limit;
+  // The user and group the program runs as (POSIX, from a privileged test process).
+  std::optional<std::pair<unsigned, unsigned>> run_as;
+  // Called on a thread of its own with the program's process id while it runs (POSIX), e.g. to
+  // signal it; the run returns after both have ended.
+  std::function<void(long pid)> while_running;
 };
 
 struct ProcessResult {

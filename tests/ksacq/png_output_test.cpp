@@ -1,6 +1,6 @@
 // PNG files are written whole or not at all: a failed write leaves the target as it was (a file
 // that existed, a device node) and no temporary file behind; a killed run leaves the old file or
-// the new one, never a part.
+// the new one, never a part; a link at the name is never followed to another file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -41,6 +41,10 @@ bool IsCharacterDevice(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
+// Users of the shared-folder cases: the one whose link or file it is, and an unprivileged writer.
+constexpr unsigned kOtherUser = 4242;
+constexpr unsigned kUnprivileged = 65534;  // nobody
+
 class PngOutputTest : public KsacqTest {};
 
 TEST_F(PngOutputTest, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
@@ -78,22 +82,150 @@ TEST_F(PngOutputTest, ASuccessfulWriteReplacesTheFileItNames) {
   const std::string existing = folder + "/existing.png";
   kstest::WriteFile(existing, "old");
   ::chmod(existing.c_str(), 0640);
-  const std::string linked = folder + "/linked.png";
-  std::filesystem::create_symlink("existing.png", linked);
+  // Another user's file, where this process may hand the new one to that user.
+  const bool privileged = ::geteuid() == 0;
+  if (privileged) {
+    ASSERT_EQ(::chown(existing.c_str(), kOtherUser, kOtherUser), 0);
+  }
+  // A link to a device is written through, in place.
+  const std::string to_device = folder + "/null.png";
+  std::filesystem::create_symlink("/dev/null", to_device);
 
-  for (const std::string& target : {existing, linked, std::string("/dev/null")}) {
+  for (const std::string& target : {existing, to_device, std::string("/dev/null")}) {
     SCOPED_TRACE(target);
     const ProcessResult run = Run({"grab", "-o", target});
     ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "nothing to warn about";
   }
   EXPECT_TRUE(IsCharacterDevice("/dev/null"));
-  EXPECT_TRUE(std::filesystem::is_symlink(linked)) << "a link stays a link";
-  const DecodedPng image = ReadPng(existing);
-  EXPECT_TRUE(image.ok) << image.error;
+  EXPECT_TRUE(std::filesystem::is_symlink(to_device));
   struct stat status {};
   ASSERT_EQ(::stat(existing.c_str(), &status), 0);
+  EXPECT_TRUE(ReadPng(existing).ok);
   EXPECT_EQ(status.st_mode & 07777, 0640u) << "the new file keeps the old one's permissions";
-  EXPECT_EQ(Names(folder), std::vector<std::string>({"existing.png", "linked.png"}));
+  if (privileged) {
+    EXPECT_EQ(status.st_uid, kOtherUser) << "and its owner";
+    EXPECT_EQ(status.st_gid, kOtherUser) << "and its group";
+  }
+  EXPECT_EQ(Names(folder), std::vector<std::string>({"existing.png", "null.png"}));
+}
+
+// A link the system would follow (the writer's own, or any outside a shared sticky folder) is
+// followed only to a device or a pipe: to a file it would lead the write into another folder,
+// and replacing it would break links such as /dev/stdout. The write is refused instead.
+TEST_F(PngOutputTest, ALinkToAFileIsNeitherFollowedNorReplaced) {
+  const std::string folder = File("out");
+  std::filesystem::create_directories(folder);
+  const std::string other = folder + "/other.png";
+  kstest::WriteFile(other, "the file the link names");
+  struct Case {
+    const char* name;
+    const char* points_to;
+    const char* cause;
+  };
+  const Case cases[] = {{"to-file.png", "other.png", "it is a link to a file"},
+                        {"to-nothing.png", "missing.png", "it is a link to nothing"}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::string link = folder + "/" + each.name;
+    std::filesystem::create_symlink(each.points_to, link);
+    const ProcessResult run = Run({"grab", "-o", link});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "cannot write " + link + ": " + each.cause)) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "give the file's own name, or remove the link")) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays";
+  }
+  EXPECT_TRUE(ReadBytes(other) == "the file the link names") << "the link's target is untouched";
+  EXPECT_EQ(Names(folder),
+            std::vector<std::string>({"other.png", "to-file.png", "to-nothing.png"}));
+}
+
+// A shared folder such as /tmp: sticky, writable by all. Another user plants a link under the
+// name a grab writes; the file it points to must stay as it is, whoever runs the grab. Root may
+// replace the link with its file; an unprivileged user may not remove another user's link there,
+// so the write fails and changes nothing.
+TEST_F(PngOutputTest, ALinkPlantedInASharedFolderNeverRedirectsTheWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+  // The unprivileged run reaches the registry file and the folders as that user.
+  ASSERT_EQ(::chmod(File("").c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::optional<std::pair<unsigned, unsigned>> writer;
+    int exit_code;
+    bool link_replaced;
+  };
+  const Case cases[] = {
+      {"root", std::nullopt, 0, true},
+      {"an unprivileged user", std::make_pair(kUnprivileged, kUnprivileged), 1, false},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::string root = File(std::string("shared-") + (each.writer ? "user" : "root"));
+    const std::string shared = root + "/shared";
+    const std::string home = root + "/home";
+    std::filesystem::create_directories(shared);
+    std::filesystem::create_directories(home);
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const unsigned writer = each.writer ? each.writer->first : 0;
+    // The writer's own file, in a folder the writer may write.
+    const std::string precious = home + "/precious";
+    kstest::WriteFile(precious, "the writer's own file");
+    ASSERT_EQ(::chmod(precious.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(home.c_str(), writer, writer), 0);
+    ASSERT_EQ(::chown(precious.c_str(), writer, writer), 0);
+    const std::string planted = shared + "/frame.png";
+    std::filesystem::create_symlink(precious, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), kOtherUser, kOtherUser), 0);
+
+    options_.run_as = each.writer;
+    const ProcessResult run = Run({"grab", "-o", planted});
+    options_.run_as.reset();
+    EXPECT_EQ(run.exit_code, each.exit_code) << run.out << run.err;
+    EXPECT_TRUE(ReadBytes(precious) == "the writer's own file") << "the link's target is untouched";
+    struct stat status {};
+    ASSERT_EQ(::stat(precious.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_uid, writer);
+    ASSERT_EQ(::lstat(planted.c_str(), &status), 0);
+    if (each.link_replaced) {
+      EXPECT_TRUE(S_ISREG(status.st_mode)) << "the link gave way to a regular file";
+      EXPECT_EQ(status.st_uid, writer) << "the writer's, not the link owner's";
+      EXPECT_TRUE(ReadPng(planted).ok);
+    } else {
+      EXPECT_TRUE(S_ISLNK(status.st_mode));
+      EXPECT_TRUE(Mentions(run.err, "writing frame 1 failed")) << run.err;
+      EXPECT_TRUE(Mentions(run.err, "Operation not permitted")) << run.err;
+    }
+    EXPECT_EQ(Names(shared), std::vector<std::string>({"frame.png"})) << "no temporary file left";
+    EXPECT_EQ(Names(home), std::vector<std::string>({"precious"}));
+  }
+}
+
+// An unprivileged writer may replace another user's file in a folder it may write, but cannot
+// hand the new file to that user: it says so.
+TEST_F(PngOutputTest, AnOwnerThatCannotBeKeptIsReported) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to prepare another user's file";
+  ASSERT_EQ(::chmod(File("").c_str(), 0755), 0);
+  const std::string folder = File("open");
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  const std::string target = folder + "/frame.png";
+  kstest::WriteFile(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), kOtherUser, kOtherUser), 0);
+
+  options_.run_as = std::make_pair(kUnprivileged, kUnprivileged);
+  const ProcessResult run = Run({"grab", "-o", target});
+  options_.run_as.reset();
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(Mentions(run.err, "ksacq: warning: writing frame 1: " + target +
+                                    " belonged to user 4242 and group 4242; the new file is "
+                                    "owned by user 65534 and group 65534"))
+      << run.err;
+  struct stat status {};
+  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kUnprivileged);
+  EXPECT_TRUE(ReadPng(target).ok);
 }
 
 // The file calls, each of which fails at a chosen call; the rest are the system's.

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/win32/windows_api.h"
 #include "tests/support/registry_file.h"
-#include "tests/support/windows_headers.h"
 
 namespace kstest {
 namespace {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/host_services.h"
+#include "host/info_queries.h"
 
 namespace fake {
 namespace {
@@ -123,9 +124,9 @@ Herror Info(Hproc_handle proc_id, HINT query, char** info, Hcpar** values, HINT*
   *values = nullptr;
   *num_values = 0;
   switch (query) {
-    case 3:
+    case kQueryDefaults:
       return HFgGetDefaults(proc_id, g_record, values, num_values);
-    case 4: {
+    case kQueryParameters: {
       if (const Herror status = AllocatedList(proc_id, 2, values); status != H_MSG_OK) {
         return status;
       }
@@ -134,7 +135,7 @@ Herror Info(Hproc_handle proc_id, HINT query, char** info, Hcpar** values, HINT*
       *num_values = 2;
       return H_MSG_OK;
     }
-    case 9: {
+    case kQueryBitsPerChannel: {
       if (const Herror status = AllocatedList(proc_id, 3, values); status != H_MSG_OK) {
         return status;
       }
@@ -143,7 +144,7 @@ Herror Info(Hproc_handle proc_id, HINT query, char** info, Hcpar** values, HINT*
       *num_values = 3;
       return H_MSG_OK;
     }
-    case 12: {
+    case kQueryInfoBoards: {
       if (const Herror status = AllocatedList(proc_id, 1, values); status != H_MSG_OK) {
         return status;
       }

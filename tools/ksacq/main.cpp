@@ -5,6 +5,7 @@
 
 #include "tools/ksacq/cli/command_line.h"
 #include "tools/ksacq/steps/steps.h"
+#include "tools/ksacq/steps/stop_signal.h"
 
 int main(int argc, char** argv) {
   // A write beyond the file-size limit then fails with EFBIG, and the writer cleans up after
@@ -17,7 +18,10 @@ int main(int argc, char** argv) {
     const ksacq::ParseOutcome outcome = ksacq::ParseCommandLine(argc, argv, &invocation);
     if (!outcome.run) return outcome.exit_code;
     const ksacq::Reporter reporter(invocation.global.json);
-    return ksacq::RunSteps(invocation, reporter);
+    const int status = ksacq::RunSteps(invocation, reporter);
+    // A grab stopped by a signal: the shell's way of telling it, 128 + the signal's number.
+    if (const int signal = ksacq::StopSignal(); signal != 0) return 128 + signal;
+    return status;
   } catch (const std::exception& failure) {
     // Nothing below throws by design; this keeps an unforeseen fault an error, not a crash.
     std::fprintf(stderr, "ksacq: internal error: %s\n", failure.what());

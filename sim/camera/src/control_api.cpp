@@ -263,3 +263,18 @@ int KsSimGetSetting(int camera_index, const char* setter, int line, int value_in
   *value = values[static_cast<size_t>(value_index)];
   return 0;
 }
+
+int KsSimDescribeSetting(int camera_index, const char* setter, int value_index, double* minimum,
+                         double* maximum, double* initial) {
+  Setting id;
+  if (!FindSettingBySetter(setter, id)) return -1;
+  const std::shared_ptr<Camera> camera = Library::Instance().CameraAt(camera_index);
+  if (camera == nullptr || value_index < 0 || value_index >= kMaxSettingValues) return -1;
+  const SettingDescriptor row = DescribeSetting(id, camera->model());
+  if (value_index >= row.values) return -1;
+  const auto v = static_cast<size_t>(value_index);
+  if (minimum != nullptr) *minimum = row.min[v];
+  if (maximum != nullptr) *maximum = row.max[v];
+  if (initial != nullptr) *initial = row.defaults[v];
+  return 0;
+}

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim/camera/sim_control.h"
+#include "sim/camera/src/function_names.h"
 #include "sim/camera/src/library.h"
 
 namespace kssim {
@@ -46,12 +47,12 @@ CameraSdkStatus GetValue(const char* function, CameraHandle handle, Setting id, 
 
 // The setter/getter pairs that settings_list.inc makes: the setter writes the setting, the
 // getter reads it back. OWN settings have functions of their own.
-#define KS_SIM_PAIR(type, setting, set_name, get_name)                             \
-  CameraSdkStatus set_name(CameraHandle handle, type value) {                      \
-    return SetValue(#set_name, handle, setting, value, FormatArgs(handle, value)); \
-  }                                                                                \
-  CameraSdkStatus get_name(CameraHandle handle, type* value) {                     \
-    return GetValue(#get_name, handle, setting, value);                            \
+#define KS_SIM_PAIR(type, setting, set_name, get_name)                                   \
+  CameraSdkStatus set_name(CameraHandle handle, type value) {                            \
+    return SetValue(names::set_name, handle, setting, value, FormatArgs(handle, value)); \
+  }                                                                                      \
+  CameraSdkStatus get_name(CameraHandle handle, type* value) {                           \
+    return GetValue(names::get_name, handle, setting, value);                            \
   }
 #define KS_SIM_PAIR_INT(setting, set_name, get_name) KS_SIM_PAIR(int, setting, set_name, get_name)
 #define KS_SIM_PAIR_TIME(setting, set_name, get_name) \

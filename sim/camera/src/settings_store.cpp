@@ -1,10 +1,8 @@
 #include "sim/camera/src/settings_store.h"
 
 #include <cstring>
-#include <string>
 #include <string_view>
 
-#include "acq/catalogue.h"
 #include "camlib/camera_types.h"
 
 namespace kssim {
@@ -27,9 +25,8 @@ constexpr const char* GetterOrNull(const char* name) {
 
 #define KS_VALUES(...) \
   { __VA_ARGS__ }
-#define KS_CATALOGUE(name, scale) (DefaultSource{name, scale, false})
-#define KS_FIXED(v) (DefaultSource{nullptr, v, false})
-#define KS_MODEL (DefaultSource{nullptr, 0.0, true})
+#define KS_FIXED(v) (DefaultSource{v, false})
+#define KS_MODEL (DefaultSource{0.0, true})
 constexpr SettingRow kSettings[] = {
 #define KS_SIM_SETTING(id, pair, setter, getter, lines, values, minimum, maximum, defaults) \
   {Setting::id, #setter, GetterOrNull(#getter), lines, values, minimum, maximum, defaults},
@@ -37,7 +34,6 @@ constexpr SettingRow kSettings[] = {
 #undef KS_SIM_SETTING
 };
 #undef KS_VALUES
-#undef KS_CATALOGUE
 #undef KS_FIXED
 #undef KS_MODEL
 
@@ -50,41 +46,13 @@ constexpr bool RowsInEnumOrder() {
 static_assert(std::size(kSettings) == static_cast<size_t>(Setting::kCount));
 static_assert(RowsInEnumOrder());
 
-// The catalogue's default of a parameter: the last of its "_range" answer.
-double CatalogueDefault(const char* parameter) {
-  Hcpar cells[kMaxAnswerCells] = {};
-  int32_t count = 0;
-  const std::string query = std::string(parameter) + "_range";
-  if (GetParamRange(query.c_str(), cells, &count) != H_MSG_OK || count != 4) return 0.0;
-  const Hcpar& initial = cells[3];
-  return initial.type == DOUBLE_PAR ? initial.par.d : static_cast<double>(initial.par.l);
-}
-
-// Every row's defaults in library units, asked of the catalogue once.
-using Defaults = std::array<std::array<double, kMaxSettingValues>, std::size(kSettings)>;
-const Defaults& ResolvedDefaults() {
-  static const Defaults defaults = [] {
-    Defaults resolved{};
-    for (size_t i = 0; i < std::size(kSettings); ++i) {
-      for (int v = 0; v < kSettings[i].values; ++v) {
-        const DefaultSource& source = kSettings[i].defaults[static_cast<size_t>(v)];
-        resolved[i][static_cast<size_t>(v)] =
-            source.catalogue != nullptr ? CatalogueDefault(source.catalogue) * source.value
-                                        : source.value;
-      }
-    }
-    return resolved;
-  }();
-  return defaults;
-}
-
 }  // namespace
 
 SettingDescriptor DescribeSetting(Setting id, const CameraModel& model) {
   const SettingRow& row = kSettings[static_cast<size_t>(id)];
-  SettingDescriptor described{
-      row.id,     row.setter, row.getter, row.lines,
-      row.values, row.min,    row.max,    ResolvedDefaults()[static_cast<size_t>(id)]};
+  SettingDescriptor described{row.id,     row.setter, row.getter, row.lines,
+                              row.values, row.min,    row.max,    {}};
+  for (int v = 0; v < row.values; ++v) described.defaults[v] = row.defaults[v].value;
   switch (id) {
     case Setting::kAnalogGain:
       described.min[0] = model.analog_gain_min;

@@ -19,11 +19,9 @@ enum class Setting {
 
 inline constexpr int kMaxSettingValues = 3;
 
-// Where a setting's value starts: the catalogue's default of a parameter (times a scale into the
-// library's unit), a fixed value, or the camera's model.
+// Where a setting's value starts: a value of the camera's own, or the camera's model.
 struct DefaultSource {
-  const char* catalogue = nullptr;  // parameter name; null: a fixed value or the model
-  double value = 0.0;               // the scale with a catalogue name, else the fixed value
+  double value = 0.0;
   bool from_model = false;
 };
 

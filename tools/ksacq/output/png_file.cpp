@@ -1,16 +1,8 @@
 #include "tools/ksacq/output/png_file.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#if defined(_WIN32)
-#include <io.h>
-#endif
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -194,104 +186,17 @@ bool MakeParentFolders(const std::string& path, std::string* error) {
   return true;
 }
 
-// Where the bytes go: a temporary file renamed over `final_path`, or `final_path` itself.
-#if defined(_WIN32)
-// Binary mode, or the C runtime turns every 10 into 13 10; not inherited by child processes.
-constexpr int kOpenFlags = O_BINARY | O_NOINHERIT;
-constexpr size_t kNameLimit = 255;  // the longest name the Windows file systems take
-#else
-constexpr int kOpenFlags = O_CLOEXEC;
-constexpr size_t kNameLimit = NAME_MAX;
-#endif
-
-struct Target {
-  std::string final_path;
-  bool in_place = false;
-  bool keep_mode = false;  // the new file takes the old one's permissions
-  mode_t mode = 0;
-};
-
-bool ChooseTarget(const std::string& path, Target* target, std::string* error) {
-  target->final_path = path;
-  struct stat status {};
-#if !defined(_WIN32)
-  // A link is followed: the file it names is replaced, the link stays.
-  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    std::error_code failure;
-    const std::filesystem::path resolved = std::filesystem::canonical(path, failure);
-    if (!failure) target->final_path = resolved.string();
-  }
-#endif
-  if (::stat(target->final_path.c_str(), &status) != 0) return true;  // a new file
-  if (S_ISDIR(status.st_mode)) {
-    *error = "cannot write " + path + ": it is a folder";
-    return false;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    target->in_place = true;
-    return true;
-  }
-  target->keep_mode = true;
-  target->mode = status.st_mode & 07777;
-  return true;
-}
-
-std::string TemporaryPath(const std::string& final_path) {
-  static std::atomic<uint64_t> counter{0};
-  const std::filesystem::path target(final_path);
-  // The target's name helps a user who finds a file left by a killed run; long names are cut
-  // so that the temporary name stays within the system's limit.
-  constexpr size_t kNameRoom = kNameLimit - 64;
-  std::string name = target.filename().string().substr(0, kNameRoom);
-  name = "." + name + kTemporaryMark + std::to_string(::getpid()) + "-" +
-         std::to_string(counter.fetch_add(1)) + ".tmp";
-  return (target.parent_path() / name).string();
-}
-
 }  // namespace
 
-const PngFileCalls& SystemFileCalls() {
-  static const PngFileCalls calls = {
-      [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-      [](int fd, const void* data, size_t size) {
-        return static_cast<ssize_t>(::write(fd, data, size));
-      },
-      [](int fd) { return ::close(fd); },
-      [](const char* from, const char* to) {
-#if defined(_WIN32)
-        // The C runtime's rename refuses an existing target; the library's replaces it.
-        std::error_code failure;
-        std::filesystem::rename(from, to, failure);
-        if (!failure) return 0;
-        errno = failure.default_error_condition().value();
-        return -1;
-#else
-        return ::rename(from, to);
-#endif
-      },
-  };
-  return calls;
-}
-
-bool WritePng(const std::string& path, const std::vector<kshost::Image>& images, std::string* error,
-              const PngFileCalls& calls) {
+PngWriteResult WritePngFile(const std::string& path, const std::vector<kshost::Image>& images,
+                            const PngFileCalls& calls, const std::function<bool()>& may_replace) {
+  PngWriteResult result;
   Layout layout{};
-  if (!Describe(images, &layout, error)) return false;
-  if (!MakeParentFolders(path, error)) return false;
-  Target target;
-  if (!ChooseTarget(path, &target, error)) return false;
-  const std::string written =
-      target.in_place ? target.final_path : TemporaryPath(target.final_path);
-  const int flags =
-      target.in_place ? O_WRONLY | O_TRUNC | kOpenFlags : O_WRONLY | O_CREAT | O_EXCL | kOpenFlags;
-  const int fd = calls.open(written.c_str(), flags, 0666);
-  if (fd < 0) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-#if !defined(_WIN32)
-  if (target.keep_mode) ::fchmod(fd, target.mode);
-#endif
+  if (!Describe(images, &layout, &result.error)) return result;
+  if (!MakeParentFolders(path, &result.error)) return result;
+  FileTarget target;
+  const int fd = OpenFileTarget(path, calls, &target, &result.error);
+  if (fd < 0) return result;
 
   std::vector<png_byte> row(static_cast<size_t>(layout.width) * layout.channels *
                             static_cast<size_t>(layout.depth / 8));
@@ -303,16 +208,28 @@ bool WritePng(const std::string& path, const std::vector<kshost::Image>& images,
     ok = false;
     cause = std::strerror(errno);
   }
-  if (ok && !target.in_place && calls.rename(written.c_str(), target.final_path.c_str()) != 0) {
-    ok = false;
-    cause = std::strerror(errno);
-  }
   if (!ok) {
-    *error = "cannot write " + path + ": " + cause;
-    if (!target.in_place) ::unlink(written.c_str());  // never the target itself
-    return false;
+    result.error = "cannot write " + path + ": " + cause;
+    DiscardFileTarget(target);
+    return result;
   }
-  return true;
+  if (!target.in_place && may_replace && !may_replace()) {
+    result.withheld = true;
+    result.error = "not written";
+    DiscardFileTarget(target);
+    return result;
+  }
+  if (!CommitFileTarget(target, calls, &result.error)) return result;
+  result.ok = true;
+  result.note = target.note;
+  return result;
+}
+
+bool WritePng(const std::string& path, const std::vector<kshost::Image>& images, std::string* error,
+              const PngFileCalls& calls) {
+  PngWriteResult result = WritePngFile(path, images, calls);
+  if (!result.ok) *error = std::move(result.error);
+  return result.ok;
 }
 
 }  // namespace ksacq

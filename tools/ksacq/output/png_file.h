@@ -1,36 +1,33 @@
 // The images of one grab as one PNG file: one gray image as 8- or 16-bit gray, three images
-// (red, green, blue planes) as RGB.
-//
-// A file is written whole or not at all: the PNG goes to a temporary file beside the target and
-// is renamed over it once complete, so that the target holds the old file or the new one, never
-// a part. A failure removes only that temporary file. A target that exists and is no regular file
-// (a device such as /dev/null, a pipe) is written in place and never removed.
+// (red, green, blue planes) as RGB. The file is written whole or not at all, as file_target.h
+// describes; a failure removes only the writer's temporary file.
 #pragma once
 
-#include <sys/types.h>
-
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "sim/host/runtime/operators.h"
+#include "tools/ksacq/output/file_target.h"
 
 namespace ksacq {
 
-// The file calls the writer makes; tests replace them to make each one fail.
-struct PngFileCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
-  ssize_t (*write)(int fd, const void* data, size_t size);
-  int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
+struct PngWriteResult {
+  bool ok = false;
+  bool withheld = false;  // complete, but `may_replace` said no: nothing changed
+  std::string error;      // why not, when !ok
+  std::string note;       // worth saying although the file was written (an owner not kept)
 };
-// The system's calls.
-const PngFileCalls& SystemFileCalls();
 
-// The mark in the name of the writer's temporary files: "<folder>/.<name>.ksacq-<pid>-<n>.tmp".
-inline constexpr const char* kTemporaryMark = ".ksacq-";
+// Writes the file, creating missing parent folders. `may_replace`, when given, is asked once
+// the file is complete, before it takes its name (not for a device written in place); false
+// withholds it. Fails for images this format cannot hold, a folder or file that cannot be
+// written.
+PngWriteResult WritePngFile(const std::string& path, const std::vector<kshost::Image>& images,
+                            const PngFileCalls& calls = SystemFileCalls(),
+                            const std::function<bool()>& may_replace = {});
 
-// Writes the file, creating missing parent folders; false with the reason in *error (images
-// this format cannot hold, a folder or file that cannot be written).
+// The same, with the reason of a failure in *error.
 bool WritePng(const std::string& path, const std::vector<kshost::Image>& images, std::string* error,
               const PngFileCalls& calls = SystemFileCalls());
 

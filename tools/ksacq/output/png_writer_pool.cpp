@@ -1,12 +1,27 @@
 #include "tools/ksacq/output/png_writer_pool.h"
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sched.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace ksacq {
 namespace {
+
+constexpr uint64_t kBudgetCeiling = uint64_t{1} << 30;
 
 size_t PlaneBytes(const kshost::Image& image) {
   const size_t sample = image.kind == UINT2_IMAGE ? 2 : 1;
@@ -14,10 +29,23 @@ size_t PlaneBytes(const kshost::Image& image) {
          static_cast<size_t>(std::max(image.height, 0)) * sample;
 }
 
+size_t FrameBytes(const std::vector<kshost::Image>& images) {
+  size_t bytes = 0;
+  for (const kshost::Image& image : images) bytes += PlaneBytes(image);
+  return bytes;
+}
+
+std::string MiB(size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
 }  // namespace
 
-PngWriterPool::PngWriterPool(size_t workers, size_t capacity, const PngFileCalls& calls)
-    : calls_(calls), capacity_(std::max<size_t>(capacity, 1)) {
+PngWriterPool::PngWriterPool(size_t workers, size_t capacity, const PngFileCalls& calls,
+                             size_t byte_budget)
+    : calls_(calls), capacity_(std::max<size_t>(capacity, 1)), byte_budget_(byte_budget) {
   for (size_t i = 0; i < std::max<size_t>(workers, 1); ++i) {
     workers_.emplace_back([this] { Work(); });
   }
@@ -46,28 +74,95 @@ size_t PngWriterPool::DefaultWorkers() {
   return processors > 1 ? static_cast<size_t>(processors - 1) : 1;
 }
 
-std::vector<uint8_t> PngWriterPool::Buffer(size_t size) {
-  for (auto spare = spare_.begin(); spare != spare_.end(); ++spare) {
-    if (spare->capacity() >= size) {
-      std::vector<uint8_t> buffer = std::move(*spare);
+size_t PngWriterPool::DefaultByteBudget() {
+  uint64_t physical = 0;
+#if defined(_WIN32)
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (GlobalMemoryStatusEx(&status)) physical = status.ullTotalPhys;
+#else
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && page_size > 0)
+    physical = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+#endif
+  const uint64_t budget = physical > 0 ? std::min(kBudgetCeiling, physical / 4) : kBudgetCeiling;
+  return static_cast<size_t>(budget);
+}
+
+void PngWriterPool::TakeBuffers(Job* job) {
+  std::vector<std::vector<uint8_t>> released;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool allocating = false;
+    for (const kshost::Image& image : job->images) {
+      const size_t size = PlaneBytes(image);
+      const auto spare = std::find_if(spare_.begin(), spare_.end(), [size](const auto& buffer) {
+        return buffer.capacity() >= size;
+      });
+      if (spare == spare_.end()) {
+        job->planes.emplace_back();
+        allocating = true;
+        continue;
+      }
+      spare_bytes_ -= spare->capacity();
+      job->planes.push_back(std::move(*spare));
       spare_.erase(spare);
-      buffer.resize(size);  // planes of one stream keep their size: nothing is filled
-      return buffer;
+      job->planes.back().resize(size);  // planes of one stream keep their size: nothing is filled
+    }
+    // Buffers of another size go before new ones would take the copies beyond the budget.
+    if (allocating && bytes_in_hand_ + spare_bytes_ > byte_budget_) {
+      released = std::move(spare_);
+      spare_.clear();
+      spare_bytes_ = 0;
     }
   }
-  return std::vector<uint8_t>(size);
+  released.clear();
+  for (size_t i = 0; i < job->planes.size(); ++i) {
+    if (job->planes[i].empty()) job->planes[i].resize(PlaneBytes(job->images[i]));
+  }
+}
+
+void PngWriterPool::RecordFailure(int64_t frame, Written written) {
+  first_failed_ = std::min(first_failed_, frame);
+  done_.emplace(frame, std::move(written));
+  settled_.notify_all();
 }
 
 bool PngWriterPool::Submit(int64_t frame, const std::string& path,
                            const std::vector<kshost::Image>& images) {
-  Job job{frame, path, {}, images};
+  Job job{frame, path, FrameBytes(images), {}, images};
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    room_ready_.wait(lock, [this] { return in_hand_ < capacity_ || failed_; });
-    if (failed_) return false;
+    room_ready_.wait(lock, [this, &job] {
+      return first_failed_ != kNoFrame || in_hand_ == 0 ||
+             (in_hand_ < capacity_ && bytes_in_hand_ + job.bytes <= byte_budget_);
+    });
+    if (first_failed_ != kNoFrame) return false;
     ++in_hand_;
+    bytes_in_hand_ += job.bytes;
     order_.push_back(frame);
-    for (const kshost::Image& image : images) job.planes.push_back(Buffer(PlaneBytes(image)));
+  }
+  try {
+    TakeBuffers(&job);
+  } catch (const std::bad_alloc&) {
+    job.planes.clear();
+    job.planes.shrink_to_fit();
+    std::lock_guard<std::mutex> lock(mutex_);
+    --in_hand_;
+    bytes_in_hand_ -= job.bytes;
+    const size_t held = bytes_in_hand_ + spare_bytes_;
+    RecordFailure(frame, Written{frame,
+                                 path,
+                                 false,
+                                 "not enough memory to hold frame " + std::to_string(frame) +
+                                     " for writing: its copy needs " + std::to_string(job.bytes) +
+                                     " bytes (" + MiB(job.bytes) + "), with " + MiB(held) +
+                                     " of other frames held",
+                                 {},
+                                 true});
+    room_ready_.notify_all();
+    return false;
   }
   // The runtime's pixels last only until the next grab: the copy is made before Submit returns.
   for (size_t i = 0; i < images.size(); ++i) {
@@ -78,10 +173,17 @@ bool PngWriterPool::Submit(int64_t frame, const std::string& path,
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    unsettled_.insert(frame);
     queue_.push_back(std::move(job));
   }
   work_ready_.notify_one();
   return true;
+}
+
+bool PngWriterPool::MayReplace(int64_t frame) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  settled_.wait(lock, [this, frame] { return *unsettled_.begin() == frame; });
+  return frame < first_failed_;
 }
 
 void PngWriterPool::Work() {
@@ -91,20 +193,35 @@ void PngWriterPool::Work() {
     if (queue_.empty()) return;
     Job job = std::move(queue_.front());
     queue_.pop_front();
-    Written result{job.frame, job.path, false, "not written: an earlier frame could not be"};
-    if (!failed_) {
+    Written result{job.frame, job.path, false, "not written: an earlier frame could not be", {}};
+    if (job.frame < first_failed_) {
       lock.unlock();
-      std::string error;
-      result.ok = WritePng(job.path, job.images, &error, calls_);
-      result.error = error;
+      const int64_t frame = job.frame;
+      PngWriteResult written =
+          WritePngFile(job.path, job.images, calls_, [this, frame] { return MayReplace(frame); });
       lock.lock();
-      if (!result.ok) failed_ = true;
+      result.ok = written.ok;
+      result.note = std::move(written.note);
+      if (!written.ok && !written.withheld) {
+        result.error = std::move(written.error);
+        first_failed_ = std::min(first_failed_, job.frame);
+      }
     }
+    unsettled_.erase(job.frame);
+    settled_.notify_all();
+    --in_hand_;
+    bytes_in_hand_ -= job.bytes;
+    // The copies are kept for the next frames while they stay within the budget (or are one
+    // frame that alone is larger).
+    const size_t keep_limit = std::max(byte_budget_, job.bytes);
     for (std::vector<uint8_t>& plane : job.planes) {
-      if (spare_.size() < capacity_ * 3) spare_.push_back(std::move(plane));
+      if (spare_.size() < capacity_ * 3 &&
+          bytes_in_hand_ + spare_bytes_ + plane.capacity() <= keep_limit) {
+        spare_bytes_ += plane.capacity();
+        spare_.push_back(std::move(plane));
+      }
     }
     done_.emplace(job.frame, std::move(result));
-    --in_hand_;
     room_ready_.notify_all();
   }
 }

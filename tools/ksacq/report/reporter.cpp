@@ -22,6 +22,8 @@ void Reporter::Text(const std::string& line) const {
   if (json_) return;
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
+  // Each line as it is made, also into a file or a pipe: nothing is lost if the run is killed.
+  std::fflush(stdout);
 }
 
 void Reporter::Json(const nlohmann::ordered_json& object) const {

@@ -12,6 +12,7 @@
 #include "tools/ksacq/report/failure_hints.h"
 #include "tools/ksacq/report/progress_line.h"
 #include "tools/ksacq/steps/steps.h"
+#include "tools/ksacq/steps/stop_signal.h"
 
 namespace ksacq {
 namespace {
@@ -83,25 +84,52 @@ class FrameLines {
   std::map<int64_t, nlohmann::ordered_json> pending_;
 };
 
+// The files a grab has written so far: always frames 1 to `count`, in order.
+struct FilesWritten {
+  int64_t count = 0;
+  std::string first;
+  std::string last;
+  int64_t failed_frame = 0;  // the first frame that could not be written
+  bool noted = false;        // a note on a file written has been shown
+};
+
 // Emits the lines of the frames written; false after reporting the first frame that was not.
 bool TakeWritten(PngWriterPool& writer, FrameLines& lines, const Reporter& reporter,
-                 ProgressLine& progress) {
+                 ProgressLine& progress, FilesWritten* files) {
   for (const PngWriterPool::Written& written : writer.TakeDone()) {
     if (!written.ok) {
+      files->failed_frame = written.frame;
       progress.Finish();
       reporter.Problem(
           "grab", "writing frame " + std::to_string(written.frame), written.error,
-          "check that the folder of -o exists or can be made, can be written and has room");
+          written.out_of_memory
+              ? "free memory, raise the process's memory limit, or grab smaller frames"
+              : "check that the folder of -o exists or can be made, can be written and has room");
       return false;
     }
+    // Said once: it holds for the step's other files alike.
+    if (!written.note.empty() && !files->noted) {
+      reporter.Warning("writing frame " + std::to_string(written.frame), written.note);
+      files->noted = true;
+    }
+    if (files->count == 0) files->first = written.path;
+    files->last = written.path;
+    ++files->count;
     lines.Emit(written.frame, &written.path);
   }
   return true;
 }
 
+// Why a grab ended before its last frame.
+struct Stop {
+  int signal = 0;            // SIGINT or SIGTERM
+  int64_t failed_frame = 0;  // the frame that could not be written
+  bool happened() const { return signal != 0 || failed_frame != 0; }
+};
+
 void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSequence* sequence,
-                   const std::string& frame_summary, const std::string& files,
-                   const Reporter& reporter) {
+                   const std::string& frame_summary, const std::string& files, const Stop& stop,
+                   const FilesWritten* written, const Reporter& reporter) {
   const char* what = step.async ? "asynchronous grab" : "grab";
   std::string line =
       std::string(what) + ": " + Count(stats.frames, "frame", "frames") + ", " + frame_summary;
@@ -124,7 +152,15 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
       line += ", " + std::to_string(sequence->unreadable()) + " without a readable number";
     }
   }
-  reporter.Text(line + ": " + files);
+  line += ": " + files;
+  if (stop.signal != 0) {
+    line += "; stopped by " + std::string(StopSignalName(stop.signal)) + " after " +
+            std::to_string(stats.frames) + " of " + std::to_string(step.count) + " frames";
+  } else if (stop.failed_frame != 0) {
+    line +=
+        "; frame " + std::to_string(stop.failed_frame) + " could not be written, nor any after it";
+  }
+  reporter.Text(line);
 
   nlohmann::ordered_json summary = {{"step", "grab_summary"},
                                     {"status", H_MSG_OK},
@@ -144,6 +180,13 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
     if (sequence->last()) summary["last_number"] = *sequence->last();
   }
   summary["written"] = !step.discard;
+  if (written != nullptr) {
+    summary["files_written"] = written->count;
+    summary["last_file"] =
+        written->count > 0 ? nlohmann::ordered_json(written->last) : nlohmann::ordered_json();
+  }
+  if (stop.signal != 0) summary["stopped_by"] = StopSignalName(stop.signal);
+  if (stop.failed_frame != 0) summary["failed_frame"] = stop.failed_frame;
   reporter.Json(summary);
 }
 
@@ -185,10 +228,14 @@ bool RunGrab(const GrabStep& step, Session& session) {
   FrameLines lines(reporter);
   FrameSequence sequence;
   Statistics stats;
+  FilesWritten files;
+  Stop stop;
+  const StopOnSignal stop_on_signal;
   ProgressLine progress(what, step.count);
   std::string frame_summary;
   const Clock::time_point started = Clock::now();
   for (int64_t frame = 1; frame <= step.count;) {
+    if ((stop.signal = StopSignal()) != 0) break;
     std::vector<kshost::Image> images;
     const Clock::time_point grab_started = Clock::now();
     const kshost::Result result =
@@ -204,7 +251,7 @@ bool RunGrab(const GrabStep& step, Session& session) {
       if (writer) {
         // The frames grabbed before are written and reported first.
         writer->Finish();
-        if (!TakeWritten(*writer, lines, reporter, progress)) return false;
+        if (!TakeWritten(*writer, lines, reporter, progress, &files)) return false;
       }
       reporter.Failure("grab", std::string(what) + " of frame " + std::to_string(frame), result,
                        FixFor(operation, result.status, ""));
@@ -231,12 +278,12 @@ bool RunGrab(const GrabStep& step, Session& session) {
     }
     lines.Add(frame, std::move(line));
     if (writer) {
-      if (!writer->Submit(frame, pattern->Path(frame), images)) {
-        writer->Finish();
-        TakeWritten(*writer, lines, reporter, progress);
-        return false;
+      // Refused once a frame has failed: what failed comes back from the writer.
+      if (!writer->Submit(frame, pattern->Path(frame), images)) writer->Finish();
+      if (!TakeWritten(*writer, lines, reporter, progress, &files)) {
+        stop.failed_frame = files.failed_frame;
+        break;
       }
-      if (!TakeWritten(*writer, lines, reporter, progress)) return false;
     } else {
       lines.Emit(frame, nullptr);
     }
@@ -244,20 +291,28 @@ bool RunGrab(const GrabStep& step, Session& session) {
     ++frame;
   }
   if (writer) {
+    // The frames handed over are finished (after a failure, none is given its name).
     writer->Finish();
-    if (!TakeWritten(*writer, lines, reporter, progress)) return false;
+    if (stop.failed_frame == 0 && !TakeWritten(*writer, lines, reporter, progress, &files)) {
+      stop.failed_frame = files.failed_frame;
+    }
   }
+  // A signal after the last grab still ends the run here.
+  if (stop.signal == 0) stop.signal = StopSignal();
   stats.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   progress.Finish();
 
-  std::string files = "discarded";
-  if (pattern) {
-    files = pattern->Path(1);
-    if (step.count > 1) files += " .. " + pattern->Path(step.count);
+  std::string written = "discarded";
+  if (pattern && !stop.happened()) {
+    written = pattern->Path(1);
+    if (step.count > 1) written += " .. " + pattern->Path(step.count);
+  } else if (pattern) {
+    written = files.count == 0 ? "no file written" : files.first;
+    if (files.count > 1) written += " .. " + files.last;
   }
-  ReportSummary(step, stats, simulator != nullptr ? &sequence : nullptr, frame_summary, files,
-                reporter);
-  return true;
+  ReportSummary(step, stats, simulator != nullptr ? &sequence : nullptr, frame_summary, written,
+                stop, pattern ? &files : nullptr, reporter);
+  return !stop.happened();
 }
 
 }  // namespace ksacq

@@ -1,16 +1,16 @@
 // list: the cameras as the camera-list query reports them, the count text and one device name
 // per line.
+#include "host/info_queries.h"
 #include "tools/ksacq/report/failure_hints.h"
 #include "tools/ksacq/steps/steps.h"
 
 namespace ksacq {
 
 bool RunList(const ListStep&, Session& session) {
-  constexpr int32_t kCameraListQuery = 12;
   kshost::Interface* iface = session.Interface();
   if (iface == nullptr) return false;
   kshost::InfoAnswer answer;
-  const kshost::Result result = kshost::Info(*iface, kCameraListQuery, &answer);
+  const kshost::Result result = kshost::Info(*iface, kQueryInfoBoards, &answer);
   const Reporter& reporter = session.reporter();
   if (!result.ok()) {
     reporter.Failure("list", "listing the cameras", result,

@@ -1,0 +1,76 @@
+// Colour and gain: white balance, saturation, analog gain and the colour space.
+#pragma once
+
+#include "acq/params/row.h"
+
+namespace row {
+
+inline constexpr ParamRow kColourRows[] = {
+    {.name = "color_temperature",
+     .type = kInt,
+     .access = kRW,
+     .range = ParamRange{0, 3, 1, 2},
+     .description = "The color temperature of the camera",
+     .set = {.order = 36, .read = kI32, .needs = kColour, .apply = setting::ColorTemperature},
+     .get = {.order = 32,
+             .needs = kColour,
+             .read = reading::SignedValue<&T::CameraGetPresetClrTemp>}},
+    {.name = "red_gain",
+     .type = kFloat,
+     .access = kRW,
+     .range = ParamRange{0.1, 4.0, 0.1, 1.0},
+     .description = "Red channel gain of the camera",
+     .set = {.order = 37, .read = kF, .needs = kColour, .apply = setting::ChannelGain<0>},
+     .get =
+         {.order = 33, .needs = kColour, .read = reading::ChannelGain<0>, .fallback = Real(1.0)}},
+    {.name = "green_gain",
+     .type = kFloat,
+     .access = kRW,
+     .range = ParamRange{0.1, 4.0, 0.1, 1.0},
+     .description = "Green channel gain of the camera",
+     .set = {.order = 38, .read = kF, .needs = kColour, .apply = setting::ChannelGain<1>},
+     .get =
+         {.order = 34, .needs = kColour, .read = reading::ChannelGain<1>, .fallback = Real(1.0)}},
+    {.name = "blue_gain",
+     .type = kFloat,
+     .access = kRW,
+     .range = ParamRange{0.1, 4.0, 0.1, 1.0},
+     .description = "Blue channel gain of the camera",
+     .set = {.order = 39, .read = kF, .needs = kColour, .apply = setting::ChannelGain<2>},
+     .get =
+         {.order = 35, .needs = kColour, .read = reading::ChannelGain<2>, .fallback = Real(1.0)}},
+    {.name = "saturation",
+     .type = kInt,
+     .access = kRW,
+     .range = ParamRange{0, 200, 1, 100},
+     .description = "Saturation of the camera",
+     .set = {.order = 40,
+             .read = kI32,
+             .needs = kColour,
+             .apply = setting::SendSigned<&T::CameraSetSaturation>},
+     .get = {.order = 36,
+             .needs = kColour,
+             .read = reading::SignedValue<&T::CameraGetSaturation>,
+             .fallback = Integer(100)}},
+    {.name = "gain",
+     .type = kFloat,
+     .access = kRW,
+     .range = ParamRange{1.0, 15.0, 0.1, 1.0},
+     .description = "Analog gain of the camera",
+     .set = {.order = 41, .read = kF, .needs = kCam, .apply = setting::AnalogGain},
+     .get = {.order = 37, .needs = kCam, .read = reading::AnalogGain, .fallback = Real(1.0)}},
+    {.name = "color_space",
+     .type = kText,
+     .access = kRW,
+     .texts = kColorSpaces,
+     .description = "The color format of the image",
+     .set = {.order = 43,
+             .read = kTxt,
+             .required_tag = STRING_PAR,
+             .needs = kCam,
+             .accepted = kColorSpaces,
+             .apply = setting::ColorSpace},
+     .get = {.order = 38, .needs = kKept, .read = reading::ColorSpace}},
+};
+
+}  // namespace row

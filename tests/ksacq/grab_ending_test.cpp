@@ -1,0 +1,137 @@
+// A grab that ends before its last frame (a signal, a frame that cannot be written, a frame
+// that cannot be held in memory) finishes what it handed over, leaves no temporary file and no
+// file after the last one it reports, prints its summary and exits with a status that says why.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/ksacq/ksacq_fixture.h"
+#include "tests/ksacq/png_reader.h"
+
+namespace kscli {
+namespace {
+
+// Frames large enough that encoding them takes longer than grabbing them: the writers are busy
+// when the grab is stopped.
+constexpr const char* kBigCamera =
+    R"({"cameras": [{"name": "Big", "width": 2448, "height": 2048, "color": true}]})";
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Frames 1 to `count` as "<n>.png", sorted as Names sorts them.
+std::vector<std::string> NumberedFiles(int64_t count) {
+  std::vector<std::string> names;
+  for (int64_t n = 1; n <= count; ++n) names.push_back(std::to_string(n) + ".png");
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class GrabEndingTest : public KsacqTest {};
+
+TEST_F(GrabEndingTest, AStopSignalEndsTheGrabWithItsSummaryAndNoTemporaryFile) {
+  UseCameras(kBigCamera);
+  struct Case {
+    int signal;
+    const char* name;
+    int exit_code;
+    bool json;
+  };
+  const Case cases[] = {{SIGINT, "SIGINT", 130, false}, {SIGTERM, "SIGTERM", 143, true}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::string folder = File(std::string("stop-") + each.name);
+    std::filesystem::create_directories(folder);
+    // Sent once the second file is there: frames are being written.
+    options_.while_running = [&](long pid) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!std::filesystem::exists(folder + "/2.png")) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          ADD_FAILURE() << "no file appeared";
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ::kill(static_cast<pid_t>(pid), each.signal);
+    };
+    std::vector<std::string> arguments = {"--color-space",   "BGR24", "grab", "-n", "100000", "-o",
+                                          folder + "/%d.png"};
+    if (each.json) arguments.insert(arguments.begin(), "--json");
+    const ProcessResult run = Run(arguments);
+    options_.while_running = nullptr;
+    EXPECT_EQ(run.exit_code, each.exit_code) << run.out << run.err;
+
+    const std::vector<std::string> names = Names(folder);
+    const auto written = static_cast<int64_t>(names.size());
+    EXPECT_GE(written, 2);
+    EXPECT_EQ(names, NumberedFiles(written)) << "frames 1 to n, and no temporary file";
+    EXPECT_TRUE(ReadPng(folder + "/" + std::to_string(written) + ".png").ok);
+    const std::string last = folder + "/" + std::to_string(written) + ".png";
+    if (each.json) {
+      const std::vector<nlohmann::json> summary = StepLines(run.out, "grab_summary");
+      ASSERT_EQ(summary.size(), 1u) << run.out;
+      EXPECT_EQ(summary[0]["stopped_by"], each.name);
+      EXPECT_EQ(summary[0]["files_written"], written);
+      EXPECT_EQ(summary[0]["last_file"], last);
+      EXPECT_EQ(StepLines(run.out, "grab").size(), static_cast<size_t>(written));
+    } else {
+      const std::vector<std::string> lines = Lines(run.out);
+      ASSERT_EQ(lines.size(), 2u) << run.out;
+      EXPECT_EQ(lines[0].rfind("open: Big", 0), 0u) << lines[0];
+      EXPECT_TRUE(Mentions(
+          lines[1], ": " + folder + "/1.png .. " + last + "; stopped by " + each.name + " after "))
+          << lines[1];
+    }
+  }
+}
+
+TEST_F(GrabEndingTest, AFailedFrameEndsTheGrabAndNoLaterFileAppears) {
+  UseCameras(kBigCamera);
+  const std::string folder = File("out");
+  std::filesystem::create_directories(folder);
+  // Frame 3 fails once its first bytes go out, while the writers have later frames in hand.
+  std::filesystem::create_symlink("/dev/full", folder + "/3.png");
+  const ProcessResult run =
+      Run({"--color-space", "BGR24", "grab", "-n", "12", "-o", folder + "/%d.png"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_TRUE(Mentions(run.err, "writing frame 3 failed")) << run.err;
+  EXPECT_TRUE(Mentions(run.out, ": " + folder + "/1.png .. " + folder +
+                                    "/2.png; frame 3 could not be written, nor any after it"))
+      << run.out;
+  EXPECT_EQ(Names(folder), NumberedFiles(3)) << "1.png, 2.png and the link 3.png; nothing later";
+}
+
+TEST_F(GrabEndingTest, AFrameBeyondTheMemoryLimitIsAnErrorNotAHang) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtimes cannot start under an address-space limit";
+#endif
+  UseCameras(R"({"cameras": [{"name": "Big", "width": 4096, "height": 3072, "color": true}]})");
+  const std::string folder = File("out");
+  std::filesystem::create_directories(folder);
+  // Room for the program and a frame or two of 36 MiB, not for the writers' copies of several.
+  options_.address_space_limit = 300L << 20;
+  const ProcessResult run =
+      Run({"--color-space", "BGR24", "grab", "-n", "6", "-o", folder + "/%d.png"});
+  ASSERT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.exit_code << run.err;
+  const std::vector<std::string> names = Names(folder);
+  if (run.exit_code == 1) {
+    EXPECT_TRUE(Mentions(run.err, "not enough memory to hold frame")) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "37748736 bytes")) << run.err;
+    EXPECT_TRUE(Mentions(run.out, "could not be written, nor any after it")) << run.out;
+  } else {
+    RecordProperty("all_written_under_the_limit", 1);
+  }
+  EXPECT_EQ(names, NumberedFiles(static_cast<int64_t>(names.size()))) << "no temporary file";
+}
+
+}  // namespace
+}  // namespace kscli
