@@ -77,48 +77,64 @@ void PlaceBox(ChartLayout& layout) {
   }
 }
 
-bool OnTickOrCross(int32_t x, int32_t y) {
-  const int32_t gx = x / kTickSpacing * kTickSpacing;
-  const int32_t gy = y / kTickSpacing * kTickSpacing;
-  // Ticks along the top and left edges, two pixels wide.
-  const int32_t tick_x = (gx / kTickSpacing) % 5 == 0 ? kLongTickLength : kTickLength;
-  const int32_t tick_y = (gy / kTickSpacing) % 5 == 0 ? kLongTickLength : kTickLength;
-  if (y < tick_x && x - gx < 2) return true;
-  if (x < tick_y && y - gy < 2) return true;
-  // Crosses around every grid point: arms from -6 to +7 about the 2-pixel line.
-  auto near = [](int32_t v, int32_t& grid) {
-    const int32_t below = v / kTickSpacing * kTickSpacing;
-    const int32_t above = below + kTickSpacing;
-    if (v - below < 2 + kCrossArm) {
-      grid = below;
-      return true;
-    }
-    if (above - v <= kCrossArm) {
-      grid = above;
-      return true;
-    }
-    return false;
-  };
-  int32_t cx = 0;
-  int32_t cy = 0;
-  if (!near(x, cx) || !near(y, cy) || cx == 0 || cy == 0) return false;
-  const bool on_vertical = x - cx >= 0 && x - cx < 2;
-  const bool on_horizontal = y - cy >= 0 && y - cy < 2;
-  return on_vertical || on_horizontal;
+// Whether a coordinate lies on the arm of a cross: within the arm's reach of a grid line; the
+// grid line it belongs to.
+bool NearGridLine(int32_t v, int32_t& grid) {
+  const int32_t below = v / kTickSpacing * kTickSpacing;
+  const int32_t above = below + kTickSpacing;
+  if (v - below < 2 + kCrossArm) {
+    grid = below;
+    return true;
+  }
+  if (above - v <= kCrossArm) {
+    grid = above;
+    return true;
+  }
+  return false;
 }
 
-bool OnMarkStroke(const Rect& mark, int32_t x, int32_t y) {
+int32_t TickLength(int32_t grid) {
+  return (grid / kTickSpacing) % 5 == 0 ? kLongTickLength : kTickLength;
+}
+
+bool OnTickOrCross(const ChartRow& row, int32_t x) {
+  const int32_t gx = x / kTickSpacing * kTickSpacing;
+  // Ticks along the top and left edges, two pixels wide.
+  if (x - gx < 2 &&
+      (row.top_ticks == ChartRow::kAllTicks ||
+       (row.top_ticks == ChartRow::kLongTicks && TickLength(gx) == kLongTickLength))) {
+    return true;
+  }
+  if (x < row.left_tick) return true;
+  // Crosses around every grid point: arms from -6 to +7 about the 2-pixel line.
+  int32_t cx = 0;
+  if (row.cross == ChartRow::kNoCross || !NearGridLine(x, cx) || cx == 0) return false;
+  const bool on_vertical = x - cx >= 0 && x - cx < 2;
+  return on_vertical || row.cross == ChartRow::kCrossBar;
+}
+
+ChartRow::Mark MarkRow(const Rect& mark, int32_t y) {
+  if (y < mark.y || y >= mark.bottom()) return ChartRow::kNoMark;
   const int32_t s = mark.width;
-  const int32_t u = x - mark.x;
   const int32_t v = y - mark.y;
   const int32_t inset = Even(s / 8);
-  const int32_t stem = Even(s / 4);
   const int32_t bar = Even(s / 5);
   const int32_t middle = Even(s / 2 - bar / 2);
-  if (u < inset || v < inset || v >= s - inset) return false;
+  if (v < inset || v >= s - inset) return ChartRow::kMarkBlank;
+  if (v < inset + bar) return ChartRow::kMarkTopBar;
+  if (v >= middle && v < middle + bar) return ChartRow::kMarkMiddleBar;
+  return ChartRow::kMarkStem;
+}
+
+bool OnMarkStroke(const Rect& mark, ChartRow::Mark row, int32_t x) {
+  const int32_t s = mark.width;
+  const int32_t u = x - mark.x;
+  const int32_t inset = Even(s / 8);
+  const int32_t stem = Even(s / 4);
+  if (row == ChartRow::kMarkBlank || u < inset) return false;
   if (u < inset + stem) return true;                                // the stem
-  if (v < inset + bar) return u < s - inset;                        // the top bar
-  if (v >= middle && v < middle + bar) return u < Even(s * 5 / 8);  // the shorter middle bar
+  if (row == ChartRow::kMarkTopBar) return u < s - inset;           // the top bar
+  if (row == ChartRow::kMarkMiddleBar) return u < Even(s * 5 / 8);  // the shorter middle bar
   return false;
 }
 
@@ -157,25 +173,44 @@ ChartLayout LayoutChart(int32_t width, int32_t height, int32_t bits) {
   return layout;
 }
 
-Rgb ChartColor(const ChartLayout& layout, int32_t x, int32_t y) {
-  const uint32_t full = layout.full;
-  if (layout.box.Contains(x, y)) return {};
-  if (layout.mark.Contains(x, y)) {
-    return OnMarkStroke(layout.mark, x, y) ? Rgb{full, full, full} : Rgb{};
-  }
+ChartRow ChartRowAt(const ChartLayout& layout, int32_t y) {
+  ChartRow row;
+  row.in_box = y >= layout.box.y && y < layout.box.bottom();
+  row.mark = MarkRow(layout.mark, y);
   if (y >= layout.ramp_top) {
+    row.ramp_stripe =
+        std::min((y - layout.ramp_top) / layout.ramp_stripe_height, layout.ramp_stripes - 1);
+  }
+  row.in_bars = y >= layout.bars_top && y < layout.bars_bottom;
+  row.top_ticks = y < kTickLength       ? ChartRow::kAllTicks
+                  : y < kLongTickLength ? ChartRow::kLongTicks
+                                        : ChartRow::kNoTicks;
+  const int32_t gy = y / kTickSpacing * kTickSpacing;
+  if (y - gy < 2) row.left_tick = TickLength(gy);
+  int32_t cy = 0;
+  if (NearGridLine(y, cy) && cy != 0) {
+    row.cross = y - cy >= 0 && y - cy < 2 ? ChartRow::kCrossBar : ChartRow::kCrossArm;
+  }
+  return row;
+}
+
+Rgb ChartColor(const ChartLayout& layout, const ChartRow& row, int32_t x) {
+  const uint32_t full = layout.full;
+  if (row.in_box && x >= layout.box.x && x < layout.box.right()) return {};
+  if (row.mark != ChartRow::kNoMark && x >= layout.mark.x && x < layout.mark.right()) {
+    return OnMarkStroke(layout.mark, row.mark, x) ? Rgb{full, full, full} : Rgb{};
+  }
+  if (row.ramp_stripe >= 0) {
     const int32_t cells = std::max(layout.width / 2, 1);
     const uint32_t cell = static_cast<uint32_t>(std::min(x / 2, cells - 1));
-    const int32_t stripe =
-        std::min((y - layout.ramp_top) / layout.ramp_stripe_height, layout.ramp_stripes - 1);
     const uint32_t per = layout.ramp_levels_per_stripe;
-    const uint64_t level = uint64_t{static_cast<uint32_t>(stripe)} * per +
+    const uint64_t level = uint64_t{static_cast<uint32_t>(row.ramp_stripe)} * per +
                            uint64_t{cell} * per / static_cast<uint32_t>(cells);
     const auto v = static_cast<uint32_t>(std::min<uint64_t>(level, full));
     return {v, v, v};
   }
   Rgb colour{full / 4, full / 4, full / 4};
-  if (y >= layout.bars_top && y < layout.bars_bottom) {
+  if (row.in_bars) {
     // Bar k starts at the even column at or below k/8 of the width.
     auto edge = [&](int32_t k) {
       return Even(static_cast<int32_t>(int64_t{k} * layout.width / 8));
@@ -185,7 +220,7 @@ Rgb ChartColor(const ChartLayout& layout, int32_t x, int32_t y) {
     const auto& on = kBars[static_cast<size_t>(bar)];
     colour = {on[0] ? full : 0, on[1] ? full : 0, on[2] ? full : 0};
   }
-  if (OnTickOrCross(x, y)) {
+  if (OnTickOrCross(row, x)) {
     // Ticks contrast with what they are drawn on.
     return ChartLuma(colour) > full / 2 ? Rgb{} : Rgb{full, full, full};
   }

@@ -16,6 +16,7 @@
 // coordinates), so a colour sensor's demosaiced picture shows the chart's own colours.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <vector>
 
@@ -61,8 +62,31 @@ struct Rgb {
   uint32_t b = 0;
 };
 
-// The chart's colour at a sensor pixel, without the frame number (the box is black).
-Rgb ChartColor(const ChartLayout& layout, int32_t x, int32_t y);
+// All that the chart's colours along sensor row y depend on: rows with the same ChartRow have
+// the same colours, so a row need be worked out only once.
+struct ChartRow {
+  enum Mark : uint8_t { kNoMark, kMarkBlank, kMarkTopBar, kMarkMiddleBar, kMarkStem };
+  enum TopTicks : uint8_t { kNoTicks, kLongTicks, kAllTicks };
+  enum Cross : uint8_t { kNoCross, kCrossArm, kCrossBar };  // a vertical arm, or the bar across
+
+  bool in_box = false;
+  Mark mark = kNoMark;
+  int32_t ramp_stripe = -1;  // -1 above the ramp
+  bool in_bars = false;
+  TopTicks top_ticks = kNoTicks;
+  int32_t left_tick = 0;  // length of the tick along the left edge on this row; 0 for none
+  Cross cross = kNoCross;
+
+  auto operator<=>(const ChartRow&) const = default;
+};
+
+ChartRow ChartRowAt(const ChartLayout& layout, int32_t y);
+
+// The chart's colour at a sensor pixel of a row, without the frame number (the box is black).
+Rgb ChartColor(const ChartLayout& layout, const ChartRow& row, int32_t x);
+inline Rgb ChartColor(const ChartLayout& layout, int32_t x, int32_t y) {
+  return ChartColor(layout, ChartRowAt(layout, y), x);
+}
 
 // What a monochrome sensor sees of a colour: the luma that gray processing computes.
 inline uint32_t ChartLuma(const Rgb& c) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace kssim {
 
@@ -129,14 +131,26 @@ bool SameCapture(const CaptureSettings& a, const CaptureSettings& b) {
          r.bin_sum_mode == s.bin_sum_mode && r.bin_average_mode == s.bin_average_mode;
 }
 
-// The chart over the whole sensor, as raw samples at brightness 1.
+// The chart over the whole sensor, as raw samples at brightness 1. Most rows repeat an earlier
+// one (a colour sensor's rows also by their colour-filter row), and are copied from it.
 std::vector<uint8_t> DrawChart(const CameraModel& model, const ChartLayout& layout) {
   const size_t pixels = static_cast<size_t>(model.width) * static_cast<size_t>(model.height);
+  const size_t row_bytes =
+      static_cast<size_t>(model.width) * static_cast<size_t>(BytesPerSample(model.sensor_bits));
   std::vector<uint8_t> bytes(pixels * static_cast<size_t>(BytesPerSample(model.sensor_bits)));
+  std::map<std::pair<ChartRow, int32_t>, int32_t> drawn;  // row and filter row -> first y
   for (int32_t y = 0; y < model.height; ++y) {
+    const ChartRow row = ChartRowAt(layout, y);
+    const int32_t filter_row = model.color ? y & 1 : 0;
+    uint8_t* to = bytes.data() + static_cast<size_t>(y) * row_bytes;
+    const auto [found, first] = drawn.try_emplace({row, filter_row}, y);
+    if (!first) {
+      std::memcpy(to, bytes.data() + static_cast<size_t>(found->second) * row_bytes, row_bytes);
+      continue;
+    }
     for (int32_t x = 0; x < model.width; ++x) {
-      StoreSample(bytes.data(), static_cast<size_t>(y) * model.width + x, model.sensor_bits,
-                  SiteSample(ChartColor(layout, x, y), model.color, x, y));
+      StoreSample(to, static_cast<size_t>(x), model.sensor_bits,
+                  SiteSample(ChartColor(layout, row, x), model.color, x, y));
     }
   }
   return bytes;
@@ -163,7 +177,8 @@ struct SceneRenderer::Readout {
   CaptureSettings capture;
   std::shared_ptr<const std::vector<uint8_t>> chart;
   std::vector<uint32_t> brightness;
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes;        // empty when the frame is the whole sensor as it stands
+  const uint8_t* samples = nullptr;  // bytes, or the chart itself
 };
 
 SceneRenderer::SceneRenderer(const CameraModel& model)
@@ -182,12 +197,20 @@ std::shared_ptr<const SceneRenderer::Readout> SceneRenderer::StaticReadout(
   const Geometry g = GeometryOf(*model_, capture);
   readout->brightness = BrightnessTable(g, capture.brightness);
   const int bytes_per_sample = BytesPerSample(g.bits);
-  readout->bytes.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height) *
-                        static_cast<size_t>(bytes_per_sample));
   const uint8_t* chart = chart_->data();
   const bool inside = int64_t{g.offset_x} + g.width <= model_->width &&
                       int64_t{g.offset_y} + g.height <= model_->height;
-  if (!g.binned && capture.brightness == 1.0 && inside) {
+  const bool as_it_stands = !g.binned && capture.brightness == 1.0;
+  if (as_it_stands && g.offset_x == 0 && g.offset_y == 0 && g.width == model_->width &&
+      g.height == model_->height) {
+    readout->samples = chart;
+    readout_ = readout;
+    return readout_;
+  }
+  readout->bytes.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height) *
+                        static_cast<size_t>(bytes_per_sample));
+  readout->samples = readout->bytes.data();
+  if (as_it_stands && inside) {
     // The region as it stands on the sensor: whole rows of the chart.
     const size_t row_bytes = static_cast<size_t>(g.width) * bytes_per_sample;
     for (int32_t y = 0; y < g.height; ++y) {
@@ -232,7 +255,7 @@ void SceneRenderer::Render(const CaptureSettings& capture, uint32_t number, RawF
   }
 
   const std::shared_ptr<const Readout> readout = StaticReadout(capture);
-  std::memcpy(frame.bytes.data(), readout->bytes.data(), frame.bytes.size());
+  std::memcpy(frame.bytes.data(), readout->samples, frame.bytes.size());
   const Rect& box = layout_.box;
   if (box.empty()) return;
   // Only the frame-number box changes from frame to frame.
