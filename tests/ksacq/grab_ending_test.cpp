@@ -124,8 +124,14 @@ TEST_F(GrabEndingTest, AFrameBeyondTheMemoryLimitIsAnErrorNotAHang) {
   ASSERT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.exit_code << run.err;
   const std::vector<std::string> names = Names(folder);
   if (run.exit_code == 1) {
-    EXPECT_TRUE(Mentions(run.err, "not enough memory to hold frame")) << run.err;
-    EXPECT_TRUE(Mentions(run.err, "37748736 bytes")) << run.err;
+    // Whichever allocation fails first (it depends on the writer threads, one per processor):
+    // the writers' copy of a frame, or an encoder's memory.
+    EXPECT_TRUE(Mentions(run.err, "free memory, raise the process's memory limit")) << run.err;
+    if (Mentions(run.err, "not enough memory to hold frame")) {
+      EXPECT_TRUE(Mentions(run.err, "37748736 bytes")) << run.err;
+    } else {
+      EXPECT_TRUE(Mentions(run.err, "not enough memory to encode it")) << run.err;
+    }
     EXPECT_TRUE(Mentions(run.out, "could not be written, nor any after it")) << run.out;
   } else {
     RecordProperty("all_written_under_the_limit", 1);

@@ -1,26 +1,28 @@
 #include "tools/ksacq/output/png_file.h"
 
-#include <png.h>
+#include <zlib.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 namespace ksacq {
 namespace {
 
-// Frames are written as fast as they come: light compression keeps up with the camera.
-constexpr int kCompressionLevel = 1;
+constexpr const char* kNoMemory = "not enough memory to encode it";
 // Encoded bytes are handed to the system in pieces of this size.
 constexpr size_t kWriteChunk = size_t{1} << 20;
 
 struct Layout {
   int32_t width;
   int32_t height;
-  int color_type;   // PNG_COLOR_TYPE_GRAY or PNG_COLOR_TYPE_RGB
   int depth;        // 8 or 16
   int significant;  // significant bits of each sample
   size_t channels;
@@ -51,27 +53,81 @@ bool Describe(const std::vector<kshost::Image>& images, Layout* layout, std::str
   layout->width = first.width;
   layout->height = first.height;
   layout->channels = images.size();
-  layout->color_type = images.size() == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
   layout->depth = first.kind == BYTE_IMAGE ? 8 : 16;
   layout->significant =
       first.num_bits > 0 && first.num_bits < layout->depth ? first.num_bits : layout->depth;
   return true;
 }
 
-// One PNG row from the planes: samples interleaved, 16-bit samples big-endian as PNG stores them.
-// Each layout has a loop of its own: this runs for every pixel of every frame written.
+#if defined(__x86_64__)
+// Shuffle masks that put byte k of a 16-pixel group of one plane at 3k + channel of the 48
+// output bytes, as three 16-byte pieces; -128 leaves a zero for the other planes' bytes.
+struct InterleaveMasks {
+  alignas(16) int8_t piece[3][3][16];  // [plane][piece]
+};
+constexpr InterleaveMasks MakeInterleaveMasks() {
+  InterleaveMasks m{};
+  for (int plane = 0; plane < 3; ++plane) {
+    for (int out = 0; out < 48; ++out) {
+      m.piece[plane][out / 16][out % 16] = static_cast<int8_t>(out % 3 == plane ? out / 3 : -128);
+    }
+  }
+  return m;
+}
+constexpr InterleaveMasks kInterleaveMasks = MakeInterleaveMasks();
+
+// Red, green and blue planes into RGB: 16 pixels per step; answers how many it did.
+__attribute__((target("ssse3"))) size_t InterleaveSsse3(const uint8_t* red, const uint8_t* green,
+                                                        const uint8_t* blue, size_t width,
+                                                        uint8_t* out) {
+  const uint8_t* planes[3] = {red, green, blue};
+  size_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    __m128i pieces[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    for (int plane = 0; plane < 3; ++plane) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[plane] + x));
+      for (int piece = 0; piece < 3; ++piece) {
+        const __m128i mask =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleaveMasks.piece[plane][piece]));
+        pieces[piece] = _mm_or_si128(pieces[piece], _mm_shuffle_epi8(v, mask));
+      }
+    }
+    for (int piece = 0; piece < 3; ++piece) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 16 * piece), pieces[piece]);
+    }
+  }
+  return x;
+}
+#endif
+
+size_t Interleave(const uint8_t* red, const uint8_t* green, const uint8_t* blue, size_t width,
+                  uint8_t* out) {
+#if defined(__x86_64__)
+  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+  if (has_ssse3) return InterleaveSsse3(red, green, blue, width, out);
+#endif
+  (void)red;
+  (void)green;
+  (void)blue;
+  (void)width;
+  (void)out;
+  return 0;
+}
+
+// One PNG row from the planes, unfiltered: samples interleaved, 16-bit samples big-endian as PNG
+// stores them. Each layout has a loop of its own: this runs for every pixel of every frame
+// written.
 void FillRow(const std::vector<kshost::Image>& images, const Layout& layout, int32_t y,
-             std::vector<png_byte>* row) {
+             uint8_t* out) {
   const size_t width = static_cast<size_t>(layout.width);
   const size_t offset = static_cast<size_t>(y) * width;
-  png_byte* out = row->data();
   if (layout.depth == 8 && layout.channels == 1) {
     std::memcpy(out, static_cast<const uint8_t*>(images[0].pixels) + offset, width);
   } else if (layout.depth == 8) {
     const uint8_t* red = static_cast<const uint8_t*>(images[0].pixels) + offset;
     const uint8_t* green = static_cast<const uint8_t*>(images[1].pixels) + offset;
     const uint8_t* blue = static_cast<const uint8_t*>(images[2].pixels) + offset;
-    for (size_t x = 0; x < width; ++x) {
+    for (size_t x = Interleave(red, green, blue, width, out); x < width; ++x) {
       out[3 * x] = red[x];
       out[3 * x + 1] = green[x];
       out[3 * x + 2] = blue[x];
@@ -80,11 +136,24 @@ void FillRow(const std::vector<kshost::Image>& images, const Layout& layout, int
     for (size_t x = 0; x < width; ++x) {
       for (size_t c = 0; c < layout.channels; ++c) {
         const uint16_t sample = static_cast<const uint16_t*>(images[c].pixels)[offset + x];
-        *out++ = static_cast<png_byte>(sample >> 8);
-        *out++ = static_cast<png_byte>(sample & 0xFF);
+        *out++ = static_cast<uint8_t>(sample >> 8);
+        *out++ = static_cast<uint8_t>(sample & 0xFF);
       }
     }
   }
+}
+
+// The "up" filter: each byte less the byte above it (modulo 256).
+void FilterUp(const uint8_t* row, const uint8_t* above, size_t size, uint8_t* out) {
+  size_t i = 0;
+#if defined(__x86_64__)
+  for (; i + 16 <= size; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(a, b));
+  }
+#endif
+  for (; i < size; ++i) out[i] = static_cast<uint8_t>(row[i] - above[i]);
 }
 
 // Where the encoded bytes go: collected, then written in chunks through the file calls. The
@@ -92,13 +161,11 @@ void FillRow(const std::vector<kshost::Image>& images, const Layout& layout, int
 struct Output {
   const PngFileCalls* calls;
   int fd;
-  std::vector<png_byte> pending;
+  std::vector<uint8_t> pending;
   int failure;  // errno of the failed write, 0 while all is well
-  std::jmp_buf jump;
-  char message[256];
 };
 
-bool WriteAll(Output* output, const png_byte* data, size_t size) {
+bool WriteAll(Output* output, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t written = output->calls->write(output->fd, data, size);
     if (written < 0 && errno == EINTR) continue;
@@ -112,66 +179,112 @@ bool WriteAll(Output* output, const png_byte* data, size_t size) {
   return true;
 }
 
-bool Flush(Output* output) {
-  const bool written = WriteAll(output, output->pending.data(), output->pending.size());
-  output->pending.clear();
-  return written;
+// Writes the pending bytes in pieces of kWriteChunk, keeping what does not fill one; all of
+// them when `all`.
+bool Flush(Output* output, bool all) {
+  std::vector<uint8_t>& pending = output->pending;
+  size_t done = 0;
+  bool ok = true;
+  while (ok && pending.size() - done >= kWriteChunk) {
+    ok = WriteAll(output, pending.data() + done, kWriteChunk);
+    done += kWriteChunk;
+  }
+  if (ok && all && done < pending.size()) {
+    ok = WriteAll(output, pending.data() + done, pending.size() - done);
+    done = pending.size();
+  }
+  pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
+  return ok;
 }
 
-void OnPngError(png_structp png, png_const_charp message) {
-  auto* output = static_cast<Output*>(png_get_error_ptr(png));
-  std::snprintf(output->message, sizeof output->message, "%s", message);
-  std::longjmp(output->jump, 1);
+void PutBigEndian(std::vector<uint8_t>* bytes, uint32_t value) {
+  const uint8_t b[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                        static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  bytes->insert(bytes->end(), b, b + 4);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
-
-void OnPngWrite(png_structp png, png_bytep data, png_size_t size) {
-  auto* output = static_cast<Output*>(png_get_io_ptr(png));
-  output->pending.insert(output->pending.end(), data, data + size);
-  if (output->pending.size() >= kWriteChunk && !Flush(output)) {
-    png_error(png, std::strerror(output->failure));
-  }
+// One chunk: length, type, data, and the CRC of type and data.
+bool PutChunk(Output* output, const char (&type)[5], const uint8_t* data, size_t size) {
+  std::vector<uint8_t>& pending = output->pending;
+  PutBigEndian(&pending, static_cast<uint32_t>(size));
+  const auto* name = reinterpret_cast<const uint8_t*>(type);
+  pending.insert(pending.end(), name, name + 4);
+  if (size > 0) pending.insert(pending.end(), data, data + size);
+  uLong crc = crc32(0L, name, 4);
+  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+  PutBigEndian(&pending, static_cast<uint32_t>(crc));
+  return pending.size() < kWriteChunk || Flush(output, false);
 }
 
-void OnPngFlush(png_structp) {}
+// The compressed rows, as IDAT chunks of up to kIdatBytes.
+constexpr size_t kIdatBytes = size_t{256} << 10;
 
-// libpng reports through longjmp, so nothing with a destructor lives in this frame.
-bool Encode(Output* output, const std::vector<kshost::Image>& images, const Layout& layout,
-            std::vector<png_byte>* row) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, output, OnPngError, OnPngWarning);
-  if (png == nullptr) {
-    std::snprintf(output->message, sizeof output->message, "libpng could not start");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(output->jump) != 0) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, output, OnPngWrite, OnPngFlush);
-  png_set_compression_level(png, kCompressionLevel);
-  // The "up" filter alone: on camera frames it gives files as small as libpng's choice among
-  // all five filters, in less than half the time.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width),
-               static_cast<png_uint_32>(layout.height), layout.depth, layout.color_type,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (layout.significant != layout.depth) {
-    png_color_8 bits{};
-    const auto significant = static_cast<png_byte>(layout.significant);
-    bits.gray = bits.red = bits.green = bits.blue = significant;
-    png_set_sBIT(png, info, &bits);
-  }
-  png_write_info(png, info);
-  for (int32_t y = 0; y < layout.height; ++y) {
-    FillRow(images, layout, y, row);
-    png_write_row(png, row->data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
+bool Deflate(Output* output, z_stream* stream, std::vector<uint8_t>* idat, int flush,
+             std::string* message) {
+  do {
+    stream->next_out = idat->data();
+    stream->avail_out = static_cast<uInt>(idat->size());
+    const int status = deflate(stream, flush);
+    if (status == Z_STREAM_ERROR) {
+      *message = "zlib failed";
+      return false;
+    }
+    const size_t produced = idat->size() - stream->avail_out;
+    if (produced > 0 && !PutChunk(output, "IDAT", idat->data(), produced)) return false;
+  } while (stream->avail_out == 0);  // a full buffer: there may be more
   return true;
+}
+
+bool Encode(Output* output, const std::vector<kshost::Image>& images, const Layout& layout,
+            std::string* message) {
+  static constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+  output->pending.insert(output->pending.end(), kSignature, kSignature + 8);
+  std::vector<uint8_t> header;
+  PutBigEndian(&header, static_cast<uint32_t>(layout.width));
+  PutBigEndian(&header, static_cast<uint32_t>(layout.height));
+  const uint8_t colour_type = layout.channels == 1 ? 0 : 2;  // gray, RGB
+  const uint8_t rest[5] = {static_cast<uint8_t>(layout.depth), colour_type, 0, 0, 0};
+  header.insert(header.end(), rest, rest + 5);
+  if (!PutChunk(output, "IHDR", header.data(), header.size())) return false;
+  if (layout.significant != layout.depth) {
+    const std::vector<uint8_t> bits(layout.channels, static_cast<uint8_t>(layout.significant));
+    if (!PutChunk(output, "sBIT", bits.data(), bits.size())) return false;
+  }
+
+  const size_t row_bytes =
+      static_cast<size_t>(layout.width) * layout.channels * static_cast<size_t>(layout.depth / 8);
+  // The row and the one above it, unfiltered (the first row's is zeros), and the filtered row
+  // with its filter byte.
+  std::vector<uint8_t> rows(2 * row_bytes, 0);
+  std::vector<uint8_t> filtered(1 + row_bytes);
+  filtered[0] = 2;  // up
+  std::vector<uint8_t> idat(kIdatBytes);
+  // Ended however the encoding ends (an allocation that fails throws).
+  struct Stream {
+    z_stream z{};
+    bool started = false;
+    ~Stream() {
+      if (started) deflateEnd(&z);
+    }
+  } zlib;
+  zlib.started = deflateInit(&zlib.z, kPngCompressionLevel) == Z_OK;
+  if (!zlib.started) {
+    *message = kNoMemory;
+    return false;
+  }
+  z_stream& stream = zlib.z;
+  bool ok = true;
+  for (int32_t y = 0; y < layout.height && ok; ++y) {
+    uint8_t* row = rows.data() + (y % 2 == 0 ? 0 : row_bytes);
+    const uint8_t* above = rows.data() + (y % 2 == 0 ? row_bytes : 0);
+    FillRow(images, layout, y, row);
+    FilterUp(row, above, row_bytes, filtered.data() + 1);
+    stream.next_in = filtered.data();
+    stream.avail_in = static_cast<uInt>(filtered.size());
+    ok = Deflate(output, &stream, &idat, Z_NO_FLUSH, message);
+  }
+  ok = ok && Deflate(output, &stream, &idat, Z_FINISH, message);
+  return ok && PutChunk(output, "IEND", nullptr, 0);
 }
 
 bool MakeParentFolders(const std::string& path, std::string* error) {
@@ -198,17 +311,22 @@ PngWriteResult WritePngFile(const std::string& path, const std::vector<kshost::I
   const int fd = OpenFileTarget(path, calls, &target, &result.error);
   if (fd < 0) return result;
 
-  std::vector<png_byte> row(static_cast<size_t>(layout.width) * layout.channels *
-                            static_cast<size_t>(layout.depth / 8));
-  Output output{&calls, fd, {}, 0, {}, {}};
-  output.pending.reserve(kWriteChunk + row.size() + 1024);
-  bool ok = Encode(&output, images, layout, &row) && Flush(&output);
-  std::string cause = output.failure != 0 ? std::strerror(output.failure) : output.message;
+  Output output{&calls, fd, {}, 0};
+  std::string message;
+  bool ok = false;
+  try {
+    output.pending.reserve(kWriteChunk + kIdatBytes + 1024);
+    ok = Encode(&output, images, layout, &message) && Flush(&output, true);
+  } catch (const std::bad_alloc&) {
+    message = kNoMemory;
+  }
+  std::string cause = output.failure != 0 ? std::strerror(output.failure) : message;
   if (calls.close(fd) != 0 && ok) {
     ok = false;
     cause = std::strerror(errno);
   }
   if (!ok) {
+    result.out_of_memory = output.failure == 0 && message == kNoMemory;
     result.error = "cannot write " + path + ": " + cause;
     DiscardFileTarget(target);
     return result;

@@ -12,11 +12,16 @@
 
 namespace ksacq {
 
+// Frames are written as fast as they come: light compression keeps up with the camera. Every
+// row is written with the "up" filter.
+inline constexpr int kPngCompressionLevel = 1;
+
 struct PngWriteResult {
   bool ok = false;
-  bool withheld = false;  // complete, but `may_replace` said no: nothing changed
-  std::string error;      // why not, when !ok
-  std::string note;       // worth saying although the file was written (an owner not kept)
+  bool withheld = false;       // complete, but `may_replace` said no: nothing changed
+  std::string error;           // why not, when !ok
+  std::string note;            // worth saying although the file was written (an owner not kept)
+  bool out_of_memory = false;  // the encoder's memory could not be allocated
 };
 
 // Writes the file, creating missing parent folders. `may_replace`, when given, is asked once

@@ -71,7 +71,7 @@ size_t PngWriterPool::DefaultWorkers() {
   const int processors =
       sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
 #endif
-  return processors > 1 ? static_cast<size_t>(processors - 1) : 1;
+  return static_cast<size_t>(std::max(processors, 1));
 }
 
 size_t PngWriterPool::DefaultByteBudget() {
@@ -202,6 +202,7 @@ void PngWriterPool::Work() {
       lock.lock();
       result.ok = written.ok;
       result.note = std::move(written.note);
+      result.out_of_memory = written.out_of_memory;
       if (!written.ok && !written.withheld) {
         result.error = std::move(written.error);
         first_failed_ = std::min(first_failed_, job.frame);

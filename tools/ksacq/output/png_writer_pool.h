@@ -31,7 +31,8 @@ class PngWriterPool {
   PngWriterPool(const PngWriterPool&) = delete;
   PngWriterPool& operator=(const PngWriterPool&) = delete;
 
-  // The processors this process may run on, less one for the grab loop; at least 1.
+  // One per processor this process may run on: the grab loop mostly waits for the camera, and
+  // an encoder that finds no frame waits too.
   static size_t DefaultWorkers();
   // The memory the copies may take: 1 GiB or a quarter of the physical memory, whichever is less.
   static size_t DefaultByteBudget();
@@ -47,7 +48,7 @@ class PngWriterPool {
     bool ok;
     std::string error;           // why not, when !ok
     std::string note;            // worth saying about a file written (see PngWriteResult)
-    bool out_of_memory = false;  // the frame could not be copied
+    bool out_of_memory = false;  // the frame could not be copied, or encoded, for want of memory
   };
   // The frames done since the last call, in frame order, up to the first one still in work.
   std::vector<Written> TakeDone();

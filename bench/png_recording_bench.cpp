@@ -1,0 +1,185 @@
+// Recording PNG files on 2, 4 and 8 processors (taskset): `ksacq start grab --async -n N -o …`
+// on a simulated 1280 × 1024 colour camera that delivers frames on demand, against ffmpeg
+// encoding the same frames (read from a raw file) with the same zlib level and row filter. Both
+// are programs run by the benchmark, timed by the wall clock from start to end, as a user would
+// time them. Prints frames per second and the ratios at the end.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "bench/child_process.h"
+#include "bench/median_recorder.h"
+#include "tools/ksacq/output/png_file.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 1024;
+constexpr int kFrames = 100;
+
+constexpr const char* kCameras = R"({"cameras": [
+  {"name": "KS-C1280R", "serial": "C1280R", "color": true, "width": 1280, "height": 1024,
+   "sensor_bits": 8, "media_bits": [8], "frame_rate": 0}
+]})";
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "png_recording_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out.good()) Fail("cannot write " + path);
+}
+
+std::string RegistryText(const std::string& sdk_directory) {
+  return "Windows Registry Editor Version 5.00\n\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\n"
+         "\"Company\"=\"Kestrolane\"\n\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64]\n"
+         "\"SdkPath\"=\"" +
+         sdk_directory +
+         "\"\n\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings]\n";
+}
+
+std::string KsacqCommand(const std::string& output_pattern) {
+  return std::string(KS_KSACQ_PATH) + " --device KS-C1280R --color-space BGR24 start grab " +
+         "--async -n " + std::to_string(kFrames) + " -o " + output_pattern;
+}
+
+// The camera files for ksacq, and the frames it records as one raw RGB file for ffmpeg, in a
+// folder removed when the program ends.
+class Recording {
+ public:
+  static Recording& Get() {
+    static Recording recording;
+    return recording;
+  }
+  const std::string& folder() const { return folder_; }
+  const std::string& raw_frames() const { return raw_frames_; }  // empty without ffmpeg
+  ~Recording() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  Recording() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ks-png-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) Fail("cannot create a temporary folder");
+    folder_ = pattern;
+    WriteFile(folder_ + "/registry.reg", RegistryText(KS_CAMLIB_DIR));
+    WriteFile(folder_ + "/cameras.json", kCameras);
+    setenv("KESTROLANE_REGISTRY", (folder_ + "/registry.reg").c_str(), 1);
+    setenv("KESTROLANE_SIM_CAMERAS", (folder_ + "/cameras.json").c_str(), 1);
+    setenv("KESTROLANE_MESSAGE_LOG", (folder_ + "/messages.log").c_str(), 1);
+    if (!HaveProgram("ffmpeg")) return;
+    const ChildRun recorded = RunChild(KsacqCommand(folder_ + "/first/f%04d.png"));
+    if (recorded.exit_code != 0) Fail("ksacq cannot record: " + recorded.output);
+    const ChildRun decoded =
+        RunChild("ffmpeg -hide_banner -loglevel error -i " + folder_ +
+                 "/first/f%04d.png -f rawvideo -pix_fmt rgb24 -y " + folder_ + "/frames.raw");
+    if (decoded.exit_code != 0) Fail("ffmpeg cannot decode ksacq's files: " + decoded.output);
+    std::filesystem::remove_all(folder_ + "/first");
+    raw_frames_ = folder_ + "/frames.raw";
+  }
+  std::string folder_;
+  std::string raw_frames_;
+};
+
+// Runs `command` (writing into `output_folder`) on the first `processors` processors; the time
+// per frame is the iteration's time.
+void RunRecordings(benchmark::State& state, int processors, const std::string& output_folder,
+                   const std::string& command) {
+  if (static_cast<int>(std::thread::hardware_concurrency()) < processors) {
+    state.SkipWithError("the machine has fewer processors");
+    return;
+  }
+  const std::string taskset = "taskset -c 0-" + std::to_string(processors - 1) + " ";
+  for (auto _ : state) {
+    std::filesystem::remove_all(output_folder);
+    std::filesystem::create_directories(output_folder);
+    const ChildRun run = RunChild(taskset + command);
+    if (run.exit_code != 0) {
+      state.SkipWithError(("the recording failed: " + run.output).c_str());
+      break;
+    }
+    state.SetIterationTime(run.seconds / kFrames);
+  }
+  std::filesystem::remove_all(output_folder);
+  state.counters["frames_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Ksacq(benchmark::State& state, int processors) {
+  const std::string out = Recording::Get().folder() + "/ksacq";
+  RunRecordings(state, processors, out, KsacqCommand(out + "/f%04d.png"));
+}
+
+// ksacq's PNG writer: zlib at its level, every row with the "up" filter.
+void BM_Ffmpeg(benchmark::State& state, int processors) {
+  const Recording& recording = Recording::Get();
+  if (recording.raw_frames().empty()) {
+    state.SkipWithError("ffmpeg is missing: install ffmpeg");
+    return;
+  }
+  const std::string out = recording.folder() + "/ffmpeg";
+  RunRecordings(state, processors, out,
+                "ffmpeg -hide_banner -loglevel error -f rawvideo -pix_fmt rgb24 -s " +
+                    std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -i " +
+                    recording.raw_frames() + " -c:v png -compression_level " +
+                    std::to_string(ksacq::kPngCompressionLevel) + " -pred up -y " + out +
+                    "/f%04d.png");
+}
+
+constexpr int kRepetitions = 5;
+
+#define KS_RECORDING_BENCHMARK(fn, name, ...) \
+  BENCHMARK_CAPTURE(fn, name, __VA_ARGS__)    \
+      ->Unit(benchmark::kMillisecond)         \
+      ->UseManualTime()                       \
+      ->Iterations(1)                         \
+      ->Repetitions(kRepetitions)             \
+      ->ReportAggregatesOnly(true)
+
+KS_RECORDING_BENCHMARK(BM_Ksacq, cores_2, 2);
+KS_RECORDING_BENCHMARK(BM_Ffmpeg, cores_2, 2);
+KS_RECORDING_BENCHMARK(BM_Ksacq, cores_4, 4);
+KS_RECORDING_BENCHMARK(BM_Ffmpeg, cores_4, 4);
+KS_RECORDING_BENCHMARK(BM_Ksacq, cores_8, 8);
+KS_RECORDING_BENCHMARK(BM_Ffmpeg, cores_8, 8);
+
+double Median(const std::map<std::string, double>& medians, const std::string& name) {
+  const auto found = medians.find(name);
+  return found == medians.end() ? 0.0 : found->second;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Recording::Get();  // the frames for ffmpeg, before any timing
+  MedianRecorder recorder;
+  if (!RunInterleaved(argc, argv, &recorder)) return 1;
+  const auto& m = recorder.medians();
+  std::printf("\n%d frames of %d x %d RGB as PNG files, time per frame ksacq / ffmpeg (medians):\n",
+              kFrames, kWidth, kHeight);
+  for (const char* cores : {"cores_2", "cores_4", "cores_8"}) {
+    const double ours = Median(m, std::string("BM_Ksacq/") + cores);
+    const double theirs = Median(m, std::string("BM_Ffmpeg/") + cores);
+    if (ours == 0.0 || theirs == 0.0) continue;
+    const double ratio = ours / theirs;
+    std::printf(
+        "%s processors = %5.2f   (ksacq %.1f frames/s, ffmpeg %.1f/s; target <= 1.00: %s)\n",
+        cores + 6, ratio, 1000.0 / ours, 1000.0 / theirs, ratio <= 1.0 ? "met" : "MISSED");
+  }
+  return 0;
+}
