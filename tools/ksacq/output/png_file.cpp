@@ -216,23 +216,31 @@ bool PutChunk(Output* output, const char (&type)[5], const uint8_t* data, size_t
   return pending.size() < kWriteChunk || Flush(output, false);
 }
 
-// The compressed rows, as IDAT chunks of up to kIdatBytes.
+// The compressed rows, as IDAT chunks of kIdatBytes (the last one shorter).
 constexpr size_t kIdatBytes = size_t{256} << 10;
 
-bool Deflate(Output* output, z_stream* stream, std::vector<uint8_t>* idat, int flush,
+// Compresses the stream's input into `idat` (where the stream's output points), a chunk each time
+// it fills; `finish` ends the stream and puts out the rest.
+bool Deflate(Output* output, z_stream* stream, std::vector<uint8_t>* idat, bool finish,
              std::string* message) {
-  do {
-    stream->next_out = idat->data();
-    stream->avail_out = static_cast<uInt>(idat->size());
-    const int status = deflate(stream, flush);
-    if (status == Z_STREAM_ERROR) {
-      *message = "zlib failed";
-      return false;
+  for (;;) {
+    const int status = deflate(stream, finish ? Z_FINISH : Z_NO_FLUSH);
+    if (stream->avail_out == 0) {
+      if (!PutChunk(output, "IDAT", idat->data(), idat->size())) return false;
+      stream->next_out = idat->data();
+      stream->avail_out = static_cast<uInt>(idat->size());
+      continue;
     }
-    const size_t produced = idat->size() - stream->avail_out;
-    if (produced > 0 && !PutChunk(output, "IDAT", idat->data(), produced)) return false;
-  } while (stream->avail_out == 0);  // a full buffer: there may be more
-  return true;
+    // Room left: the input is all taken (Z_BUF_ERROR: there was none left after a full buffer),
+    // and, when finishing, the stream has ended.
+    if (!finish && (status == Z_OK || status == Z_BUF_ERROR) && stream->avail_in == 0) return true;
+    if (finish && status == Z_STREAM_END) {
+      const size_t produced = idat->size() - stream->avail_out;
+      return produced == 0 || PutChunk(output, "IDAT", idat->data(), produced);
+    }
+    *message = "zlib failed";
+    return false;
+  }
 }
 
 bool Encode(Output* output, const std::vector<kshost::Image>& images, const Layout& layout,
@@ -273,6 +281,8 @@ bool Encode(Output* output, const std::vector<kshost::Image>& images, const Layo
     return false;
   }
   z_stream& stream = zlib.z;
+  stream.next_out = idat.data();
+  stream.avail_out = static_cast<uInt>(idat.size());
   bool ok = true;
   for (int32_t y = 0; y < layout.height && ok; ++y) {
     uint8_t* row = rows.data() + (y % 2 == 0 ? 0 : row_bytes);
@@ -281,9 +291,9 @@ bool Encode(Output* output, const std::vector<kshost::Image>& images, const Layo
     FilterUp(row, above, row_bytes, filtered.data() + 1);
     stream.next_in = filtered.data();
     stream.avail_in = static_cast<uInt>(filtered.size());
-    ok = Deflate(output, &stream, &idat, Z_NO_FLUSH, message);
+    ok = Deflate(output, &stream, &idat, false, message);
   }
-  ok = ok && Deflate(output, &stream, &idat, Z_FINISH, message);
+  ok = ok && Deflate(output, &stream, &idat, true, message);
   return ok && PutChunk(output, "IEND", nullptr, 0);
 }
 
