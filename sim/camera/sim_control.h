@@ -80,8 +80,8 @@ KS_SIM_API int KsSimExpectedImage(int camera_index, uint32_t frame_number, uint3
 // the binning, mirror, rotation, monochrome or negative setting, and on any region that holds
 // the whole strip. Answers 0 and sets *number, or -1 when the image holds no readable strip
 // (any size, including 0, and null pointers are safe).
-KS_SIM_API int KsSimReadFrameNumber(const void* pixels, int width, int height,
-                                    int bytes_per_pixel, uint32_t* number);
+KS_SIM_API int KsSimReadFrameNumber(const void* pixels, int width, int height, int bytes_per_pixel,
+                                    uint32_t* number);
 // Where camera camera_index's chart has its frame-number strip and digits, in sensor pixels: a
 // region that holds this box keeps the strip readable. Answers 0, or -1 for an unknown camera
 // or a chart without a strip (a sensor too small, or the ramp scene).
@@ -115,8 +115,11 @@ KS_SIM_API void KsSimClearInjections(void);
 KS_SIM_API int KsSimInjectionsFired(void);
 
 // Makes step `step` of the next reading of the camera file fail as the system would fail it
-// (1 opens the file, 2 and on read it in blocks of 64 KiB, the step after the last read closes
-// it); 0 makes none fail. For failure sweeps.
+// (1 opens the file, 2 examines it, 3 and on read it in blocks of 64 KiB, the step after the last
+// read closes it); 0 makes none fail. For failure sweeps. A negative step -n makes step n throw
+// instead, as an allocation that fails would: the function that read the file answers its failure
+// (a reset kSimConfigUnreadable, leaving the cameras as they were; the library's start, in its
+// first call, kSimStatusFailed), and nothing leaves the library but that status.
 KS_SIM_API void KsSimFailCameraFileStep(int step);
 
 // Getter override: the named getter reports this value (output index 0, 1, 2 for getters with
@@ -141,6 +144,9 @@ KS_SIM_API int KsSimSetInputState(int camera_index, int input, uint32_t state);
 
 // What the library knows of an open camera, for tests that check the camera's side.
 KS_SIM_API int KsSimCameraCount(void);
+// The capability tables alive in the library: one per camera, and those of replaced cameras that
+// a handle still open (or a call still inside them) keeps.
+KS_SIM_API int KsSimCapabilityTables(void);
 // The handle of camera i if it is open, else 0.
 KS_SIM_API CameraHandle KsSimHandleOf(int camera_index);
 
