@@ -179,7 +179,12 @@ TEST_F(EnumerationTest, ACameraFileThatIsNoRegularFileOrTooLargeGivesNoCamera) {
     std::string path;
     const char* reason;
   };
-  std::vector<Case> cases = {{dir.path(), "not a regular file"}, {large, "larger than 16 MiB"}};
+#if defined(_WIN32)
+  const char* const kDirectory = "cannot open it";  // the system opens no directory as a file
+#else
+  const char* const kDirectory = "not a regular file";
+#endif
+  std::vector<Case> cases = {{dir.path(), kDirectory}, {large, "larger than 16 MiB"}};
 #if !defined(_WIN32)
   const std::string fifo = dir.File("cameras.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
