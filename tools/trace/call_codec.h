@@ -1,0 +1,541 @@
+// How each parameter of a called camera library function is recorded and replayed, derived from
+// its type in the module's function list: a value is kept as it is; a pointer to non-const is
+// an output, kept after the call; a pointer to const is an input, kept before it; `const char*`
+// is a text; `uint8_t**` hands out a frame buffer. The few parameters whose type does not tell
+// the whole truth (an input passed through a non-const pointer, an in-out count, an array, the
+// frame buffers handed back, the capability record's tables) have a specialisation below.
+//
+// A call's record: u64 number, u32 thread, u64 start and u64 duration (ns), u16 function,
+// u8 parameter count, each parameter's part before the call, the i32 status, then each output
+// parameter's part after the call (docs/trace.md).
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "tools/trace/call_list.h"
+#include "tools/trace/call_record.h"
+#include "tools/trace/frame_book.h"
+#include "tools/trace/replay_book.h"
+
+namespace kstrace {
+
+// Offsets in a call record's payload, for the parts written once the call is done.
+inline constexpr size_t kDurationOffset = 8 + 4 + 8;
+inline constexpr size_t kCallHeaderSize = kDurationOffset + 8 + 2 + 1;
+
+template <typename T>
+constexpr ValueType TypeOf() {
+  if constexpr (std::is_same_v<T, int32_t>) return ValueType::kInt32;
+  if constexpr (std::is_same_v<T, uint32_t>) return ValueType::kUInt32;
+  if constexpr (std::is_same_v<T, double>) return ValueType::kFloat64;
+  if constexpr (std::is_same_v<T, float>) return ValueType::kFloat32;
+  if constexpr (std::is_same_v<T, CameraDeviceInfo>) return ValueType::kDeviceInfo;
+  if constexpr (std::is_same_v<T, CameraResolution>) return ValueType::kResolution;
+  if constexpr (std::is_same_v<T, CameraFrameHeader>) return ValueType::kFrameHeader;
+  if constexpr (std::is_same_v<T, CameraCapability>) return ValueType::kCapability;
+  if constexpr (std::is_same_v<T, CameraMediaType>) return ValueType::kMediaType;
+}
+
+inline uint64_t Address(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+inline void PutPointerHead(ByteWriter& w, ValueType type, uint8_t flags, const void* p) {
+  w.Put(static_cast<uint8_t>(type));
+  w.Put(flags);
+  w.Put(Address(p));
+}
+
+// The recorded output written back into the caller's target, when it has the target's size.
+inline void WriteBack(const Param& recorded, void* target, size_t size) {
+  if (target == nullptr || !recorded.out || recorded.out->size != size) return;
+  std::vector<uint8_t> bytes;
+  if (recorded.out->Decode(&bytes)) std::memcpy(target, bytes.data(), size);
+}
+
+// ---- By type ----
+
+// A value parameter.
+template <typename T>
+struct ValueCodec {
+  static void Before(ByteWriter& w, T value) {
+    w.Put(static_cast<uint8_t>(TypeOf<T>()));
+    w.Put<uint8_t>(0);
+    w.Put(value);
+  }
+  static void After(ByteWriter&, T, int32_t) {}
+  static void Write(const Param&, T) {}
+};
+
+// A pointer to non-const: the target after the call.
+template <typename T>
+struct OutCodec {
+  static constexpr uint8_t kFlags = kPointer | kOut;
+  static void Before(ByteWriter& w, T* p) { PutPointerHead(w, TypeOf<T>(), kFlags, p); }
+  static void After(ByteWriter& w, T* p, int32_t) {
+    if (p == nullptr) return;
+    PutBlock(w, p, sizeof(T), false);
+    w.Put<uint8_t>(0);
+  }
+  static void Write(const Param& recorded, T* p) { WriteBack(recorded, p, sizeof(T)); }
+};
+
+// A pointer whose target is read by the call: the target before it.
+template <typename T>
+struct InCodec {
+  static constexpr uint8_t kFlags = kPointer | kIn;
+  static void Before(ByteWriter& w, const T* p) {
+    PutPointerHead(w, TypeOf<T>(), kFlags, p);
+    if (p != nullptr) PutBlock(w, p, sizeof(T), false);
+  }
+  static void After(ByteWriter&, const T*, int32_t) {}
+  static void Write(const Param&, const T*) {}
+};
+
+// Read and written by the call: before and after.
+template <typename T>
+struct InOutCodec {
+  static constexpr uint8_t kFlags = kPointer | kIn | kOut;
+  static void Before(ByteWriter& w, T* p) {
+    PutPointerHead(w, TypeOf<T>(), kFlags, p);
+    if (p != nullptr) PutBlock(w, p, sizeof(T), false);
+  }
+  static void After(ByteWriter& w, T* p, int32_t status) { OutCodec<T>::After(w, p, status); }
+  static void Write(const Param& recorded, T* p) { WriteBack(recorded, p, sizeof(T)); }
+};
+
+// A pointer the call carries without the library reading it for us (a window, a callback, its
+// context, the caller's image buffer to draw on): kept as passed, compared null or not.
+struct OpaqueCodec {
+  static void Before(ByteWriter& w, const void* p) {
+    PutPointerHead(w, ValueType::kOpaque, kPointer, p);
+  }
+};
+
+template <typename T>
+struct TypeCodec;
+template <>
+struct TypeCodec<int32_t> : ValueCodec<int32_t> {};
+template <>
+struct TypeCodec<uint32_t> : ValueCodec<uint32_t> {};
+template <>
+struct TypeCodec<double> : ValueCodec<double> {};
+template <typename T>
+struct TypeCodec<T*> : OutCodec<T> {};
+template <typename T>
+struct TypeCodec<const T*> : InCodec<T> {};
+template <>
+struct TypeCodec<const char*> {
+  static void Before(ByteWriter& w, const char* text) {
+    PutPointerHead(w, ValueType::kText, kPointer | kIn, text);
+    if (text != nullptr) {
+      PutBlock(w, text, static_cast<uint32_t>(strnlen(text, kMaxTextBytes)), false);
+    }
+  }
+  static void After(ByteWriter&, const char*, int32_t) {}
+  static void Write(const Param&, const char*) {}
+};
+template <>
+struct TypeCodec<void*> : OpaqueCodec {
+  static void After(ByteWriter&, void*, int32_t) {}
+  static void Write(const Param&, void*) {}
+};
+template <>
+struct TypeCodec<uint8_t*> : OpaqueCodec {
+  static void After(ByteWriter&, uint8_t*, int32_t) {}
+  static void Write(const Param&, uint8_t*) {}
+};
+template <>
+struct TypeCodec<CameraPageCallback> {
+  static void Before(ByteWriter& w, CameraPageCallback p) {
+    PutPointerHead(w, ValueType::kOpaque, kPointer, reinterpret_cast<const void*>(p));
+  }
+  static void After(ByteWriter&, CameraPageCallback, int32_t) {}
+  static void Write(const Param&, CameraPageCallback) {}
+};
+
+// ---- By position: the parameter I of function Id ----
+
+// What the hooks of a parameter see: every argument of the call, the recording's frame book
+// and the replay's book (the one not in use is null).
+template <typename... A>
+struct CallContext {
+  std::tuple<A...> args;
+  FrameBook* frames = nullptr;
+  ReplayBook* replay = nullptr;
+};
+
+template <CallId Id, size_t I, typename T>
+struct ParamCodec {
+  template <typename Ctx>
+  static void Before(ByteWriter& w, const Ctx& c) {
+    TypeCodec<T>::Before(w, std::get<I>(c.args));
+  }
+  template <typename Ctx>
+  static void After(ByteWriter& w, const Ctx& c, int32_t status) {
+    TypeCodec<T>::After(w, std::get<I>(c.args), status);
+  }
+  template <typename Ctx>
+  static void Write(const Param& recorded, const Ctx& c) {
+    TypeCodec<T>::Write(recorded, std::get<I>(c.args));
+  }
+};
+
+// The specialisations take the generic codec of their type and change what differs.
+#define KS_TRACE_PARAM(function, index, type) \
+  template <>                                 \
+  struct ParamCodec<CallId::function, index, type>
+
+#define KS_TRACE_BY(codec)                                                     \
+  template <typename Ctx>                                                      \
+  static void Before(ByteWriter& w, const Ctx& c) {                            \
+    codec::Before(w, std::get<kIndex>(c.args));                                \
+  }                                                                            \
+  template <typename Ctx>                                                      \
+  static void After(ByteWriter& w, const Ctx& c, int32_t status) {             \
+    codec::After(w, std::get<kIndex>(c.args), status);                         \
+  }                                                                            \
+  template <typename Ctx>                                                      \
+  static void Write(const Param& recorded, const Ctx& c) {                     \
+    codec::Write(recorded, std::get<kIndex>(c.args));                          \
+  }
+
+// The device record CameraInit opens, and the region CameraSetImageResolution sets: inputs.
+KS_TRACE_PARAM(CameraInit, 0, CameraDeviceInfo*) {
+  static constexpr size_t kIndex = 0;
+  KS_TRACE_BY(InCodec<CameraDeviceInfo>)
+};
+KS_TRACE_PARAM(CameraSetImageResolution, 1, CameraResolution*) {
+  static constexpr size_t kIndex = 1;
+  KS_TRACE_BY(InCodec<CameraResolution>)
+};
+KS_TRACE_PARAM(CameraImageOverlay, 2, CameraFrameHeader*) {
+  static constexpr size_t kIndex = 2;
+  KS_TRACE_BY(InCodec<CameraFrameHeader>)
+};
+// The header image processing reads and then rewrites with the processed size.
+KS_TRACE_PARAM(CameraImageProcess, 3, CameraFrameHeader*) {
+  static constexpr size_t kIndex = 3;
+  KS_TRACE_BY(InOutCodec<CameraFrameHeader>)
+};
+// The count enumeration reads as the table's room and rewrites with the cameras found.
+KS_TRACE_PARAM(CameraEnumerateDevice, 1, int*) {
+  static constexpr size_t kIndex = 1;
+  KS_TRACE_BY(InOutCodec<int>)
+};
+
+// The device table enumeration fills: as many records as the count says afterwards.
+KS_TRACE_PARAM(CameraEnumerateDevice, 0, CameraDeviceInfo*) {
+  static size_t Entries(int count) {
+    return count > 0 ? std::min(static_cast<size_t>(count), size_t{kMaxTableEntries}) : 0;
+  }
+  template <typename Ctx>
+  static void Before(ByteWriter& w, const Ctx& c) {
+    PutPointerHead(w, ValueType::kDeviceInfo, kPointer | kOut, std::get<0>(c.args));
+  }
+  template <typename Ctx>
+  static void After(ByteWriter& w, const Ctx& c, int32_t) {
+    CameraDeviceInfo* table = std::get<0>(c.args);
+    const int* count = std::get<1>(c.args);
+    if (table == nullptr) return;
+    const size_t entries = count != nullptr ? Entries(*count) : 0;
+    PutBlock(w, table, static_cast<uint32_t>(entries * sizeof(CameraDeviceInfo)), false);
+    w.Put<uint8_t>(0);
+  }
+  // Written before the count: the room is the caller's count as it came in.
+  template <typename Ctx>
+  static void Write(const Param& recorded, const Ctx& c) {
+    CameraDeviceInfo* table = std::get<0>(c.args);
+    const int* count = std::get<1>(c.args);
+    std::vector<uint8_t> bytes;
+    if (table == nullptr || count == nullptr || !recorded.out || !recorded.out->Decode(&bytes)) {
+      return;
+    }
+    const size_t room = Entries(*count) * sizeof(CameraDeviceInfo);
+    std::memcpy(table, bytes.data(), std::min(room, bytes.size()));
+  }
+};
+
+// The capability record points at tables of the library's: they are kept after the record
+// (media types, resolution presets), and a replay points the record at its own copies.
+KS_TRACE_PARAM(CameraGetCapability, 1, CameraCapability*) {
+  static size_t Entries(int32_t count) {
+    return count > 0 ? std::min(static_cast<size_t>(count), size_t{kMaxTableEntries}) : 0;
+  }
+  template <typename Ctx>
+  static void Before(ByteWriter& w, const Ctx& c) {
+    OutCodec<CameraCapability>::Before(w, std::get<1>(c.args));
+  }
+  template <typename Ctx>
+  static void After(ByteWriter& w, const Ctx& c, int32_t status) {
+    const CameraCapability* cap = std::get<1>(c.args);
+    if (cap == nullptr) return;
+    PutBlock(w, cap, sizeof(CameraCapability), false);
+    const bool tables = status == kCameraStatusSuccess;
+    const size_t media = tables && cap->media_types ? Entries(cap->media_type_count) : 0;
+    const size_t presets =
+        tables && cap->resolution_presets ? Entries(cap->resolution_preset_count) : 0;
+    w.Put<uint8_t>(2);
+    PutBlock(w, cap->media_types, static_cast<uint32_t>(media * sizeof(CameraMediaType)), false);
+    PutBlock(w, cap->resolution_presets, static_cast<uint32_t>(presets * sizeof(CameraResolution)),
+             false);
+  }
+  template <typename Ctx>
+  static void Write(const Param& recorded, const Ctx& c) {
+    CameraCapability* cap = std::get<1>(c.args);
+    WriteBack(recorded, cap, sizeof(CameraCapability));
+    if (cap == nullptr || !recorded.out) return;
+    cap->trigger_descriptions = nullptr;
+    cap->media_types = nullptr;
+    cap->resolution_presets = nullptr;
+    std::vector<uint8_t> media;
+    std::vector<uint8_t> presets;
+    if (recorded.extras.size() != 2 || !recorded.extras[0].Decode(&media) ||
+        !recorded.extras[1].Decode(&presets)) {
+      cap->media_type_count = 0;
+      cap->resolution_preset_count = 0;
+      return;
+    }
+    // The counts as far as the tables kept reach.
+    cap->media_type_count = static_cast<int32_t>(
+        std::min(Entries(cap->media_type_count), media.size() / sizeof(CameraMediaType)));
+    cap->resolution_preset_count = static_cast<int32_t>(
+        std::min(Entries(cap->resolution_preset_count), presets.size() / sizeof(CameraResolution)));
+    if (!media.empty()) cap->media_types = static_cast<CameraMediaType*>(c.replay->Keep(media));
+    if (!presets.empty()) cap->resolution_presets = c.replay->Keep(presets);
+  }
+};
+
+// A frame buffer the library hands out: the pointer, and the frame's bytes when they are kept
+// (the header says how many).
+KS_TRACE_PARAM(CameraGetImageBuffer, 2, uint8_t**) {
+  template <typename Ctx>
+  static void Before(ByteWriter& w, const Ctx& c) {
+    PutPointerHead(w, ValueType::kFrame, kPointer | kOut, std::get<2>(c.args));
+  }
+  template <typename Ctx>
+  static void After(ByteWriter& w, const Ctx& c, int32_t status) {
+    uint8_t** raw = std::get<2>(c.args);
+    if (raw == nullptr) return;
+    const uint64_t buffer = Address(*raw);
+    w.Put(static_cast<uint8_t>(BlockCodec::kStored));
+    w.Put<uint32_t>(8);
+    w.Put<uint32_t>(8);
+    w.Put(buffer);
+    const CameraFrameHeader* header = std::get<1>(c.args);
+    if (status != kCameraStatusSuccess || *raw == nullptr || header == nullptr) {
+      w.Put<uint8_t>(0);
+      return;
+    }
+    const uint32_t bytes = std::min(header->bytes, kMaxBlockSize);
+    w.Put<uint8_t>(1);
+    if (c.frames->TakeFrame(buffer)) {
+      PutBlock(w, *raw, bytes, true);
+    } else {
+      PutOmittedBlock(w, bytes);
+    }
+  }
+  template <typename Ctx>
+  static void Write(const Param& recorded, const Ctx& c) {
+    uint8_t** raw = std::get<2>(c.args);
+    std::vector<uint8_t> token;
+    if (raw == nullptr || !recorded.out || !recorded.out->Decode(&token) || token.size() != 8) {
+      return;
+    }
+    uint64_t buffer = 0;
+    std::memcpy(&buffer, token.data(), sizeof buffer);
+    if (buffer == 0) {
+      *raw = nullptr;
+      return;
+    }
+    std::vector<uint8_t> frame;
+    if (!recorded.extras.empty() && !recorded.extras[0].Decode(&frame)) {
+      // Not kept: a frame of the recorded size, zero.
+      frame.assign(recorded.extras[0].size, 0);
+    }
+    *raw = c.replay->HandOut(buffer, std::move(frame));
+  }
+};
+
+// A frame buffer handed back: compared with the buffer the recording saw at this point.
+struct FrameTokenCodec {
+  static void Before(ByteWriter& w, const uint8_t* p) {
+    PutPointerHead(w, ValueType::kFrame, kPointer | kToken, p);
+  }
+};
+KS_TRACE_PARAM(CameraReleaseImageBuffer, 1, uint8_t*) {
+  template <typename Ctx>
+  static void Before(ByteWriter& w, const Ctx& c) {
+    FrameTokenCodec::Before(w, std::get<1>(c.args));
+  }
+  template <typename Ctx>
+  static void After(ByteWriter&, const Ctx& c, int32_t) {
+    c.frames->Released(Address(std::get<1>(c.args)));
+  }
+  template <typename Ctx>
+  static void Write(const Param&, const Ctx& c) {
+    c.replay->Release(std::get<1>(c.args));
+  }
+};
+KS_TRACE_PARAM(CameraImageProcess, 1, uint8_t*) {
+  template <typename Ctx>
+  static void Before(ByteWriter& w, const Ctx& c) {
+    FrameTokenCodec::Before(w, std::get<1>(c.args));
+  }
+  template <typename Ctx>
+  static void After(ByteWriter&, const Ctx&, int32_t) {}
+  template <typename Ctx>
+  static void Write(const Param&, const Ctx&) {}
+};
+
+// The processed image: width x height of the header afterwards, at the bytes per pixel of the
+// camera's output format; kept with its frame.
+KS_TRACE_PARAM(CameraImageProcess, 2, uint8_t*) {
+  template <typename Ctx>
+  static void Before(ByteWriter& w, const Ctx& c) {
+    PutPointerHead(w, ValueType::kImage, kPointer | kOut, std::get<2>(c.args));
+  }
+  template <typename Ctx>
+  static void After(ByteWriter& w, const Ctx& c, int32_t status) {
+    const uint8_t* out = std::get<2>(c.args);
+    if (out == nullptr) return;
+    const CameraFrameHeader* header = std::get<3>(c.args);
+    const uint32_t bits = MediaTypeBitsPerPixel(c.frames->OutputFormat(std::get<0>(c.args)));
+    uint64_t size = 0;
+    if (status == kCameraStatusSuccess && header != nullptr && header->width > 0 &&
+        header->height > 0 && bits % 8 == 0) {
+      size = static_cast<uint64_t>(header->width) * static_cast<uint64_t>(header->height) *
+             (bits / 8);
+    }
+    const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(size, kMaxBlockSize));
+    if (bytes > 0 && c.frames->Kept(Address(std::get<1>(c.args)))) {
+      PutBlock(w, out, bytes, true);
+    } else {
+      PutOmittedBlock(w, bytes);
+    }
+    w.Put<uint8_t>(0);
+  }
+  template <typename Ctx>
+  static void Write(const Param& recorded, const Ctx& c) {
+    uint8_t* out = std::get<2>(c.args);
+    std::vector<uint8_t> bytes;
+    if (out != nullptr && recorded.out && recorded.out->Decode(&bytes)) {
+      std::memcpy(out, bytes.data(), bytes.size());
+    }
+  }
+};
+
+// The output format a camera was given decides the size of its processed images.
+KS_TRACE_PARAM(CameraSetIspOutFormat, 1, uint32_t) {
+  template <typename Ctx>
+  static void Before(ByteWriter& w, const Ctx& c) {
+    ValueCodec<uint32_t>::Before(w, std::get<1>(c.args));
+  }
+  template <typename Ctx>
+  static void After(ByteWriter&, const Ctx& c, int32_t status) {
+    if (status == kCameraStatusSuccess) {
+      c.frames->SetOutputFormat(std::get<0>(c.args), std::get<1>(c.args));
+    }
+  }
+  template <typename Ctx>
+  static void Write(const Param&, const Ctx&) {}
+};
+
+// Denoise weights: one per frame of the count, in (the count argument) and out (the count
+// answered).
+KS_TRACE_PARAM(CameraSetDenoise3DParams, 3, float*) {
+  template <typename Ctx>
+  static void Before(ByteWriter& w, const Ctx& c) {
+    const float* weights = std::get<3>(c.args);
+    const int count = std::get<2>(c.args);
+    PutPointerHead(w, ValueType::kFloat32, kPointer | kIn, weights);
+    const size_t entries = count > 0 ? std::min<size_t>(count, kMaxTableEntries) : 0;
+    if (weights != nullptr) {
+      PutBlock(w, weights, static_cast<uint32_t>(entries * sizeof(float)), false);
+    }
+  }
+  template <typename Ctx>
+  static void After(ByteWriter&, const Ctx&, int32_t) {}
+  template <typename Ctx>
+  static void Write(const Param&, const Ctx&) {}
+};
+KS_TRACE_PARAM(CameraGetDenoise3DParams, 4, float*) {
+  template <typename Ctx>
+  static void Before(ByteWriter& w, const Ctx& c) {
+    PutPointerHead(w, ValueType::kFloat32, kPointer | kOut, std::get<4>(c.args));
+  }
+  template <typename Ctx>
+  static void After(ByteWriter& w, const Ctx& c, int32_t status) {
+    const float* weights = std::get<4>(c.args);
+    if (weights == nullptr) return;
+    const int* count = std::get<2>(c.args);
+    const size_t entries = status == kCameraStatusSuccess && count != nullptr && *count > 0
+                               ? std::min<size_t>(*count, kMaxTableEntries)
+                               : 0;
+    PutBlock(w, weights, static_cast<uint32_t>(entries * sizeof(float)), false);
+    w.Put<uint8_t>(0);
+  }
+  template <typename Ctx>
+  static void Write(const Param& recorded, const Ctx& c) {
+    float* weights = std::get<4>(c.args);
+    std::vector<uint8_t> bytes;
+    if (weights != nullptr && recorded.out && recorded.out->Decode(&bytes)) {
+      std::memcpy(weights, bytes.data(), bytes.size());
+    }
+  }
+};
+
+#undef KS_TRACE_BY
+#undef KS_TRACE_PARAM
+
+// ---- A whole call ----
+
+template <CallId Id, typename... A>
+struct CallCodec {
+  using Context = CallContext<A...>;
+  using Index = std::index_sequence_for<A...>;
+
+  // The header and every parameter's part before the call (the duration left for later).
+  static void Before(ByteWriter& w, const Context& c, uint64_t number, uint32_t thread,
+                     uint64_t start_ns) {
+    w.Put(number);
+    w.Put(thread);
+    w.Put(start_ns);
+    w.Put<uint64_t>(0);
+    w.Put(static_cast<uint16_t>(Id));
+    w.Put(static_cast<uint8_t>(sizeof...(A)));
+    BeforeAll(w, c, Index{});
+  }
+  static void After(ByteWriter& w, const Context& c, int32_t status, uint64_t duration_ns) {
+    w.PutAt(kDurationOffset, duration_ns);
+    w.Put(status);
+    AfterAll(w, c, status, Index{});
+  }
+  // Writes the recorded outputs into the caller's targets, in parameter order.
+  static void Write(const CallRecord& recorded, const Context& c) {
+    if (recorded.params.size() != sizeof...(A)) return;
+    WriteAll(recorded, c, Index{});
+  }
+
+ private:
+  template <size_t... I>
+  static void BeforeAll(ByteWriter& w, const Context& c, std::index_sequence<I...>) {
+    (ParamCodec<Id, I, std::tuple_element_t<I, std::tuple<A...>>>::Before(w, c), ...);
+  }
+  template <size_t... I>
+  static void AfterAll(ByteWriter& w, const Context& c, int32_t status,
+                       std::index_sequence<I...>) {
+    (ParamCodec<Id, I, std::tuple_element_t<I, std::tuple<A...>>>::After(w, c, status), ...);
+  }
+  template <size_t... I>
+  static void WriteAll(const CallRecord& recorded, const Context& c, std::index_sequence<I...>) {
+    (ParamCodec<Id, I, std::tuple_element_t<I, std::tuple<A...>>>::Write(recorded.params[I], c),
+     ...);
+  }
+};
+
+}  // namespace kstrace
