@@ -76,13 +76,13 @@ RecordSettings ReadSettings() {
     s.problem = "KESTROLANE_RECORD_FRAMES is \"" + frames +
                 "\": give all, none, or N to keep every N-th frame";
   }
-  const std::string limit = source.Text("KESTROLANE_RECORD_LIMIT_MB", "RecordLimitMB");
+  const std::string limit = source.Text("KESTROLANE_RECORD_LIMIT_KB", "RecordLimitKB");
   if (!limit.empty()) {
-    if (const auto mib = Number(limit, 1u << 24)) {
-      s.limit_bytes = *mib << 20;
+    if (const auto kib = Number(limit, uint64_t{1} << 34)) {
+      s.limit_bytes = *kib << 10;
     } else {
-      s.problem = "KESTROLANE_RECORD_LIMIT_MB is \"" + limit +
-                  "\": give the trace's largest size in MiB (0: no limit)";
+      s.problem = "KESTROLANE_RECORD_LIMIT_KB is \"" + limit +
+                  "\": give the trace's largest size in KiB (0: no limit)";
     }
   }
   return s;

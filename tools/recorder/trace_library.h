@@ -24,7 +24,7 @@ struct RecordSettings {
   std::string library;  // KESTROLANE_RECORD_LIBRARY / RecordLibrary: the real library's file
   std::string trace;    // KESTROLANE_RECORD_TRACE / RecordTrace
   uint32_t every = 1;   // KESTROLANE_RECORD_FRAMES / RecordFrames: all, none or N
-  uint64_t limit_bytes = 1024ull << 20;  // KESTROLANE_RECORD_LIMIT_MB / RecordLimitMB; 0 none
+  uint64_t limit_bytes = 1ull << 30;  // KESTROLANE_RECORD_LIMIT_KB / RecordLimitKB; 0 none
   std::string replay;   // KESTROLANE_REPLAY_TRACE / ReplayTrace
   bool go_on = false;   // KESTROLANE_REPLAY_GO_ON / ReplayGoOn: 1 goes on after a divergence
   std::string problem;  // a setting that could not be read

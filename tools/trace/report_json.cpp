@@ -71,7 +71,8 @@ std::string ReportText(const ReplayReport& r) {
             "\n";
     text += "  this run: " + d.actual_text + "\n";
   }
-  if (r.unmade != 0) {
+  // After a stop every later call is unmade: only a run that went on or ended early says so.
+  if (r.unmade != 0 && !r.stopped) {
     text += "replay: " + std::to_string(r.unmade) + " recorded call" + (r.unmade == 1 ? "" : "s") +
             " never made, the first " + r.first_unmade + "\n";
   }

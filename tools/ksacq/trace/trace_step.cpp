@@ -25,8 +25,8 @@ void Header(const kstrace::Trace& trace, const Reporter& reporter) {
   reporter.Text("trace: format " + std::to_string(trace.start.version) + ", frames kept: " +
                 trace.start.frames + ", size limit " +
                 (trace.start.limit_bytes == 0 ? std::string("none")
-                                              : std::to_string(trace.start.limit_bytes >> 20) +
-                                                    " MiB"));
+                                              : std::to_string(trace.start.limit_bytes >> 10) +
+                                                    " KiB"));
   for (const kstrace::NoteRecord& note : trace.notes) {
     reporter.Text("note " + note.key + ": " + note.text);
   }
