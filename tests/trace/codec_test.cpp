@@ -74,8 +74,8 @@ TEST(CodecTest, EnumerationKeepsTheCamerasFoundAndRespectsTheRoom) {
 TEST(CodecTest, FramesAreKeptByPolicyAndHandedOutOnReplay) {
   using Grab = CallCodec<CallId::CameraGetImageBuffer, CameraHandle, CameraFrameHeader*, uint8_t**,
                          uint32_t>;
-  using Process = CallCodec<CallId::CameraImageProcess, CameraHandle, uint8_t*, uint8_t*,
-                            CameraFrameHeader*>;
+  using Process =
+      CallCodec<CallId::CameraImageProcess, CameraHandle, uint8_t*, uint8_t*, CameraFrameHeader*>;
   std::vector<uint8_t> pixels(64 * 4);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
   CameraFrameHeader header{};
@@ -88,8 +88,8 @@ TEST(CodecTest, FramesAreKeptByPolicyAndHandedOutOnReplay) {
   std::vector<uint8_t> image(pixels.rbegin(), pixels.rend());
   CameraFrameHeader process_header = header;
   const CallRecord kept = RoundTrip<Grab>({{1, &header, &raw, 100}, &frames, nullptr}, 0);
-  const CallRecord processed = RoundTrip<Process>(
-      {{1, raw, image.data(), &process_header}, &frames, nullptr}, 0);
+  const CallRecord processed =
+      RoundTrip<Process>({{1, raw, image.data(), &process_header}, &frames, nullptr}, 0);
   const CallRecord skipped = RoundTrip<Grab>({{1, &header, &raw, 100}, &frames, nullptr}, 0);
   ASSERT_EQ(kept.params[2].extras.size(), 1u);
   EXPECT_EQ(kept.params[2].extras[0].codec, BlockCodec::kStored);

@@ -18,13 +18,35 @@ using kscli::ProcessResult;
 
 // Open, set, grabs in the three formats (gray 8, gray 16, colour), an information query; the
 // camera is closed at the end.
-const std::vector<std::string> kRun = {
-    "--json", "--device", "KS-C1280", "set", "shutter", "20000", "grab", "-n", "2",
-    "-o", "gray8-{n}.png", "set", "bits_per_channel", "12", "grab", "-o", "gray16.png",
-    "set", "color_space", "BGR24", "set", "bits_per_channel", "8", "grab", "-o", "colour.png",
-    "info", "device"};
-const std::vector<std::string> kImages = {"gray8-1.png", "gray8-2.png", "gray16.png",
-                                          "colour.png"};
+const std::vector<std::string> kRun = {"--json",
+                                       "--device",
+                                       "KS-C1280",
+                                       "set",
+                                       "shutter",
+                                       "20000",
+                                       "grab",
+                                       "-n",
+                                       "2",
+                                       "-o",
+                                       "gray8-{n}.png",
+                                       "set",
+                                       "bits_per_channel",
+                                       "12",
+                                       "grab",
+                                       "-o",
+                                       "gray16.png",
+                                       "set",
+                                       "color_space",
+                                       "BGR24",
+                                       "set",
+                                       "bits_per_channel",
+                                       "8",
+                                       "grab",
+                                       "-o",
+                                       "colour.png",
+                                       "info",
+                                       "device"};
+const std::vector<std::string> kImages = {"gray8-1.png", "gray8-2.png", "gray16.png", "colour.png"};
 
 std::vector<nlohmann::json> JsonLines(const std::string& text) {
   std::vector<nlohmann::json> lines;
@@ -146,8 +168,8 @@ TEST_F(RecordReplayTest, AChangedStepIsReportedAtTheCallWhereItChanged) {
     std::string actual;  // in the text of the call made instead
   };
   const Case cases[] = {
-      {"--device KS-C1280 set shutter 30000 grab -n 2 -o gray8-{n}.png", "CameraSetExposureTime",
-       1, 0x40d3880000000000ull /* 20000.0 */, "argument 2 differs",
+      {"--device KS-C1280 set shutter 30000 grab -n 2 -o gray8-{n}.png", "CameraSetExposureTime", 1,
+       0x40d3880000000000ull /* 20000.0 */, "argument 2 differs",
        "CameraSetExposureTime(1, 30000)"},
       {"--device KS-C1280 set bits_per_channel 12 set shutter 20000", "CameraSetExposureTime", 1,
        0x40d3880000000000ull, "another function", "CameraSetIspOutFormat(1, 17825799)"},

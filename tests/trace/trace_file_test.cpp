@@ -107,8 +107,7 @@ TEST_F(TraceFileTest, EveryCutKeepsTheWholeRecordsBeforeIt) {
     while (whole < ends.size() && ends[whole] <= size) ++whole;
     EXPECT_EQ(trace.calls.size(), whole) << "cut at " << size;
     // A cut-off tail is reported exactly when bytes follow the last whole record.
-    EXPECT_EQ(trace.truncated(), trace.whole_bytes != size)
-        << "cut at " << size;
+    EXPECT_EQ(trace.truncated(), trace.whole_bytes != size) << "cut at " << size;
   }
 }
 

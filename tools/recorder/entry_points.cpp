@@ -85,9 +85,9 @@ CameraSdkStatus Enter(CameraSdkStatus (*CameraFunctionTable::*entry)(A...),
 
 // Parameter lists with names, from the list's bare types (at most six parameters).
 #define KS_TRACE_PICK(_1, _2, _3, _4, _5, _6, chosen, ...) chosen
-#define KS_TRACE_NAMED(...)                                                               \
+#define KS_TRACE_NAMED(...)                                                                   \
   KS_TRACE_PICK(__VA_ARGS__, KS_TRACE_N6, KS_TRACE_N5, KS_TRACE_N4, KS_TRACE_N3, KS_TRACE_N2, \
-                KS_TRACE_N1, )                                                            \
+                KS_TRACE_N1, )                                                                \
   (__VA_ARGS__)
 #define KS_TRACE_N1(t1) t1 a1
 #define KS_TRACE_N2(t1, t2) t1 a1, t2 a2
@@ -95,9 +95,9 @@ CameraSdkStatus Enter(CameraSdkStatus (*CameraFunctionTable::*entry)(A...),
 #define KS_TRACE_N4(t1, t2, t3, t4) t1 a1, t2 a2, t3 a3, t4 a4
 #define KS_TRACE_N5(t1, t2, t3, t4, t5) t1 a1, t2 a2, t3 a3, t4 a4, t5 a5
 #define KS_TRACE_N6(t1, t2, t3, t4, t5, t6) t1 a1, t2 a2, t3 a3, t4 a4, t5 a5, t6 a6
-#define KS_TRACE_ARGS(...)                                                                \
+#define KS_TRACE_ARGS(...)                                                                    \
   KS_TRACE_PICK(__VA_ARGS__, KS_TRACE_A6, KS_TRACE_A5, KS_TRACE_A4, KS_TRACE_A3, KS_TRACE_A2, \
-                KS_TRACE_A1, )                                                            \
+                KS_TRACE_A1, )                                                                \
   (__VA_ARGS__)
 #define KS_TRACE_A1(t1) a1
 #define KS_TRACE_A2(t1, t2) a1, a2
@@ -106,9 +106,10 @@ CameraSdkStatus Enter(CameraSdkStatus (*CameraFunctionTable::*entry)(A...),
 #define KS_TRACE_A5(t1, t2, t3, t4, t5) a1, a2, a3, a4, a5
 #define KS_TRACE_A6(t1, t2, t3, t4, t5, t6) a1, a2, a3, a4, a5, a6
 
-#define KS_CAMERA_CALLED(name, params)                                                     \
-  CameraSdkStatus name(KS_TRACE_NAMED params) {                                            \
-    return kstrace::Enter<kstrace::CallId::name>(&CameraFunctionTable::name, KS_TRACE_ARGS params); \
+#define KS_CAMERA_CALLED(name, params)                                       \
+  CameraSdkStatus name(KS_TRACE_NAMED params) {                              \
+    return kstrace::Enter<kstrace::CallId::name>(&CameraFunctionTable::name, \
+                                                 KS_TRACE_ARGS params);      \
   }
 #define KS_CAMERA_BOUND(name)
 #include "camlib/camera_functions.inc"

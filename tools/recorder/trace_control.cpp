@@ -29,7 +29,8 @@ int KsTraceReplayStart(const char* trace, int go_on, char* message, int size) {
   } catch (...) {
     error = "out of memory";
   }
-  if (message != nullptr && size > 0) std::snprintf(message, static_cast<size_t>(size), "%s", error.c_str());
+  if (message != nullptr && size > 0)
+    std::snprintf(message, static_cast<size_t>(size), "%s", error.c_str());
   return error.empty() ? 0 : -1;
 }
 
@@ -38,7 +39,8 @@ int KsTraceReplayReport(char* json, int size) {
     TraceLibrary& lib = TraceLibrary::Get();
     if (lib.current() != kstrace::Mode::kReplay) return -1;
     const std::string text = kstrace::ReportJson(lib.replayer.Report());
-    if (json != nullptr && size > 0) std::snprintf(json, static_cast<size_t>(size), "%s", text.c_str());
+    if (json != nullptr && size > 0)
+      std::snprintf(json, static_cast<size_t>(size), "%s", text.c_str());
     return static_cast<int>(text.size() + 1);
   } catch (...) {
     return -1;

@@ -64,8 +64,8 @@ Mode TraceLibrary::Settle() {
     mode = Mode::kRecord;
   }
   if (mode == Mode::kUnsettled) {
-    std::fprintf(stderr, "KSCAMSDK_X64 (trace library): %s; every call answers %d\n",
-                 error.c_str(), kCameraStatusNotExported);
+    std::fprintf(stderr, "KSCAMSDK_X64 (trace library): %s; every call answers %d\n", error.c_str(),
+                 kCameraStatusNotExported);
     mode = Mode::kIdle;
   }
   mode_.store(mode, std::memory_order_release);

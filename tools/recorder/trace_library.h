@@ -25,7 +25,7 @@ struct RecordSettings {
   std::string trace;    // KESTROLANE_RECORD_TRACE / RecordTrace
   uint32_t every = 1;   // KESTROLANE_RECORD_FRAMES / RecordFrames: all, none or N
   uint64_t limit_bytes = 1ull << 30;  // KESTROLANE_RECORD_LIMIT_KB / RecordLimitKB; 0 none
-  std::string replay;   // KESTROLANE_REPLAY_TRACE / ReplayTrace
+  std::string replay;                 // KESTROLANE_REPLAY_TRACE / ReplayTrace
   bool go_on = false;   // KESTROLANE_REPLAY_GO_ON / ReplayGoOn: 1 goes on after a divergence
   std::string problem;  // a setting that could not be read
 };

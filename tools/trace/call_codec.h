@@ -185,51 +185,53 @@ struct ParamCodec {
   }
 };
 
-// The specialisations take the generic codec of their type and change what differs.
-#define KS_TRACE_PARAM(function, index, type) \
-  template <>                                 \
-  struct ParamCodec<CallId::function, index, type>
-
-#define KS_TRACE_BY(codec)                                                     \
-  template <typename Ctx>                                                      \
-  static void Before(ByteWriter& w, const Ctx& c) {                            \
-    codec::Before(w, std::get<kIndex>(c.args));                                \
-  }                                                                            \
-  template <typename Ctx>                                                      \
-  static void After(ByteWriter& w, const Ctx& c, int32_t status) {             \
-    codec::After(w, std::get<kIndex>(c.args), status);                         \
-  }                                                                            \
-  template <typename Ctx>                                                      \
-  static void Write(const Param& recorded, const Ctx& c) {                     \
-    codec::Write(recorded, std::get<kIndex>(c.args));                          \
+// The specialisations below; KS_TRACE_BY gives one the codec of a type for its parameter.
+#define KS_TRACE_BY(codec)                                         \
+  template <typename Ctx>                                          \
+  static void Before(ByteWriter& w, const Ctx& c) {                \
+    codec::Before(w, std::get<kIndex>(c.args));                    \
+  }                                                                \
+  template <typename Ctx>                                          \
+  static void After(ByteWriter& w, const Ctx& c, int32_t status) { \
+    codec::After(w, std::get<kIndex>(c.args), status);             \
+  }                                                                \
+  template <typename Ctx>                                          \
+  static void Write(const Param& recorded, const Ctx& c) {         \
+    codec::Write(recorded, std::get<kIndex>(c.args));              \
   }
 
 // The device record CameraInit opens, and the region CameraSetImageResolution sets: inputs.
-KS_TRACE_PARAM(CameraInit, 0, CameraDeviceInfo*) {
+template <>
+struct ParamCodec<CallId::CameraInit, 0, CameraDeviceInfo*> {
   static constexpr size_t kIndex = 0;
   KS_TRACE_BY(InCodec<CameraDeviceInfo>)
 };
-KS_TRACE_PARAM(CameraSetImageResolution, 1, CameraResolution*) {
+template <>
+struct ParamCodec<CallId::CameraSetImageResolution, 1, CameraResolution*> {
   static constexpr size_t kIndex = 1;
   KS_TRACE_BY(InCodec<CameraResolution>)
 };
-KS_TRACE_PARAM(CameraImageOverlay, 2, CameraFrameHeader*) {
+template <>
+struct ParamCodec<CallId::CameraImageOverlay, 2, CameraFrameHeader*> {
   static constexpr size_t kIndex = 2;
   KS_TRACE_BY(InCodec<CameraFrameHeader>)
 };
 // The header image processing reads and then rewrites with the processed size.
-KS_TRACE_PARAM(CameraImageProcess, 3, CameraFrameHeader*) {
+template <>
+struct ParamCodec<CallId::CameraImageProcess, 3, CameraFrameHeader*> {
   static constexpr size_t kIndex = 3;
   KS_TRACE_BY(InOutCodec<CameraFrameHeader>)
 };
 // The count enumeration reads as the table's room and rewrites with the cameras found.
-KS_TRACE_PARAM(CameraEnumerateDevice, 1, int*) {
+template <>
+struct ParamCodec<CallId::CameraEnumerateDevice, 1, int*> {
   static constexpr size_t kIndex = 1;
   KS_TRACE_BY(InOutCodec<int>)
 };
 
 // The device table enumeration fills: as many records as the count says afterwards.
-KS_TRACE_PARAM(CameraEnumerateDevice, 0, CameraDeviceInfo*) {
+template <>
+struct ParamCodec<CallId::CameraEnumerateDevice, 0, CameraDeviceInfo*> {
   static size_t Entries(int count) {
     return count > 0 ? std::min(static_cast<size_t>(count), size_t{kMaxTableEntries}) : 0;
   }
@@ -262,7 +264,8 @@ KS_TRACE_PARAM(CameraEnumerateDevice, 0, CameraDeviceInfo*) {
 
 // The capability record points at tables of the library's: they are kept after the record
 // (media types, resolution presets), and a replay points the record at its own copies.
-KS_TRACE_PARAM(CameraGetCapability, 1, CameraCapability*) {
+template <>
+struct ParamCodec<CallId::CameraGetCapability, 1, CameraCapability*> {
   static size_t Entries(int32_t count) {
     return count > 0 ? std::min(static_cast<size_t>(count), size_t{kMaxTableEntries}) : 0;
   }
@@ -312,7 +315,8 @@ KS_TRACE_PARAM(CameraGetCapability, 1, CameraCapability*) {
 
 // A frame buffer the library hands out: the pointer, and the frame's bytes when they are kept
 // (the header says how many).
-KS_TRACE_PARAM(CameraGetImageBuffer, 2, uint8_t**) {
+template <>
+struct ParamCodec<CallId::CameraGetImageBuffer, 2, uint8_t**> {
   template <typename Ctx>
   static void Before(ByteWriter& w, const Ctx& c) {
     PutPointerHead(w, ValueType::kFrame, kPointer | kOut, std::get<2>(c.args));
@@ -367,7 +371,8 @@ struct FrameTokenCodec {
     PutPointerHead(w, ValueType::kFrame, kPointer | kToken, p);
   }
 };
-KS_TRACE_PARAM(CameraReleaseImageBuffer, 1, uint8_t*) {
+template <>
+struct ParamCodec<CallId::CameraReleaseImageBuffer, 1, uint8_t*> {
   template <typename Ctx>
   static void Before(ByteWriter& w, const Ctx& c) {
     FrameTokenCodec::Before(w, std::get<1>(c.args));
@@ -381,7 +386,8 @@ KS_TRACE_PARAM(CameraReleaseImageBuffer, 1, uint8_t*) {
     c.replay->Release(std::get<1>(c.args));
   }
 };
-KS_TRACE_PARAM(CameraImageProcess, 1, uint8_t*) {
+template <>
+struct ParamCodec<CallId::CameraImageProcess, 1, uint8_t*> {
   template <typename Ctx>
   static void Before(ByteWriter& w, const Ctx& c) {
     FrameTokenCodec::Before(w, std::get<1>(c.args));
@@ -394,7 +400,8 @@ KS_TRACE_PARAM(CameraImageProcess, 1, uint8_t*) {
 
 // The processed image: width x height of the header afterwards, at the bytes per pixel of the
 // camera's output format; kept with its frame.
-KS_TRACE_PARAM(CameraImageProcess, 2, uint8_t*) {
+template <>
+struct ParamCodec<CallId::CameraImageProcess, 2, uint8_t*> {
   template <typename Ctx>
   static void Before(ByteWriter& w, const Ctx& c) {
     PutPointerHead(w, ValueType::kImage, kPointer | kOut, std::get<2>(c.args));
@@ -408,8 +415,8 @@ KS_TRACE_PARAM(CameraImageProcess, 2, uint8_t*) {
     uint64_t size = 0;
     if (status == kCameraStatusSuccess && header != nullptr && header->width > 0 &&
         header->height > 0 && bits % 8 == 0) {
-      size = static_cast<uint64_t>(header->width) * static_cast<uint64_t>(header->height) *
-             (bits / 8);
+      size =
+          static_cast<uint64_t>(header->width) * static_cast<uint64_t>(header->height) * (bits / 8);
     }
     const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(size, kMaxBlockSize));
     if (bytes > 0 && c.frames->Kept(Address(std::get<1>(c.args)))) {
@@ -430,7 +437,8 @@ KS_TRACE_PARAM(CameraImageProcess, 2, uint8_t*) {
 };
 
 // The output format a camera was given decides the size of its processed images.
-KS_TRACE_PARAM(CameraSetIspOutFormat, 1, uint32_t) {
+template <>
+struct ParamCodec<CallId::CameraSetIspOutFormat, 1, uint32_t> {
   template <typename Ctx>
   static void Before(ByteWriter& w, const Ctx& c) {
     ValueCodec<uint32_t>::Before(w, std::get<1>(c.args));
@@ -447,7 +455,8 @@ KS_TRACE_PARAM(CameraSetIspOutFormat, 1, uint32_t) {
 
 // Denoise weights: one per frame of the count, in (the count argument) and out (the count
 // answered).
-KS_TRACE_PARAM(CameraSetDenoise3DParams, 3, float*) {
+template <>
+struct ParamCodec<CallId::CameraSetDenoise3DParams, 3, float*> {
   template <typename Ctx>
   static void Before(ByteWriter& w, const Ctx& c) {
     const float* weights = std::get<3>(c.args);
@@ -463,7 +472,8 @@ KS_TRACE_PARAM(CameraSetDenoise3DParams, 3, float*) {
   template <typename Ctx>
   static void Write(const Param&, const Ctx&) {}
 };
-KS_TRACE_PARAM(CameraGetDenoise3DParams, 4, float*) {
+template <>
+struct ParamCodec<CallId::CameraGetDenoise3DParams, 4, float*> {
   template <typename Ctx>
   static void Before(ByteWriter& w, const Ctx& c) {
     PutPointerHead(w, ValueType::kFloat32, kPointer | kOut, std::get<4>(c.args));
@@ -490,7 +500,6 @@ KS_TRACE_PARAM(CameraGetDenoise3DParams, 4, float*) {
 };
 
 #undef KS_TRACE_BY
-#undef KS_TRACE_PARAM
 
 // ---- A whole call ----
 
@@ -527,8 +536,7 @@ struct CallCodec {
     (ParamCodec<Id, I, std::tuple_element_t<I, std::tuple<A...>>>::Before(w, c), ...);
   }
   template <size_t... I>
-  static void AfterAll(ByteWriter& w, const Context& c, int32_t status,
-                       std::index_sequence<I...>) {
+  static void AfterAll(ByteWriter& w, const Context& c, int32_t status, std::index_sequence<I...>) {
     (ParamCodec<Id, I, std::tuple_element_t<I, std::tuple<A...>>>::After(w, c, status), ...);
   }
   template <size_t... I>

@@ -15,17 +15,17 @@ namespace kstrace {
 struct Param {
   ValueType type = ValueType::kInt32;
   uint8_t flags = 0;
-  uint64_t value = 0;        // a scalar's bits (zero-extended), or the pointer as passed
-  std::optional<Block> in;   // kIn: the target before the call (absent for a null pointer)
-  std::optional<Block> out;  // kOut: the target after the call (absent for a null pointer)
+  uint64_t value = 0;         // a scalar's bits (zero-extended), or the pointer as passed
+  std::optional<Block> in;    // kIn: the target before the call (absent for a null pointer)
+  std::optional<Block> out;   // kOut: the target after the call (absent for a null pointer)
   std::vector<Block> extras;  // what the target points at: a frame's bytes, capability tables
 
   bool pointer() const { return (flags & kPointer) != 0; }
 };
 
 struct CallRecord {
-  uint64_t number = 0;  // from 1, in the order the calls began
-  uint32_t thread = 0;  // from 1, in the order the threads made their first call
+  uint64_t number = 0;    // from 1, in the order the calls began
+  uint32_t thread = 0;    // from 1, in the order the threads made their first call
   uint64_t start_ns = 0;  // since the recording began
   uint64_t duration_ns = 0;
   uint16_t function = 0;  // index into the start record's function names
@@ -35,8 +35,8 @@ struct CallRecord {
 
 struct StartRecord {
   uint32_t version = 0;
-  std::string frames;          // "all", "none" or "every N"
-  uint64_t limit_bytes = 0;    // 0: no limit
+  std::string frames;        // "all", "none" or "every N"
+  uint64_t limit_bytes = 0;  // 0: no limit
   std::vector<std::string> functions;
 };
 

@@ -5,8 +5,10 @@ namespace kstrace {
 bool FrameBook::TakeFrame(uint64_t buffer) {
   std::lock_guard lock(mutex_);
   const bool keep = every_ != 0 && frames_++ % every_ == 0;
-  if (keep) kept_.insert(buffer);
-  else kept_.erase(buffer);
+  if (keep)
+    kept_.insert(buffer);
+  else
+    kept_.erase(buffer);
   return keep;
 }
 

@@ -25,22 +25,22 @@ inline constexpr int32_t kReplayStoppedStatus = -1;
 inline constexpr size_t kResyncWindow = 64;
 
 struct Divergence {
-  uint64_t call = 0;      // this run's call number, from 1
+  uint64_t call = 0;  // this run's call number, from 1
   uint32_t thread = 0;
   uint64_t expected = 0;  // the recorded call's number; 0 when the recording has none
   std::string expected_text;
   std::string actual_text;
-  std::string what;       // e.g. "argument 2 differs", "another function"
+  std::string what;  // e.g. "argument 2 differs", "another function"
 };
 
 struct ReplayReport {
-  uint64_t calls = 0;     // calls made in this run
+  uint64_t calls = 0;  // calls made in this run
   uint64_t matched = 0;
-  uint64_t recorded = 0;  // calls in the trace
-  uint64_t unmade = 0;    // recorded calls this run never made (it ended early or skipped them)
+  uint64_t recorded = 0;     // calls in the trace
+  uint64_t unmade = 0;       // recorded calls this run never made (it ended early or skipped them)
   std::string first_unmade;  // the first of them
-  bool stopped = false;   // the replay stopped at its first divergence
-  bool truncated = false;  // the trace ends in a cut-off record
+  bool stopped = false;      // the replay stopped at its first divergence
+  bool truncated = false;    // the trace ends in a cut-off record
   std::string trace_tail;
   uint64_t divergence_count = 0;
   std::vector<Divergence> divergences;  // the first ones (at most kKeptDivergences)

@@ -60,8 +60,7 @@ std::string ReportText(const ReplayReport& r) {
   text += "\n";
   if (Identical(r)) return text + "replay: identical to the recording\n";
   text += "replay: " + std::to_string(r.divergence_count) + " divergence" +
-          (r.divergence_count == 1 ? "" : "s") + (r.stopped ? "; stopped at the first" : "") +
-          "\n";
+          (r.divergence_count == 1 ? "" : "s") + (r.stopped ? "; stopped at the first" : "") + "\n";
   for (const Divergence& d : r.divergences) {
     text += "divergence at call " + std::to_string(d.call) + " (thread " +
             std::to_string(d.thread) + "): " + d.what + "\n";

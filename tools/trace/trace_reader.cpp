@@ -126,8 +126,8 @@ bool ReadTrace(const std::string& path, Trace* trace, std::string* error) {
     return false;
   }
   if (!why.empty()) {
-    trace->tail = why + " at byte " + std::to_string(at) + " of " +
-                  std::to_string(trace->file_bytes);
+    trace->tail =
+        why + " at byte " + std::to_string(at) + " of " + std::to_string(trace->file_bytes);
   }
   return true;
 }

@@ -81,9 +81,9 @@ struct CheckStep {
   int64_t cycles = 0;  // 0: the run's default
 };
 
-using Step = std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep,
-                          GetStep, GrabStep, TriggerStep, SimStep, CheckStep, TraceStep,
-                          ReplayStep>;
+using Step =
+    std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep, GetStep,
+                 GrabStep, TriggerStep, SimStep, CheckStep, TraceStep, ReplayStep>;
 
 // Whether the step works on an open camera (the first such step opens it).
 bool NeedsCamera(const Step& step);

@@ -67,8 +67,10 @@ std::optional<std::vector<std::string>> ScriptWords(const std::string& path, std
   for (size_t i = 0; i < all.size(); ++i) {
     const char c = all[i];
     if (quoted) {
-      if (c == '"') quoted = false;
-      else word += c;
+      if (c == '"')
+        quoted = false;
+      else
+        word += c;
     } else if (c == '"') {
       quoted = in_word = true;
     } else if (c == '#') {

@@ -50,9 +50,9 @@ void RedirectGrabs(Invocation& invocation, const std::string& output_dir) {
       grab->discard = true;
       grab->pattern.clear();
     } else {
-      grab->pattern = (std::filesystem::path(output_dir) /
-                       std::filesystem::path(grab->pattern).filename())
-                          .string();
+      grab->pattern =
+          (std::filesystem::path(output_dir) / std::filesystem::path(grab->pattern).filename())
+              .string();
     }
   }
 }
@@ -75,7 +75,8 @@ class TraceLibraryLink {
       return false;
     }
     using StartFn = int (*)(const char*, int, char*, int);
-    auto start = reinterpret_cast<StartFn>(platform::GetProcAddress(library_, "KsTraceReplayStart"));
+    auto start =
+        reinterpret_cast<StartFn>(platform::GetProcAddress(library_, "KsTraceReplayStart"));
     report_ = reinterpret_cast<ReportFn>(platform::GetProcAddress(library_, "KsTraceReplayReport"));
     if (start == nullptr || report_ == nullptr) {
       *error = "the camera library " + *path + " is not the trace library";
@@ -125,7 +126,8 @@ bool RunReplay(const ReplayStep& step, Session& session) {
   std::vector<char*> argv;
   for (std::string& word : arguments) argv.push_back(word.data());
   Invocation recorded;
-  const ParseOutcome parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &recorded);
+  const ParseOutcome parsed =
+      ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &recorded);
   const bool nested = std::any_of(recorded.steps.begin(), recorded.steps.end(), [](const Step& s) {
     return std::holds_alternative<ReplayStep>(s) || std::holds_alternative<TraceStep>(s);
   });

@@ -19,7 +19,7 @@ struct FunctionStats {
 
 struct Gap {
   uint64_t ns = 0;
-  uint64_t after = 0;  // the call before the gap
+  uint64_t after = 0;   // the call before the gap
   uint64_t before = 0;  // the call after it
   uint32_t thread = 0;
 };
@@ -29,7 +29,7 @@ struct TraceStats {
   uint32_t threads = 0;
   uint64_t span_ns = 0;  // first call's start to last call's end
   std::map<std::string, FunctionStats> functions;
-  uint64_t frames = 0;        // frames handed out
+  uint64_t frames = 0;  // frames handed out
   uint64_t frames_kept = 0;
   uint64_t frame_bytes = 0;   // of the frames kept, decoded
   uint64_t stored_bytes = 0;  // of the frames and images kept, as stored

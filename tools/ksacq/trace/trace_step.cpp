@@ -22,11 +22,11 @@ std::string Millis(uint64_t ns) {
 }
 
 void Header(const kstrace::Trace& trace, const Reporter& reporter) {
-  reporter.Text("trace: format " + std::to_string(trace.start.version) + ", frames kept: " +
-                trace.start.frames + ", size limit " +
-                (trace.start.limit_bytes == 0 ? std::string("none")
-                                              : std::to_string(trace.start.limit_bytes >> 10) +
-                                                    " KiB"));
+  reporter.Text("trace: format " + std::to_string(trace.start.version) +
+                ", frames kept: " + trace.start.frames + ", size limit " +
+                (trace.start.limit_bytes == 0
+                     ? std::string("none")
+                     : std::to_string(trace.start.limit_bytes >> 10) + " KiB"));
   for (const kstrace::NoteRecord& note : trace.notes) {
     reporter.Text("note " + note.key + ": " + note.text);
   }
@@ -71,10 +71,8 @@ void Stats(const kstrace::Trace& trace, const Reporter& reporter) {
                   f.calls, f.failed, Millis(f.total_ns).c_str(),
                   Micros(f.total_ns / f.calls).c_str(), Micros(f.max_ns).c_str());
     reporter.Text(line);
-    functions[name] = {{"calls", f.calls},
-                       {"failed", f.failed},
-                       {"total_ns", f.total_ns},
-                       {"max_ns", f.max_ns}};
+    functions[name] = {
+        {"calls", f.calls}, {"failed", f.failed}, {"total_ns", f.total_ns}, {"max_ns", f.max_ns}};
   }
   reporter.Text("frames: " + std::to_string(s.frames) + " handed out, " +
                 std::to_string(s.frames_kept) + " kept (" + std::to_string(s.frame_bytes) +
@@ -85,8 +83,8 @@ void Stats(const kstrace::Trace& trace, const Reporter& reporter) {
     reporter.Text("gap: " + Millis(gap.ns) + " ms on thread " + std::to_string(gap.thread) +
                   " between calls " + std::to_string(gap.after) + " and " +
                   std::to_string(gap.before));
-    gaps.push_back({{"ns", gap.ns}, {"after", gap.after}, {"before", gap.before},
-                    {"thread", gap.thread}});
+    gaps.push_back(
+        {{"ns", gap.ns}, {"after", gap.after}, {"before", gap.before}, {"thread", gap.thread}});
   }
   Ending(trace, reporter);
   nlohmann::ordered_json notes = nlohmann::ordered_json::object();

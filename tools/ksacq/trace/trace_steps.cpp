@@ -15,7 +15,8 @@ void AddTraceSteps(CLI::App& app, std::vector<Step>& steps) {
       ->required()
       ->check(CLI::IsMember({"show", "stats"}));
   trace->add_option("TRACE", t->trace, "the trace file")->required();
-  trace->footer("\nExamples:\n  ksacq trace stats run.kstrace\n  ksacq --json trace show run.kstrace");
+  trace->footer(
+      "\nExamples:\n  ksacq trace stats run.kstrace\n  ksacq --json trace show run.kstrace");
   trace->immediate_callback()->callback([t, &steps] {
     steps.emplace_back(*t);
     *t = TraceStep{};
