@@ -426,13 +426,20 @@ struct ParamCodec<CallId::CameraImageProcess, 2, uint8_t*> {
     }
     w.Put<uint8_t>(0);
   }
+  // A trace is outside input: no more is written than a processed image of the frame passed
+  // in can hold (its pixels at three bytes each; the header still holds the frame's size).
   template <typename Ctx>
   static void Write(const Param& recorded, const Ctx& c) {
     uint8_t* out = std::get<2>(c.args);
+    const CameraFrameHeader* header = std::get<3>(c.args);
     std::vector<uint8_t> bytes;
-    if (out != nullptr && recorded.out && recorded.out->Decode(&bytes)) {
-      std::memcpy(out, bytes.data(), bytes.size());
+    if (out == nullptr || header == nullptr || header->width <= 0 || header->height <= 0 ||
+        !recorded.out || !recorded.out->Decode(&bytes)) {
+      return;
     }
+    const uint64_t room =
+        uint64_t{3} * static_cast<uint64_t>(header->width) * static_cast<uint64_t>(header->height);
+    if (bytes.size() <= room) std::memcpy(out, bytes.data(), bytes.size());
   }
 };
 
@@ -491,9 +498,13 @@ struct ParamCodec<CallId::CameraGetDenoise3DParams, 4, float*> {
   }
   template <typename Ctx>
   static void Write(const Param& recorded, const Ctx& c) {
+    // After the count: no more weights than the count now says.
     float* weights = std::get<4>(c.args);
+    const int* count = std::get<2>(c.args);
     std::vector<uint8_t> bytes;
-    if (weights != nullptr && recorded.out && recorded.out->Decode(&bytes)) {
+    if (weights != nullptr && count != nullptr && *count > 0 && recorded.out &&
+        recorded.out->Decode(&bytes) &&
+        bytes.size() <= static_cast<size_t>(*count) * sizeof(float)) {
       std::memcpy(weights, bytes.data(), bytes.size());
     }
   }

@@ -2,6 +2,7 @@
 // before the call that made it returns: a host that is killed leaves every finished record.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -26,7 +27,7 @@ class TraceWriter {
   // instead and nothing more after it. False once the trace no longer takes records.
   bool Append(RecordKind kind, const std::vector<uint8_t>& payload);
   // Whether records are still taken (open, below the limit, no write failed).
-  bool taking() const { return taking_; }
+  bool taking() const { return taking_.load(std::memory_order_relaxed); }
   uint64_t bytes_written() const { return written_; }
   void Close();
 
@@ -38,7 +39,7 @@ class TraceWriter {
   uint64_t limit_ = 0;
   uint64_t written_ = 0;
   uint64_t calls_ = 0;
-  bool taking_ = false;
+  std::atomic<bool> taking_{false};
 };
 
 }  // namespace kstrace
