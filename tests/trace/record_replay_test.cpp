@@ -192,6 +192,40 @@ TEST_F(RecordReplayTest, AChangedStepIsReportedAtTheCallWhereItChanged) {
   }
 }
 
+// Going on after a divergence: the changed call is answered as recorded and the run goes on;
+// where the run leaves out recorded calls, the replay finds its place again further on.
+TEST_F(RecordReplayTest, AReplayThatGoesOnReportsEveryDivergence) {
+  Record();
+  kstest::WriteFile(File("script.txt"),
+                    "--device KS-C1280 set shutter 30000 --no-check grab -n 2 -o gray8-{n}.png\n");
+  const ProcessResult replayed = Replay({"--script", File("script.txt"), "--go-on"});
+  EXPECT_EQ(replayed.exit_code, 1);
+  const nlohmann::json report = ReplayLine(replayed.out);
+  ASSERT_TRUE(report.is_object()) << replayed.out << replayed.err;
+  EXPECT_FALSE(report.value("stopped", true));
+  ASSERT_EQ(report.value("divergence_count", 0), 2) << report.dump();
+  EXPECT_EQ(report["divergences"][0].value("what", ""), "argument 2 differs");
+  // The run closes the camera where the recording went on to other settings and grabs.
+  EXPECT_EQ(report["divergences"][1].value("what", ""), "another function");
+  EXPECT_NE(report["divergences"][1].value("actual", "").find("CameraUnInit"), std::string::npos);
+  EXPECT_EQ(report.value("unmade", 1), 0);
+  EXPECT_EQ(report.value("matched", 0), report.value("calls", -1) - 2);
+}
+
+// Any host replays through the environment alone; the library reports when it is unloaded.
+TEST_F(RecordReplayTest, AnyHostCanReplayThroughTheEnvironment) {
+  Record();
+  options_.environment["KESTROLANE_REPLAY_TRACE"] = File("run.kstrace");
+  std::vector<std::string> again = kRun;
+  for (size_t i = 0; i + 1 < again.size(); ++i) {
+    if (again[i] == "-o") again[i + 1] = "again-" + again[i + 1];
+  }
+  const ProcessResult replayed = Run(again, false);
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.err;
+  EXPECT_NE(replayed.err.find("identical to the recording"), std::string::npos) << replayed.err;
+  EXPECT_EQ(kstest::ReadFile(File("again-colour.png")), kstest::ReadFile(File("colour.png")));
+}
+
 // A host killed while writing: the trace's whole records replay, the first call past them is
 // the divergence, and it says the trace is cut off.
 TEST_F(RecordReplayTest, ATruncatedTraceReplaysUpToItsLastWholeRecord) {
