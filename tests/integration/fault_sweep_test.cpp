@@ -323,11 +323,16 @@ const std::set<Herror> kHostFault = {kshost::kHostInjectedFault};
 
 TEST_F(FaultSweepTest, Open) {
   Tally tally;
+  // A capability call that fails reports no media type: the open refuses the bits per channel
+  // (5326) with its message box, and leaves nothing behind.
   for (const int camera : {kColourCamera, kGrayCamera}) {
-    Sweep(OnCamera(Op::kOpen, camera), {H_ERR_FGWD, kshost::kHostInjectedFault}, tally);
+    Sweep(OnCamera(Op::kOpen, camera), {H_ERR_FGWD, H_ERR_FGPARV, kshost::kHostInjectedFault},
+          tally);
   }
   Report("open", tally);
-  EXPECT_TRUE(TakeMessageBoxes().empty());
+  for (const std::string& box : TakeMessageBoxes()) {
+    EXPECT_NE(box.find("The bit per channel is not set correctly!"), std::string::npos) << box;
+  }
 }
 
 TEST_F(FaultSweepTest, Close) {

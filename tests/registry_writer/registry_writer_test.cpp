@@ -92,7 +92,7 @@ TEST(RegistryText, TheModulesReaderGetsBackEveryValue) {
       const char* name = std::string(key).ends_with("X64") ? "SdkPath" : "Language";
       const platform::posix::RegistryValue* read = platform::posix::FindValue(*values, name);
       ASSERT_NE(read, nullptr) << key << " " << name;
-      EXPECT_TRUE(read->is_string);
+      EXPECT_EQ(read->kind, platform::posix::ValueKind::kString);
       EXPECT_EQ(read->bytes, value + '\0');
     }
   }

@@ -1,6 +1,7 @@
 #include "tests/runtime/fake_interface.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "host/host_services.h"
 #include "host/info_queries.h"
@@ -8,6 +9,9 @@
 namespace fake {
 namespace {
 
+// Opens and closes may come from several threads, as they do into a real interface: the slots
+// and what they record are taken one call at a time.
+std::mutex g_slots_mutex;
 Behaviour g_behaviour;
 Seen g_seen;
 bool g_slot_taken[kSlots] = {};
@@ -46,6 +50,7 @@ void CopyText(char* out, const char* text) {
 }
 
 FGInstance** OpenRequest(Hproc_handle proc_id, FGInstance* fginst) {
+  std::lock_guard lock(g_slots_mutex);
   g_seen.proc_id = proc_id;
   ++g_seen.open_requests;
   if (g_behaviour.refuse_open_request) return nullptr;
@@ -59,6 +64,7 @@ FGInstance** OpenRequest(Hproc_handle proc_id, FGInstance* fginst) {
 }
 
 Herror Open(Hproc_handle proc_id, FGInstance* fginst) {
+  std::lock_guard lock(g_slots_mutex);
   g_seen.proc_id = proc_id;
   ++g_seen.opens;
   g_seen.opened = *fginst;
@@ -69,6 +75,7 @@ Herror Open(Hproc_handle proc_id, FGInstance* fginst) {
 }
 
 Herror Close(Hproc_handle proc_id, FGInstance* fginst) {
+  std::lock_guard lock(g_slots_mutex);
   g_seen.proc_id = proc_id;
   ++g_seen.closes;
   if (g_behaviour.close_status != H_MSG_OK) return g_behaviour.close_status;

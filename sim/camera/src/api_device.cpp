@@ -93,14 +93,19 @@ CameraSdkStatus CameraInit(CameraDeviceInfo* record, int param_load_mode, int te
 }
 
 CameraSdkStatus CameraUnInit(CameraHandle handle) {
-  return RunCameraCall(names::CameraUnInit, handle, FormatArgs(handle),
-                       [&](Library& library, Camera& camera) {
-                         camera.RemoveHandle(handle);
-                         library.RemoveHandle(handle);
-                         if (!camera.is_open()) camera.stream().Pause();
-                         camera.frame_event.notify_all();
-                         return 0;
-                       });
+  return RunCall(names::CameraUnInit, FormatArgs(handle), [&](Library& library) {
+    // The handle of a camera replaced while it was open is unknown now, but closing it lets go
+    // of the tables kept for it.
+    if (library.CloseReplacedHandle(handle)) return kSimStatusInvalidHandle;
+    return WithOpenCamera(library, handle, names::CameraUnInit,
+                          [&](Library&, Camera& camera, CameraLock&) {
+                            camera.RemoveHandle(handle);
+                            library.RemoveHandle(handle);
+                            if (!camera.is_open()) camera.stream().Pause();
+                            camera.frame_event.notify_all();
+                            return 0;
+                          });
+  });
 }
 
 CameraSdkStatus CameraGetCapability(CameraHandle handle, CameraCapability* capability) {

@@ -15,20 +15,20 @@ inline CameraSdkStatus StoreStatus(StoreResult result) {
 }
 
 inline CameraSdkStatus SetLineValue(const char* function, CameraHandle handle, Setting id, int line,
-                                    double value, const std::string& arguments) {
+                                    double value, const CallArguments& arguments) {
   return RunCameraCall(function, handle, arguments, [&](Library&, Camera& camera) {
     return StoreStatus(camera.settings().Set(id, line, value));
   });
 }
 
 inline CameraSdkStatus SetValue(const char* function, CameraHandle handle, Setting id, double value,
-                                const std::string& arguments) {
+                                const CallArguments& arguments) {
   return SetLineValue(function, handle, id, 0, value, arguments);
 }
 
 template <typename T>
 CameraSdkStatus GetLineValue(const char* function, CameraHandle handle, Setting id, int line,
-                             T* out, const std::string& arguments) {
+                             T* out, const CallArguments& arguments) {
   return RunCameraCall(function, handle, arguments, [&](Library& library, Camera& camera) {
     if (out == nullptr) return kSimStatusBadArgument;
     std::array<double, kMaxSettingValues> values{};
