@@ -3,14 +3,11 @@
 // library calls of a grab on the same camera plus one copy of the delivered bytes. What the
 // module adds to a grab is the difference. Prints the time ratios at the end.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,11 +15,10 @@
 
 #include "acq/instance_state.h"
 #include "bench/median_recorder.h"
+#include "bench/module_setup.h"
 #include "camlib/camera_api.h"
-#include "sim/camera/sim_control.h"
 #include "sim/host/runtime/interface_loader.h"
 #include "sim/host/runtime/operators.h"
-#include "tools/registry_writer/registry_writer.h"
 
 namespace {
 
@@ -50,37 +46,8 @@ constexpr const char* kCameraConfiguration = R"({"cameras": [
 ]})";
 
 [[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "grab_loop_bench: %s\n", what.c_str());
-  std::exit(1);
+  ksbench::Fail("grab_loop_bench", what);
 }
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out.good()) Fail("cannot write " + path);
-}
-
-// The registry and camera configuration files, in a folder removed when the program ends.
-class ScratchFolder {
- public:
-  static ScratchFolder& Get() {
-    static ScratchFolder folder;
-    return folder;
-  }
-  const std::string& path() const { return path_; }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-
- private:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ks-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) Fail("cannot create a temporary folder");
-    path_ = pattern;
-  }
-  std::string path_;
-};
 
 // The module loaded once, both cameras opened once and grabbed from once (the first grab
 // switches the camera to software trigger and pauses), as a host keeps them between grabs.
@@ -97,17 +64,7 @@ class GrabSetup {
 
  private:
   GrabSetup() {
-    const std::string& directory = ScratchFolder::Get().path();
-    ksreg::ModuleRegistry registry;
-    registry.sdk_path = KS_CAMLIB_DIR;
-    std::string error;
-    if (!ksreg::WriteRegistryFile(directory + "/registry.reg", registry, &error)) Fail(error);
-    WriteFile(directory + "/cameras.json", kCameraConfiguration);
-    setenv("KESTROLANE_REGISTRY", (directory + "/registry.reg").c_str(), 1);
-    setenv("KESTROLANE_SIM_CAMERAS", (directory + "/cameras.json").c_str(), 1);
-    setenv("KESTROLANE_MESSAGE_LOG", (directory + "/messages.log").c_str(), 1);
-    KsSimReset();  // takes the configuration just written
-    KsSimLogEnable(0);
+    ksbench::SetUpModuleFiles("grab_loop_bench", KS_CAMLIB_DIR, kCameraConfiguration);
 
     if (const kshost::Result loaded = kshost::LoadInterface(KS_MODULE_PATH, &interface_);
         !loaded.ok()) {

@@ -87,6 +87,7 @@ CameraSdkStatus CameraInit(CameraDeviceInfo* record, int param_load_mode, int te
                    const CameraHandle opened = library.NewHandle();
                    camera->AddHandle(opened);
                    library.AddHandle(opened, camera);
+                   camera->renderer().Prepare();
                    *handle = opened;
                    return 0;
                  });

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,6 +59,14 @@ uint32_t RawSample(const uint8_t* raw, int32_t width, int32_t bits, int32_t x, i
 class SceneRenderer {
  public:
   explicit SceneRenderer(const CameraModel& model);
+  // Waits for a preparation under way.
+  ~SceneRenderer() = default;
+
+  // Draws the chart, and maps the storage of one whole-sensor frame, on a thread of its own,
+  // so that the first frame after an open does not wait for them: the open's pause before the
+  // first grab covers them. Does nothing once they are made or under way; when no thread can be
+  // started the first frame makes them, as without this call.
+  void Prepare();
 
   // Renders frame `number` into frame, reusing its storage.
   void Render(const CaptureSettings& capture, uint32_t number, RawFrame& frame);
@@ -66,13 +75,21 @@ class SceneRenderer {
 
  private:
   struct Readout;
+  struct Prepared {
+    std::shared_ptr<const std::vector<uint8_t>> chart;  // null for the ramp scene
+    std::vector<uint8_t> frame_bytes;
+  };
   std::shared_ptr<const Readout> StaticReadout(const CaptureSettings& capture);
+  // Takes what the preparation made, waiting for it; under mutex_.
+  void TakePrepared();
 
   const CameraModel* model_;
   ChartLayout layout_;
-  std::mutex mutex_;                                   // guards the two caches
+  std::mutex mutex_;                                   // guards everything below
   std::shared_ptr<const std::vector<uint8_t>> chart_;  // the whole sensor at brightness 1
   std::shared_ptr<const Readout> readout_;             // the last region and brightness read out
+  std::vector<uint8_t> frame_bytes_;                   // storage for the first frame, mapped
+  std::future<Prepared> preparing_;                    // valid while a preparation is not taken
 };
 
 }  // namespace kssim
