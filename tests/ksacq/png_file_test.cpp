@@ -1,5 +1,7 @@
 // The PNG encoder: every layout written and read back sample for sample, on noise (so that the
-// row filter shows on every byte) and on widths that end within and past a vector step.
+// row filter shows on every byte), on widths that end within and past a vector step and on an
+// image whose data fill more than one IDAT chunk; and the file's structure and checksums, which
+// a reader may forgive, checked.
 #include "tools/ksacq/output/png_file.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +31,13 @@ TEST(PngFileTest, EveryLayoutReadsBackSampleForSample) {
   kstest::ScratchDir scratch;
   std::mt19937 random(5);
   for (const Layout& layout : layouts) {
-    for (const int32_t width : {1, 15, 16, 17, 50, 1283}) {
-      const int32_t height = 4;
-      SCOPED_TRACE(std::string(layout.what) + ", " + std::to_string(width) + " wide");
+    const struct {
+      int32_t width;
+      int32_t height;
+    } sizes[] = {{1, 4}, {15, 4}, {16, 4}, {17, 4}, {50, 4}, {1283, 4}, {1283, 240}};
+    for (const auto [width, height] : sizes) {
+      SCOPED_TRACE(std::string(layout.what) + ", " + std::to_string(width) + " x " +
+                   std::to_string(height));
       const size_t samples = static_cast<size_t>(width) * height;
       const uint32_t top = (1u << layout.bits) - 1u;
       std::vector<std::vector<uint16_t>> wide(static_cast<size_t>(layout.planes));
@@ -57,6 +63,9 @@ TEST(PngFileTest, EveryLayoutReadsBackSampleForSample) {
       ASSERT_EQ(image.height, static_cast<uint32_t>(height));
       ASSERT_EQ(image.channels, layout.planes);
       ASSERT_EQ(image.bit_depth, layout.kind == BYTE_IMAGE ? 8 : 16);
+      const size_t row_bytes = static_cast<size_t>(width) * static_cast<size_t>(layout.planes) *
+                               (layout.kind == BYTE_IMAGE ? 1 : 2);
+      EXPECT_EQ(CheckPngStream(file, (1 + row_bytes) * static_cast<size_t>(height)), "");
       for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
           for (int p = 0; p < layout.planes; ++p) {

@@ -1,9 +1,12 @@
 #include "tests/ksacq/png_reader.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace kscli {
 namespace {
@@ -66,6 +69,47 @@ DecodedPng ReadPng(const std::string& path) {
   if (!image.ok) image.error = path + " is no readable PNG";
   std::fclose(file);
   return image;
+}
+
+std::string CheckPngStream(const std::string& path, size_t expected_bytes) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  std::vector<uint8_t> stream;
+  auto big_endian = [&](size_t at) {
+    return uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 | uint32_t{file[at + 2]} << 8 |
+           uint32_t{file[at + 3]};
+  };
+  size_t at = 8;  // after the signature
+  bool ended = false;
+  while (!ended) {
+    if (at + 12 > file.size()) return "the file ends inside a chunk header";
+    const size_t length = big_endian(at);
+    if (at + 12 + length > file.size()) return "the file ends inside a chunk";
+    const std::string type(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    const uLong crc = crc32(0L, file.data() + at + 4, static_cast<uInt>(length + 4));
+    if (crc != big_endian(at + 8 + length)) return "chunk " + type + " has a wrong CRC";
+    if (type == "IDAT") {
+      stream.insert(stream.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    file.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+    }
+    ended = type == "IEND";
+    at += 12 + length;
+  }
+  if (at != file.size()) return "bytes after IEND";
+  // One byte more than expected, so that a stream holding more shows.
+  std::vector<uint8_t> inflated(expected_bytes + 1);
+  uLongf size = static_cast<uLongf>(inflated.size());
+  uLong taken = static_cast<uLong>(stream.size());
+  const int status = uncompress2(inflated.data(), &size, stream.data(), &taken);
+  if (status != Z_OK) return "the image data do not inflate: zlib status " + std::to_string(status);
+  if (taken != stream.size()) return "bytes after the end of the zlib stream";
+  if (size != expected_bytes) {
+    return "the image data inflate to " + std::to_string(size) + " bytes, not " +
+           std::to_string(expected_bytes);
+  }
+  return "";
 }
 
 }  // namespace kscli

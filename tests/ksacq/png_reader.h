@@ -24,4 +24,10 @@ struct DecodedPng {
 
 DecodedPng ReadPng(const std::string& path);
 
+// What a reader may forgive: every chunk's CRC (libpng drops an ancillary chunk such as sBIT
+// whose CRC is wrong, and reads on), and the image data of all IDAT chunks as one zlib stream
+// that inflates, checksum and all, to exactly `expected_bytes` (the filtered rows) and ends
+// where they end, with nothing after IEND. Empty when all is right, else what is wrong.
+std::string CheckPngStream(const std::string& path, size_t expected_bytes);
+
 }  // namespace kscli

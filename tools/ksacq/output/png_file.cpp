@@ -13,6 +13,8 @@
 #include <new>
 #include <system_error>
 
+#include "tools/ksacq/output/adler32.h"
+
 namespace ksacq {
 namespace {
 
@@ -76,25 +78,34 @@ constexpr InterleaveMasks MakeInterleaveMasks() {
 }
 constexpr InterleaveMasks kInterleaveMasks = MakeInterleaveMasks();
 
-// Red, green and blue planes into RGB: 16 pixels per step; answers how many it did.
+// 16 bytes of RGB from 16 pixels of each plane, by the piece's masks.
+__attribute__((target("ssse3"))) inline __m128i InterleavePiece(__m128i r, __m128i g, __m128i b,
+                                                                __m128i r_mask, __m128i g_mask,
+                                                                __m128i b_mask) {
+  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, r_mask), _mm_shuffle_epi8(g, g_mask)),
+                      _mm_shuffle_epi8(b, b_mask));
+}
+
+// Red, green and blue planes into RGB: 16 pixels per step; answers how many it did. Written out
+// piece by piece, so that the nine masks stay in registers.
 __attribute__((target("ssse3"))) size_t InterleaveSsse3(const uint8_t* red, const uint8_t* green,
                                                         const uint8_t* blue, size_t width,
                                                         uint8_t* out) {
-  const uint8_t* planes[3] = {red, green, blue};
+  auto mask = [](int plane, int piece) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleaveMasks.piece[plane][piece]));
+  };
+  const __m128i r0 = mask(0, 0), r1 = mask(0, 1), r2 = mask(0, 2);
+  const __m128i g0 = mask(1, 0), g1 = mask(1, 1), g2 = mask(1, 2);
+  const __m128i b0 = mask(2, 0), b1 = mask(2, 1), b2 = mask(2, 2);
   size_t x = 0;
   for (; x + 16 <= width; x += 16) {
-    __m128i pieces[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-    for (int plane = 0; plane < 3; ++plane) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[plane] + x));
-      for (int piece = 0; piece < 3; ++piece) {
-        const __m128i mask =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleaveMasks.piece[plane][piece]));
-        pieces[piece] = _mm_or_si128(pieces[piece], _mm_shuffle_epi8(v, mask));
-      }
-    }
-    for (int piece = 0; piece < 3; ++piece) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 16 * piece), pieces[piece]);
-    }
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + x));
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + x));
+    __m128i* to = reinterpret_cast<__m128i*>(out + 3 * x);
+    _mm_storeu_si128(to, InterleavePiece(r, g, b, r0, g0, b0));
+    _mm_storeu_si128(to + 1, InterleavePiece(r, g, b, r1, g1, b1));
+    _mm_storeu_si128(to + 2, InterleavePiece(r, g, b, r2, g2, b2));
   }
   return x;
 }
@@ -219,28 +230,54 @@ bool PutChunk(Output* output, const char (&type)[5], const uint8_t* data, size_t
 // The compressed rows, as IDAT chunks of kIdatBytes (the last one shorter).
 constexpr size_t kIdatBytes = size_t{256} << 10;
 
+// The zlib stream's two header bytes, as zlib writes them: deflate with a 32 KiB window, the
+// compression level's class, and the check bits that make the pair a multiple of 31.
+constexpr uint8_t kZlibMethod = 0x78;
+constexpr uint8_t ZlibFlags(int level) {
+  const int level_class = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  const int flags = level_class << 6;
+  return static_cast<uint8_t>(flags + 31 - (kZlibMethod * 256 + flags) % 31);
+}
+
+// Puts out `idat` as a chunk when the stream's output has filled it, and points the output at
+// its start again.
+bool PutFullIdat(Output* output, z_stream* stream, std::vector<uint8_t>* idat) {
+  if (stream->avail_out > 0) return true;
+  if (!PutChunk(output, "IDAT", idat->data(), idat->size())) return false;
+  stream->next_out = idat->data();
+  stream->avail_out = static_cast<uInt>(idat->size());
+  return true;
+}
+
 // Compresses the stream's input into `idat` (where the stream's output points), a chunk each time
-// it fills; `finish` ends the stream and puts out the rest.
+// it fills; `finish` ends the raw deflate stream, leaving its last bytes in `idat`.
 bool Deflate(Output* output, z_stream* stream, std::vector<uint8_t>* idat, bool finish,
              std::string* message) {
   for (;;) {
     const int status = deflate(stream, finish ? Z_FINISH : Z_NO_FLUSH);
     if (stream->avail_out == 0) {
-      if (!PutChunk(output, "IDAT", idat->data(), idat->size())) return false;
-      stream->next_out = idat->data();
-      stream->avail_out = static_cast<uInt>(idat->size());
+      if (!PutFullIdat(output, stream, idat)) return false;
       continue;
     }
     // Room left: the input is all taken (Z_BUF_ERROR: there was none left after a full buffer),
     // and, when finishing, the stream has ended.
     if (!finish && (status == Z_OK || status == Z_BUF_ERROR) && stream->avail_in == 0) return true;
-    if (finish && status == Z_STREAM_END) {
-      const size_t produced = idat->size() - stream->avail_out;
-      return produced == 0 || PutChunk(output, "IDAT", idat->data(), produced);
-    }
+    if (finish && status == Z_STREAM_END) return true;
     *message = "zlib failed";
     return false;
   }
+}
+
+// The zlib stream's end: the checksum of the uncompressed bytes, big-endian, then the last chunk.
+bool FinishIdat(Output* output, z_stream* stream, std::vector<uint8_t>* idat, uint32_t adler) {
+  const uint8_t trailer[4] = {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
+                              static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)};
+  for (const uint8_t byte : trailer) {
+    if (!PutFullIdat(output, stream, idat)) return false;
+    *stream->next_out++ = byte;
+    --stream->avail_out;
+  }
+  return PutChunk(output, "IDAT", idat->data(), idat->size() - stream->avail_out);
 }
 
 bool Encode(Output* output, const std::vector<kshost::Image>& images, const Layout& layout,
@@ -275,25 +312,34 @@ bool Encode(Output* output, const std::vector<kshost::Image>& images, const Layo
       if (started) deflateEnd(&z);
     }
   } zlib;
-  zlib.started = deflateInit(&zlib.z, kPngCompressionLevel) == Z_OK;
+  // Raw deflate (negative window bits), wrapped here: the same bytes as zlib's own wrapper.
+  constexpr int kWindowBits = 15;
+  constexpr int kMemoryLevel = 8;  // zlib's default
+  zlib.started = deflateInit2(&zlib.z, kPngCompressionLevel, Z_DEFLATED, -kWindowBits, kMemoryLevel,
+                              Z_DEFAULT_STRATEGY) == Z_OK;
   if (!zlib.started) {
     *message = kNoMemory;
     return false;
   }
   z_stream& stream = zlib.z;
-  stream.next_out = idat.data();
-  stream.avail_out = static_cast<uInt>(idat.size());
+  idat[0] = kZlibMethod;
+  idat[1] = ZlibFlags(kPngCompressionLevel);
+  stream.next_out = idat.data() + 2;
+  stream.avail_out = static_cast<uInt>(idat.size() - 2);
+  uint32_t adler = kAdler32Start;
   bool ok = true;
   for (int32_t y = 0; y < layout.height && ok; ++y) {
     uint8_t* row = rows.data() + (y % 2 == 0 ? 0 : row_bytes);
     const uint8_t* above = rows.data() + (y % 2 == 0 ? row_bytes : 0);
     FillRow(images, layout, y, row);
     FilterUp(row, above, row_bytes, filtered.data() + 1);
+    adler = Adler32(adler, filtered.data(), filtered.size());
     stream.next_in = filtered.data();
     stream.avail_in = static_cast<uInt>(filtered.size());
     ok = Deflate(output, &stream, &idat, false, message);
   }
-  ok = ok && Deflate(output, &stream, &idat, true, message);
+  ok = ok && Deflate(output, &stream, &idat, true, message) &&
+       FinishIdat(output, &stream, &idat, adler);
   return ok && PutChunk(output, "IEND", nullptr, 0);
 }
 
