@@ -48,12 +48,16 @@ void PrepareModuleEnvironment() {
   Environment();
 }
 
+kshost::Result LoadModule(std::unique_ptr<kshost::Interface>* loaded) {
+  return kshost::LoadInterface("Kestrolane", loaded, KS_MODULE_DIR);
+}
+
 void ModuleTest::SetUp() {
   PrepareModuleEnvironment();
   kshost::ResetServices();
   KsSimReset();
   TakeMessageBoxes();
-  const kshost::Result loaded = kshost::LoadInterface(KS_MODULE_PATH, &interface_);
+  const kshost::Result loaded = LoadModule(&interface_);
   ASSERT_TRUE(loaded.ok()) << loaded.message;
   KsSimClearLog();
 }

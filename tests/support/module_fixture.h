@@ -80,4 +80,8 @@ class ModuleTest : public testing::Test {
 // The registry and environment the process-wide module reads; set before the first load.
 void PrepareModuleEnvironment();
 
+// Loads the module from the build as the host finds it, by the interface's name: the runtime
+// the program links picks its edition's form (hAcqKestrolane or hAcqKestrolanexl).
+kshost::Result LoadModule(std::unique_ptr<kshost::Interface>* loaded);
+
 }  // namespace kstest
