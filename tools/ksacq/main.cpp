@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     const ksacq::ParseOutcome outcome = ksacq::ParseCommandLine(argc, argv, &invocation);
     if (!outcome.run) return outcome.exit_code;
     const ksacq::Reporter reporter(invocation.global.json);
+    if (invocation.global.version) return ksacq::ReportVersions(invocation.global, reporter);
     return ksacq::RunSteps(invocation, reporter);
   } catch (const std::exception& failure) {
     // Nothing below throws by design; this keeps an unforeseen fault an error, not a crash.

@@ -17,6 +17,10 @@ bool RunGet(const GetStep& step, Session& session);
 bool RunGrab(const GrabStep& step, Session& session);
 bool RunTrigger(const TriggerStep& step, Session& session);
 
+// --version: ksacq's version and the version of the module it would load. Answers the exit
+// status: 0, or 1 when the module is not found or carries no version.
+int ReportVersions(const GlobalOptions& global, const Reporter& reporter);
+
 // Runs the steps in order, stopping at the first failure, and closes the camera at the end.
 // Answers the exit status: 0, or 1 when a step or the close failed.
 int RunSteps(const Invocation& invocation, const Reporter& reporter);
