@@ -23,20 +23,22 @@ TEST(HostEdition, EachFormRunsWithItsOwnRuntimeOnly) {
   const kshost::Result loaded = kstest::LoadModule(&iface);
   ASSERT_TRUE(loaded.ok()) << loaded.message;
 
-  const std::string plain_module = KS_MODULE_PATH;
-  const std::string extension = plain_module.substr(plain_module.find_last_of('.'));
-  const std::string xl_module = std::string(KS_MODULE_DIR) + "/hAcqKestrolanexl" + extension;
+  // The module's folder is the build's, or an installed one; the runtimes are the build's.
+  const std::string path = iface->path();
+  const std::string folder = path.substr(0, path.find_last_of("/\\") + 1);
+  const std::string extension = path.substr(path.find_last_of('.'));
   const bool xl = std::string(kshost::InterfaceEditionSuffix()) == "xl";
-  const std::string own_module = xl ? xl_module : plain_module;
-  const std::string other_module = xl ? plain_module : xl_module;
+  const std::string own_file = std::string(xl ? "hAcqKestrolanexl" : "hAcqKestrolane") + extension;
+  const std::string other_file =
+      std::string(xl ? "hAcqKestrolane" : "hAcqKestrolanexl") + extension;
   const std::string own_runtime = xl ? KS_HOST_XL_RUNTIME_PATH : KS_HOST_RUNTIME_PATH;
   const std::string other_runtime = xl ? KS_HOST_RUNTIME_PATH : KS_HOST_XL_RUNTIME_PATH;
 
-  EXPECT_EQ(FileName(iface->path()), FileName(own_module));
+  EXPECT_EQ(FileName(path), own_file);
   EXPECT_STREQ(iface->record().name, "Kestrolane") << "the edition's suffix is no part of the name";
-  EXPECT_TRUE(kstest::IsLoaded(own_module));
+  EXPECT_TRUE(kstest::IsLoaded(path));
   EXPECT_TRUE(kstest::IsLoaded(own_runtime));
-  EXPECT_FALSE(kstest::IsLoaded(other_module));
+  EXPECT_FALSE(kstest::IsLoaded(folder + other_file));
   EXPECT_FALSE(kstest::IsLoaded(other_runtime)) << other_runtime << " came into the process";
 }
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -49,7 +50,9 @@ void PrepareModuleEnvironment() {
 }
 
 kshost::Result LoadModule(std::unique_ptr<kshost::Interface>* loaded) {
-  return kshost::LoadInterface("Kestrolane", loaded, KS_MODULE_DIR);
+  const char* search_path = std::getenv(kshost::kInterfacePathVariable);
+  const bool searched = search_path != nullptr && *search_path != '\0';
+  return kshost::LoadInterface("Kestrolane", loaded, searched ? "" : KS_MODULE_DIR);
 }
 
 void ModuleTest::SetUp() {
