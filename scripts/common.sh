@@ -42,7 +42,8 @@ ks_install() {
     ks_die "apt-get install ${missing[*]} failed"
 }
 
-# Configures and builds one preset (debug, release, asan, tsan, ubsan, bench, fuzz).
+# Configures and builds one preset (debug, release, asan, tsan, ubsan, bench, fuzz, windows,
+# windows-release).
 ks_build() {
   local preset="$1"
   ks_log "building ($preset)"

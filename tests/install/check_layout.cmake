@@ -1,5 +1,5 @@
-# Installs the build into a scratch prefix and checks the host's layout: the module in
-# lib/<arch> (Windows: bin\<arch>), the simulated camera library beside nothing of the host's,
+# Installs the build into a scratch prefix and checks the host's layout: both forms of the module
+# in lib/<arch> (Windows: bin\<arch>), the simulated camera library beside nothing of the host's,
 # no host library.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -10,9 +10,11 @@ endif()
 file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT installed)
 if(WINDOWS)
-  set(expected "bin/${ARCH}/hAcqKestrolane.dll;lib/kestrolane-sim/KSCAMSDK_X64.dll")
+  set(expected "bin/${ARCH}/hAcqKestrolane.dll;bin/${ARCH}/hAcqKestrolanexl.dll"
+    "lib/kestrolane-sim/KSCAMSDK_X64.dll")
 else()
-  set(expected "lib/${ARCH}/hAcqKestrolane.so;lib/kestrolane-sim/KSCAMSDK_X64.so")
+  set(expected "lib/${ARCH}/hAcqKestrolane.so;lib/${ARCH}/hAcqKestrolanexl.so"
+    "lib/kestrolane-sim/KSCAMSDK_X64.so")
 endif()
 list(SORT expected)
 if(NOT installed STREQUAL expected)

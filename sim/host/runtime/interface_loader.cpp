@@ -48,6 +48,7 @@ std::string ModuleFile(const std::string& directory, const std::string& name) {
   if (!file.empty() && file.back() != '/' && file.back() != '\\') file += platform::kPathSeparator;
   file += kModulePrefix;
   file += name;
+  file += InterfaceEditionSuffix();
   file += kModuleSuffix;
   return file;
 }
@@ -87,11 +88,15 @@ std::string LoadErrorText() {
 }
 
 // The interface's name as the host knows it: the module file's name between "hAcq" and the
-// suffix.
+// edition's suffix.
 std::string InterfaceName(const std::string& path) {
   std::string name = path.substr(path.find_last_of("/\\") + 1);
   if (name.starts_with(kModulePrefix)) name.erase(0, kModulePrefix.size());
   if (name.ends_with(kModuleSuffix)) name.erase(name.size() - kModuleSuffix.size());
+  const std::string_view edition = InterfaceEditionSuffix();
+  if (name.size() > edition.size() && name.ends_with(edition)) {
+    name.erase(name.size() - edition.size());
+  }
   return name;
 }
 

@@ -39,9 +39,14 @@ class KS_HOST_CPP_API Interface {
   std::string path_;
 };
 
+// What the host's edition adds to an interface's name in its file name: "" for the host's library
+// halcon, "xl" for the large-image edition's halconxl (hAcqKestrolanexl.so, which FGInit is
+// told is "Kestrolane" all the same).
+KS_HOST_CPP_API const char* InterfaceEditionSuffix();
+
 // The module files tried for `name_or_path`: the path itself when it holds a '/', else
-// "hAcq" + name + ".so" in `directory`, or in each directory of KESTROLANE_INTERFACE_PATH, or
-// beside the runtime library.
+// "hAcq" + name + edition suffix + ".so" in `directory`, or in each directory of
+// KESTROLANE_INTERFACE_PATH, or beside the runtime library.
 KS_HOST_CPP_API std::vector<std::string> InterfaceCandidates(const std::string& name_or_path,
                                                              const std::string& directory = "");
 // The directory holding the runtime library itself.
