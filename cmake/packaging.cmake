@@ -4,7 +4,7 @@
 #   hAcqKestrolane-<version>-linux-x86_64.tar.gz and .deb, and the same with -sim (Linux build)
 # The -sim packages carry the simulated camera library only: the host runtime stand-in has the
 # host library's name and ksacq needs it, so neither ever leaves the build tree.
-# ./scripts/package makes them all; scripts/check_packages tests them as installed.
+# ./scripts/package makes them all; scripts/test_packages tests them as installed.
 
 if(PROJECT_VERSION)
   set(KS_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,7 +1,7 @@
 // The module as a user installs it: unpacked from its package into a host tree, found by its
 // name the way the host finds it ($HALCONROOT/lib/<arch>; on Windows %HALCONROOT%\bin\<arch>),
 // with the camera library that the registry names, opened, grabbed in each image format, asked,
-// set, read and closed. scripts/check_packages prepares the tree and the registry and runs this
+// set, read and closed. scripts/test_packages prepares the tree and the registry and runs this
 // program once per form; without them it has nothing to test, so it is no ctest entry.
 #include <gtest/gtest.h>
 
