@@ -4,8 +4,10 @@
 # to a folder of its own for the registry's SdkPath to name. The host runtime carries the host
 # library's name and is never installed, nor is ksacq, which needs it.
 #
-# Two components: `interface` (what users of a camera install) and `simulator` (the simulated
-# camera library, for trying the module without one). packaging.cmake makes a package of each.
+# Three components: `interface` (what users of a camera install), `simulator` (the simulated
+# camera library, for trying the module without one) and `recorder` (the trace library, which
+# records what the module and the camera library say to each other at a site, docs/trace.md).
+# packaging.cmake makes a package of each.
 
 if(WIN32)
   set(KS_HALCON_ARCH_DEFAULT x64-win64)
@@ -18,6 +20,8 @@ set(KS_HALCON_ARCH ${KS_HALCON_ARCH_DEFAULT} CACHE STRING "The host's architectu
 set(KS_DOC_INSTALL_DIR doc/hAcqKestrolane)
 set(KS_SIM_DOC_INSTALL_DIR doc/hAcqKestrolane-sim)
 set(KS_SIM_INSTALL_DIR lib/kestrolane-sim)
+set(KS_RECORDER_DOC_INSTALL_DIR doc/hAcqKestrolane-recorder)
+set(KS_RECORDER_INSTALL_DIR lib/kestrolane-recorder)
 
 # The install goes into the host's folder: --prefix, CMAKE_INSTALL_PREFIX, or else HALCONROOT at
 # install time. CMake's own default (/usr/local, or a Program Files folder) is no host folder, so
@@ -83,3 +87,10 @@ install(TARGETS KSCAMSDK_X64
 install(FILES ${PROJECT_SOURCE_DIR}/docs/sim-camera.md ${KS_LICENSE_FILES}
   DESTINATION ${KS_SIM_DOC_INSTALL_DIR} COMPONENT simulator)
 
+# The trace library has the camera library's name too, so it gets a folder of its own for
+# SdkPath to name while it forwards to the real library elsewhere.
+install(TARGETS ks_trace_camlib
+  LIBRARY DESTINATION ${KS_RECORDER_INSTALL_DIR} COMPONENT recorder
+  RUNTIME DESTINATION ${KS_RECORDER_INSTALL_DIR} COMPONENT recorder)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/trace.md ${KS_LICENSE_FILES}
+  DESTINATION ${KS_RECORDER_DOC_INSTALL_DIR} COMPONENT recorder)

@@ -2,6 +2,7 @@
 # tree so that it unpacks straight into HALCONROOT:
 #   hAcqKestrolane-<version>-win64.zip, hAcqKestrolane-sim-<version>-win64.zip (Windows build)
 #   hAcqKestrolane-<version>-linux-x86_64.tar.gz and .deb, and the same with -sim (Linux build)
+#   and the same again with -recorder: the trace library, for recording at a site
 # The -sim packages carry the simulated camera library only: the host runtime stand-in has the
 # host library's name and ksacq needs it, so neither ever leaves the build tree.
 # ./scripts/package makes them all; scripts/test_packages tests them as installed.
@@ -29,7 +30,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 
 # One package per component, with no folder of its own around the host's tree.
-set(CPACK_COMPONENTS_ALL interface simulator)
+set(CPACK_COMPONENTS_ALL interface simulator recorder)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
@@ -37,6 +38,8 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_INTERFACE_FILE_NAME hAcqKestrolane-${KS_PACKAGE_VERSION}-${KS_PACKAGE_SYSTEM})
 set(CPACK_ARCHIVE_SIMULATOR_FILE_NAME
   hAcqKestrolane-sim-${KS_PACKAGE_VERSION}-${KS_PACKAGE_SYSTEM})
+set(CPACK_ARCHIVE_RECORDER_FILE_NAME
+  hAcqKestrolane-recorder-${KS_PACKAGE_VERSION}-${KS_PACKAGE_SYSTEM})
 set(CPACK_COMPONENT_INTERFACE_DESCRIPTION
   "Acquisition interface of the HALCON host for Kestrolane industrial cameras.
 The interface module for the host's standard and XL forms, in the host's
@@ -46,6 +49,11 @@ set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION
   "Simulated Kestrolane camera library, for trying the interface without a camera.
 It stands where the camera library stands (name its folder in the registry's
 SdkPath) and offers configurable simulated cameras.")
+set(CPACK_COMPONENT_RECORDER_DESCRIPTION
+  "Trace library of the Kestrolane acquisition interface, for fault reports.
+It stands where the camera library stands, forwards every call the interface
+makes to the real camera library and records the calls into a trace file,
+which can be replayed without the camera.")
 
 # The Debian packages install into the host's folder. Their files declare what they need of the
 # system's C and C++ runtimes; the host library stays undeclared, as the host comes with no
@@ -53,10 +61,13 @@ SdkPath) and offers configurable simulated cameras.")
 set(KS_DEB_PREFIX /opt/halcon CACHE PATH "The host's folder (HALCONROOT) the .deb installs into")
 set(CPACK_DEBIAN_INTERFACE_PACKAGE_NAME hacqkestrolane)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME hacqkestrolane-sim)
+set(CPACK_DEBIAN_RECORDER_PACKAGE_NAME hacqkestrolane-recorder)
 set(CPACK_DEBIAN_INTERFACE_FILE_NAME
   hAcqKestrolane-${KS_PACKAGE_VERSION}-${KS_PACKAGE_SYSTEM}.deb)
 set(CPACK_DEBIAN_SIMULATOR_FILE_NAME
   hAcqKestrolane-sim-${KS_PACKAGE_VERSION}-${KS_PACKAGE_SYSTEM}.deb)
+set(CPACK_DEBIAN_RECORDER_FILE_NAME
+  hAcqKestrolane-recorder-${KS_PACKAGE_VERSION}-${KS_PACKAGE_SYSTEM}.deb)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The prefix applies to the .deb only: the archives hold the host's tree from its top.

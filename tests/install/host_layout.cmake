@@ -4,6 +4,8 @@
 #              THIRD_PARTY_NOTICES.txt
 #   simulator: lib/kestrolane-sim/KSCAMSDK_X64.so (.dll), doc/hAcqKestrolane-sim/ with
 #              sim-camera.md, LICENSE and THIRD_PARTY_NOTICES.txt
+#   recorder:  lib/kestrolane-recorder/KSCAMSDK_X64.so (.dll), doc/hAcqKestrolane-recorder/
+#              with trace.md, LICENSE and THIRD_PARTY_NOTICES.txt
 # and never a file named like the host's library (libhalcon*, halcon*.dll) or ksacq, which needs
 # it. The build's packaging/layout.cmake tells the system, the architecture folder, whether the
 # XL form is built and the user documents' names.
@@ -32,6 +34,12 @@ function(ks_expected_tree out components)
     list(APPEND files lib/kestrolane-sim/KSCAMSDK_X64${suffix})
     foreach(name IN LISTS licences ITEMS sim-camera.md)
       list(APPEND files doc/hAcqKestrolane-sim/${name})
+    endforeach()
+  endif()
+  if("recorder" IN_LIST components)
+    list(APPEND files lib/kestrolane-recorder/KSCAMSDK_X64${suffix})
+    foreach(name IN LISTS licences ITEMS trace.md)
+      list(APPEND files doc/hAcqKestrolane-recorder/${name})
     endforeach()
   endif()
   list(SORT files)
