@@ -1,10 +1,10 @@
 // The first grab after an open through the real module, loaded by the host runtime, on
 // simulated cameras of 640 x 480 and 5472 x 3648: on a camera the library has not opened before
-// (each iteration configures it anew, so its test chart is still to be drawn) against the same
-// camera opened again (its chart drawn). Equal times show that drawing the chart does not land
-// on the first grab. The first synchronous grab switches the camera to software trigger and
-// pauses for it; a grab on a camera kept open is printed beside them. Prints the ratios at the
-// end.
+// (each iteration configures it anew, so its test chart is drawn at this open; open_ms shows
+// it) against the same camera opened again (its chart drawn before). Equal times show that
+// drawing the chart does not land on the first grab. The first synchronous grab switches the
+// camera to software trigger and pauses for it; a grab on a camera kept open is printed beside
+// them. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <system_error>
 #include <utility>
 
 namespace kssim {
@@ -185,47 +184,30 @@ struct SceneRenderer::Readout {
 SceneRenderer::SceneRenderer(const CameraModel& model)
     : model_(&model), layout_(LayoutChart(model.width, model.height, model.sensor_bits)) {}
 
-void SceneRenderer::Prepare() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const bool chart = model_->scene != Scene::kRamp && chart_ == nullptr;
-  if (preparing_.valid() || (!chart && !frame_bytes_.empty())) return;
-  const size_t frame_bytes = static_cast<size_t>(model_->width) *
-                             static_cast<size_t>(model_->height) *
-                             static_cast<size_t>(BytesPerSample(model_->sensor_bits));
-  try {
-    preparing_ =
-        std::async(std::launch::async, [model = model_, layout = layout_, chart, frame_bytes] {
-          Prepared prepared;
-          if (chart) {
-            prepared.chart =
-                std::make_shared<const std::vector<uint8_t>>(DrawChart(*model, layout));
-          }
-          prepared.frame_bytes.resize(frame_bytes);  // zeros: every page mapped here
-          return prepared;
-        });
-  } catch (const std::system_error&) {
-    // No thread to be had: the first frame makes them.
+const std::shared_ptr<const std::vector<uint8_t>>& SceneRenderer::Chart() {
+  if (chart_ == nullptr) {
+    chart_ = std::make_shared<const std::vector<uint8_t>>(DrawChart(*model_, layout_));
   }
+  return chart_;
 }
 
-void SceneRenderer::TakePrepared() {
-  if (!preparing_.valid()) return;
-  Prepared prepared = preparing_.get();  // a failure of the drawing (memory) comes out here
-  if (prepared.chart != nullptr) chart_ = std::move(prepared.chart);
-  if (frame_bytes_.empty()) frame_bytes_ = std::move(prepared.frame_bytes);
+void SceneRenderer::Prepare() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (model_->scene != Scene::kRamp) Chart();
+  if (frame_bytes_.empty()) {
+    // Zeros: every page mapped here.
+    frame_bytes_.resize(static_cast<size_t>(model_->width) * static_cast<size_t>(model_->height) *
+                        static_cast<size_t>(BytesPerSample(model_->sensor_bits)));
+  }
 }
 
 std::shared_ptr<const SceneRenderer::Readout> SceneRenderer::StaticReadout(
     const CaptureSettings& capture) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (readout_ != nullptr && SameCapture(readout_->capture, capture)) return readout_;
-  if (chart_ == nullptr) TakePrepared();
-  if (chart_ == nullptr) {
-    chart_ = std::make_shared<const std::vector<uint8_t>>(DrawChart(*model_, layout_));
-  }
   auto readout = std::make_shared<Readout>();
   readout->capture = capture;
-  readout->chart = chart_;
+  readout->chart = Chart();
   const Geometry g = GeometryOf(*model_, capture);
   readout->brightness = BrightnessTable(g, capture.brightness);
   const int bytes_per_sample = BytesPerSample(g.bits);
@@ -276,7 +258,6 @@ void SceneRenderer::Render(const CaptureSettings& capture, uint32_t number, RawF
   if (frame.bytes.capacity() < bytes) {
     // A frame's first use: the storage made ahead, when there is one.
     std::lock_guard<std::mutex> lock(mutex_);
-    TakePrepared();
     if (!frame_bytes_.empty()) {
       frame.bytes = std::move(frame_bytes_);
       frame_bytes_ = std::vector<uint8_t>();

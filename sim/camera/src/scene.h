@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -59,13 +58,11 @@ uint32_t RawSample(const uint8_t* raw, int32_t width, int32_t bits, int32_t x, i
 class SceneRenderer {
  public:
   explicit SceneRenderer(const CameraModel& model);
-  // Waits for a preparation under way.
-  ~SceneRenderer() = default;
 
-  // Draws the chart, and maps the storage of one whole-sensor frame, on a thread of its own,
-  // so that the first frame after an open does not wait for them: the open's pause before the
-  // first grab covers them. Does nothing once they are made or under way; when no thread can be
-  // started the first frame makes them, as without this call.
+  // Draws the chart, when it is not drawn yet, and maps the storage of one whole-sensor frame,
+  // when none is kept: called when the camera is opened, so that the first frame after the open
+  // costs what any frame costs. In the caller's thread: a library may be unloaded, or its process
+  // end, right after a close, and waiting then for a thread of its own hung that on Windows.
   void Prepare();
 
   // Renders frame `number` into frame, reusing its storage.
@@ -75,21 +72,16 @@ class SceneRenderer {
 
  private:
   struct Readout;
-  struct Prepared {
-    std::shared_ptr<const std::vector<uint8_t>> chart;  // null for the ramp scene
-    std::vector<uint8_t> frame_bytes;
-  };
   std::shared_ptr<const Readout> StaticReadout(const CaptureSettings& capture);
-  // Takes what the preparation made, waiting for it; under mutex_.
-  void TakePrepared();
+  // The chart, drawn when it is not yet; under mutex_.
+  const std::shared_ptr<const std::vector<uint8_t>>& Chart();
 
   const CameraModel* model_;
   ChartLayout layout_;
   std::mutex mutex_;                                   // guards everything below
   std::shared_ptr<const std::vector<uint8_t>> chart_;  // the whole sensor at brightness 1
   std::shared_ptr<const Readout> readout_;             // the last region and brightness read out
-  std::vector<uint8_t> frame_bytes_;                   // storage for the first frame, mapped
-  std::future<Prepared> preparing_;                    // valid while a preparation is not taken
+  std::vector<uint8_t> frame_bytes_;                   // storage for the next new frame, mapped
 };
 
 }  // namespace kssim
