@@ -141,7 +141,7 @@ void BM_Ffmpeg(benchmark::State& state, int processors) {
                     "/f%04d.png");
 }
 
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 9;  // two-processor runs vary by a fifth from run to run
 
 #define KS_RECORDING_BENCHMARK(fn, name, ...) \
   BENCHMARK_CAPTURE(fn, name, __VA_ARGS__)    \
