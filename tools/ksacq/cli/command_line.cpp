@@ -49,6 +49,7 @@ std::string InfoQueryNamesHelp() {
 
 // The words of every step, kept between its use on the command line and its callback.
 struct StepWords {
+  bool list_names_only = false;
   std::string info_query;
   double start_delay = -1.0;
   std::string set_name;
@@ -78,9 +79,16 @@ std::string InfoQueryProblem(const std::string& word) {
 }
 
 void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
-  app.add_subcommand("list", "Lists the cameras: the count text, then one device name a line.")
-      ->immediate_callback()
-      ->callback([&steps] { steps.emplace_back(ListStep{}); });
+  CLI::App* list = app.add_subcommand(
+      "list",
+      "Lists the cameras: the count text, then a table of the device names with the port (of a "
+      "network camera), the serial number and the sensor size; each camera is opened for the "
+      "last two.");
+  list->add_flag("--names", w.list_names_only, "only the device names, one a line; opens nothing");
+  list->immediate_callback()->callback([&] {
+    steps.emplace_back(ListStep{w.list_names_only});
+    w.list_names_only = false;
+  });
 
   CLI::App* info = app.add_subcommand(
       "info", "Runs one information query, by number (0 to 23) or by name (see info --help).");

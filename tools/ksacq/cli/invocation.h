@@ -25,7 +25,9 @@ struct GlobalOptions {
 // How a value given on the command line is sent.
 enum class ValueType { kAsWritten, kInteger, kFloat, kText };
 
-struct ListStep {};
+struct ListStep {
+  bool names_only = false;  // the names alone, without opening the cameras
+};
 struct InfoStep {
   std::string query;  // a number or one of the host's query names
 };
