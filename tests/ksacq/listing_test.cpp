@@ -254,7 +254,8 @@ TEST_F(ListingTest, InterfaceShowsTheMessageLanguageOfTheRegistry) {
     UseMessageLanguage(each.language);
     const ProcessResult run = Run({"interface"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(HasLine(run.out, "message language sample text (query 1): " + each.text)) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "message language sample text (query 1): " + each.text))
+        << run.out;
   }
 }
 
