@@ -10,6 +10,7 @@
 #include "acq/tables_lock.h"
 #include "camlib/camera_library.h"
 #include "camlib/messages.h"
+#include "host/info_queries.h"
 
 namespace {
 
@@ -110,52 +111,78 @@ Herror CameraList(Hproc_handle proc_id, const char** info, Hcpar** values, int32
   return H_MSG_OK;
 }
 
-struct InfoQuery {
+struct QueryRow {
+  int32_t query;     // the named query the row answers, or kUnnamed
   const char* text;  // null: the message-table row gives the text
   int message_row;
   InfoFill fill;  // null: no values
 };
 
-constexpr InfoQuery Plain(const char* text) {
-  return {text, -1, nullptr};
+constexpr int32_t kUnnamed = -1;
+
+constexpr QueryRow Plain(int32_t query, const char* text) {
+  return {query, text, -1, nullptr};
+}
+constexpr QueryRow Unused() {
+  return Plain(kUnnamed, kUnused);
+}
+constexpr QueryRow Unsupported() {
+  return Plain(kUnnamed, kUnsupported);
 }
 
-// Queries 0 to 23.
-constexpr InfoQuery kQueries[] = {
-    Plain(kUnused),
-    {nullptr, kMessageNoDevice, nullptr},
-    Plain("HALCON image acquisition interface for Kestrolane."),
-    {"Default values (as used for open_framegrabber).", -1, Defaults},
-    {"Additional parameters for this image acquisition interface.", -1, Names<g_ParamsList>},
-    {"Info about installed cameras.", -1, Names<kNoCameraInfo>},
-    {"Current interface revision.", -1, Names<kRevision>},
-    Plain(kUnsupported),
-    Plain(kUnused),
-    {"Value list for BitsPerChannel parameter.", -1, Integers<kBitsPerChannelValues>},
-    {"Value list for ColorSpace parameter.", -1, EnumTexts<kColorSpaces>},
-    {"Value list for ExternalTrigger parameter.", -1, Names<kExternalTriggerValues>},
-    {nullptr, kMessageNoDevice, CameraList},  // the count text when cameras are found
-    {"Additional read-only parameters for this interface.", -1, Names<g_ReadOnlyParamsList>},
-    {"Additional write-only parameters for this interface.", -1, Names<g_WriteOnlyParamsList>},
-    Plain(kUnsupported),
-    Plain(kUnsupported),
-    Plain(kUnsupported),
-    Plain(kUnsupported),
-    Plain(kUnused),
-    Plain(kUnused),
-    Plain(kUnsupported),
-    Plain(kUnsupported),
-    Plain(kUnused),
+// Queries 0 to 23, in order.
+constexpr QueryRow kQueries[] = {
+    Plain(kQueryPort, kUnused),
+    {kQueryInfoNoDevice, nullptr, kMessageNoDevice, nullptr},
+    Plain(kQueryGeneral, "HALCON image acquisition interface for Kestrolane."),
+    {kQueryDefaults, "Default values (as used for open_framegrabber).", -1, Defaults},
+    {kQueryParameters, "Additional parameters for this image acquisition interface.", -1,
+     Names<g_ParamsList>},
+    {kQueryCameraType, "Info about installed cameras.", -1, Names<kNoCameraInfo>},
+    {kQueryRevision, "Current interface revision.", -1, Names<kRevision>},
+    Unsupported(),
+    Unused(),
+    {kQueryBitsPerChannel, "Value list for BitsPerChannel parameter.", -1,
+     Integers<kBitsPerChannelValues>},
+    {kQueryColorSpace, "Value list for ColorSpace parameter.", -1, EnumTexts<kColorSpaces>},
+    {kQueryExternalTrigger, "Value list for ExternalTrigger parameter.", -1,
+     Names<kExternalTriggerValues>},
+    // The count text when cameras are found.
+    {kQueryInfoBoards, nullptr, kMessageNoDevice, CameraList},
+    {kQueryParametersReadOnly, "Additional read-only parameters for this interface.", -1,
+     Names<g_ReadOnlyParamsList>},
+    {kQueryParametersWriteOnly, "Additional write-only parameters for this interface.", -1,
+     Names<g_WriteOnlyParamsList>},
+    Unsupported(),
+    Unsupported(),
+    Unsupported(),
+    Unsupported(),
+    Unused(),
+    Unused(),
+    Unsupported(),
+    Unsupported(),
+    Plain(kQueryGeneric, kUnused),
 };
-static_assert(std::size(kQueries) == 24);
+static_assert(std::size(kQueries) == kInfoQueryCount);
 
-constexpr InfoQuery kUnsupportedQuery = Plain(kUnsupported);
+// A named row stands at its query's number.
+constexpr bool NamedRowsInPlace() {
+  for (size_t i = 0; i < std::size(kQueries); ++i) {
+    if (kQueries[i].query != kUnnamed && kQueries[i].query != static_cast<int32_t>(i)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(NamedRowsInPlace());
+
+constexpr QueryRow kUnsupportedQuery = Unsupported();
 
 }  // namespace
 
 Herror FGInfo(Hproc_handle proc_id, HINT query, char** info, Hcpar** values, HINT* num_values) {
   const auto index = static_cast<uint32_t>(query);
-  const InfoQuery& entry = index < std::size(kQueries) ? kQueries[index] : kUnsupportedQuery;
+  const QueryRow& entry = index < std::size(kQueries) ? kQueries[index] : kUnsupportedQuery;
   const char* text =
       entry.text != nullptr ? entry.text : MessageText(entry.message_row, g_MessageLanguage);
   Herror status = H_MSG_OK;

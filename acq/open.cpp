@@ -127,6 +127,9 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   fginst->async_grab = false;
   s.frame_buffer_count = 1;
   StoreKeptDefaults(s, KeptAt::kOpenStart);
+  // A library call that fails writes nothing: what an earlier open of this slot read (pointers
+  // into another camera's tables among it) must not stand for this camera's.
+  std::memset(&s.capability, 0, sizeof s.capability);
   std::memset(&s.resolution, 0, sizeof s.resolution);
   std::memset(&s.device, 0, sizeof s.device);
 

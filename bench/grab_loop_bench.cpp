@@ -22,6 +22,7 @@
 #include "sim/camera/sim_control.h"
 #include "sim/host/runtime/interface_loader.h"
 #include "sim/host/runtime/operators.h"
+#include "tools/registry_writer/registry_writer.h"
 
 namespace {
 
@@ -57,17 +58,6 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   if (!out.good()) Fail("cannot write " + path);
-}
-
-std::string RegistryText(const std::string& sdk_directory) {
-  return "Windows Registry Editor Version 5.00\n\n"
-         "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\n"
-         "\"Company\"=\"Kestrolane\"\n\n"
-         "[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64]\n"
-         "\"SdkPath\"=\"" +
-         sdk_directory +
-         "\"\n\n"
-         "[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings]\n";
 }
 
 // The registry and camera configuration files, in a folder removed when the program ends.
@@ -108,7 +98,10 @@ class GrabSetup {
  private:
   GrabSetup() {
     const std::string& directory = ScratchFolder::Get().path();
-    WriteFile(directory + "/registry.reg", RegistryText(KS_CAMLIB_DIR));
+    ksreg::ModuleRegistry registry;
+    registry.sdk_path = KS_CAMLIB_DIR;
+    std::string error;
+    if (!ksreg::WriteRegistryFile(directory + "/registry.reg", registry, &error)) Fail(error);
     WriteFile(directory + "/cameras.json", kCameraConfiguration);
     setenv("KESTROLANE_REGISTRY", (directory + "/registry.reg").c_str(), 1);
     setenv("KESTROLANE_SIM_CAMERAS", (directory + "/cameras.json").c_str(), 1);

@@ -63,7 +63,8 @@ void CheckCamera(const kssim::CameraModel& model, CameraDeviceInfo& record, size
       model.frame_rate > 0.0 ? static_cast<uint32_t>(std::ceil(1000.0 / model.frame_rate)) + 5 : 0;
   const bool triggered = model.trigger_modes >= 2 && wait_ms <= kMaxFrameWaitMs;
   if (triggered && int64_t{model.width} * model.height <= kMaxGrabbedPixels) {
-    KS_REQUIRE(CameraSetTriggerMode(handle, 1) == 0, Where(index, "takes software trigger"));
+    KS_REQUIRE(CameraSetTriggerMode(handle, kTriggerSoftware) == 0,
+               Where(index, "takes software trigger"));
     KS_REQUIRE(CameraPlay(handle) == 0, Where(index, "plays"));
     const auto* presets = static_cast<CameraResolution*>(capability.resolution_presets);
     const size_t count = std::min(model.presets.size(), kMaxPresetsChecked);
@@ -75,7 +76,8 @@ void CheckCamera(const kssim::CameraModel& model, CameraDeviceInfo& record, size
     }
     // The frame clock of continuous mode, at the configured frame rate: a frame now, or a
     // timeout, never a fault.
-    KS_REQUIRE(CameraSetTriggerMode(handle, 0) == 0, Where(index, "takes continuous mode"));
+    KS_REQUIRE(CameraSetTriggerMode(handle, kTriggerContinuous) == 0,
+               Where(index, "takes continuous mode"));
     CameraFrameHeader header{};
     uint8_t* raw = nullptr;
     const int32_t status = CameraGetImageBuffer(handle, &header, &raw, 0);

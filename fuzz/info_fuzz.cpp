@@ -80,8 +80,8 @@ void Query(ModuleSession& session, FuzzInput& in) {
   const uint8_t kind = in.Byte();
   if (kind < 128) {
     // Mostly the 24 queries and their neighbours, sometimes any number.
-    const int32_t query =
-        kind < 112 ? static_cast<int32_t>(in.Byte() % 28) - 2 : static_cast<int32_t>(in.Integer());
+    const int32_t query = kind < 112 ? static_cast<int32_t>(in.Byte() % (kInfoQueryCount + 4)) - 2
+                                     : static_cast<int32_t>(in.Integer());
     CheckAnswer(std::to_string(query), kshost::Info(session.iface(), query, &answer));
     return;
   }

@@ -5,10 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 
+#include "host/info_queries.h"
 #include "sim/camera/sim_control.h"
+#include "tools/registry_writer/registry_writer.h"
 
 namespace ksfuzz {
 namespace {
@@ -22,29 +23,20 @@ constexpr const char* kCameras = R"({"cameras": [
 ]})";
 
 // The parameter lists of the information queries: read-write, read-only, write-only.
-constexpr int32_t kParameterQueries[] = {4, 13, 14};
-
-std::string EscapedForRegistry(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    if (c == '\\' || c == '"') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
-}
+constexpr int32_t kParameterQueries[] = {kQueryParameters, kQueryParametersReadOnly,
+                                         kQueryParametersWriteOnly};
 
 // A registry file in a folder of its own that names the simulated library's folder.
 void PrepareRegistry() {
   std::string folder = "/tmp/ks-fuzz-XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) ksfuzz::Fail("a temporary folder for the registry");
   const std::string path = folder + "/registry.reg";
-  std::ofstream file(path, std::ios::binary);
-  file << "Windows Registry Editor Version 5.00\n\n"
-       << "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\n\"Company\"=\"Kestrolane\"\n\n"
-       << "[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64]\n\"SdkPath\"=\""
-       << EscapedForRegistry(KS_CAMLIB_DIR) << "\"\n";
-  file.close();
-  KS_REQUIRE(static_cast<bool>(file), "writing " + path);
+  // No Settings key: the messages stay in English.
+  ksreg::ModuleRegistry registry;
+  registry.sdk_path = KS_CAMLIB_DIR;
+  registry.settings_key = false;
+  std::string error;
+  KS_REQUIRE(ksreg::WriteRegistryFile(path, registry, &error), error);
   setenv("KESTROLANE_REGISTRY", path.c_str(), 1);
   unsetenv("KESTROLANE_MESSAGE_LOG");
   unsetenv("KESTROLANE_SIM_CAMERAS");

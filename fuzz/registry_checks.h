@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,9 @@ inline std::string CheckParsedFile(std::string_view bytes) {
   }
   for (std::string_view sub_key : {"Software\\Fuzz\\Added", "", "Software\\A]b] c "}) {
     if (document->FindKey(sub_key) != nullptr) continue;
-    std::string grown = platform::posix::AppendKeySection(bytes, sub_key);
+    std::optional<std::string> appended = platform::posix::AppendKeySection(bytes, sub_key);
+    if (!appended) return "a key could not be added to a file that reads";
+    const std::string& grown = *appended;
     if (grown.size() > platform::posix::kMaxRegistryFileBytes) continue;
     if (grown.compare(0, bytes.size(), bytes) != 0) return "adding a key changed existing bytes";
     std::optional<RegistryDocument> again = RegistryDocument::Parse(grown);
@@ -76,8 +79,13 @@ std::string CheckKeyCalls(std::string_view bytes, OpenKey open) {
       uint32_t size = static_cast<uint32_t>(value.bytes.size());
       platform::Status read =
           platform::RegQueryString(key, Upper(name).c_str(), buffer.data(), &size);
-      if (!value.is_string) {
-        if (read != platform::kFileNotFound) return "a non-string value read as a string";
+      if (value.kind == platform::posix::ValueKind::kOther) {
+        if (read != platform::kUnsupportedType) return "a value of no text kind read as a text";
+        continue;
+      }
+      // Without a reference to the environment an expandable string reads as it is stored.
+      if (value.kind == platform::posix::ValueKind::kExpandableString &&
+          value.bytes.find('%') != std::string::npos) {
         continue;
       }
       if (read != platform::kSuccess || size != value.bytes.size() ||

@@ -9,11 +9,12 @@
 namespace platform {
 
 using Status = long;
-inline constexpr Status kSuccess = 0;            // ERROR_SUCCESS
-inline constexpr Status kFileNotFound = 2;       // ERROR_FILE_NOT_FOUND: no such key or value
-inline constexpr Status kAccessDenied = 5;       // ERROR_ACCESS_DENIED: the key cannot be written
-inline constexpr Status kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
-inline constexpr Status kMoreData = 234;         // ERROR_MORE_DATA: the value does not fit
+inline constexpr Status kSuccess = 0;             // ERROR_SUCCESS
+inline constexpr Status kFileNotFound = 2;        // ERROR_FILE_NOT_FOUND: no such key or value
+inline constexpr Status kAccessDenied = 5;        // ERROR_ACCESS_DENIED: the key cannot be written
+inline constexpr Status kInvalidParameter = 87;   // ERROR_INVALID_PARAMETER
+inline constexpr Status kMoreData = 234;          // ERROR_MORE_DATA: the value does not fit
+inline constexpr Status kUnsupportedType = 1630;  // ERROR_UNSUPPORTED_TYPE: the value is no text
 
 // Registry. Keys live under the one predefined root the module reads, HKEY_LOCAL_MACHINE.
 using RegistryKey = void*;
@@ -23,7 +24,9 @@ Status RegOpenKey(RegistryRoot root, const char* sub_key, RegistryKey* key);    
 Status RegCreateKey(RegistryRoot root, const char* sub_key, RegistryKey* key);  // RegCreateKeyExA
 // Reads a string value: on entry *size is the buffer's size, on return the value's size in
 // bytes including its terminator. A value that does not fit answers kMoreData. Like the system
-// call, it does not promise a terminator within the buffer.
+// call, it does not promise a terminator within the buffer. An expandable string (REG_EXPAND_SZ)
+// reads with its %NAME% references replaced by the environment's values, as
+// ExpandEnvironmentStringsA gives them; a value of any other kind answers kUnsupportedType.
 Status RegQueryString(RegistryKey key, const char* name, char* buffer,
                       uint32_t* size);  // RegQueryValueExA
 Status RegCloseKey(RegistryKey key);    // RegCloseKey

@@ -52,22 +52,6 @@ ks_build() {
 
 ks_build_dir() { printf '%s/out/build/%s' "$KS_ROOT" "$1"; }
 
-# Writes a registry file (the export format the module reads through KESTROLANE_REGISTRY) that
-# points the module at the camera library in the given folder: ks_write_registry FILE SDK_DIR
-# [MESSAGE_LANGUAGE]. Backslashes and quotes in the folder are escaped as the format wants.
-ks_write_registry() {
-  local file="$1" sdk_dir="$2" language="${3:-}"
-  local escaped="${sdk_dir//\\/\\\\}"
-  escaped="${escaped//\"/\\\"}"
-  {
-    printf 'Windows Registry Editor Version 5.00\n\n'
-    printf '[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\n"Company"="Kestrolane"\n\n'
-    printf '[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64]\n"SdkPath"="%s"\n\n' "$escaped"
-    printf '[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings]\n'
-    if [ -n "$language" ]; then printf '"Language"="%s"\n' "$language"; fi
-  } >"$file" || ks_die "cannot write $file"
-}
-
 # Writes the settings that a shell of the user's own sources to run ksacq on the simulated
 # cameras: ks_write_env FILE KSACQ_DIR REGISTRY_FILE CAMERA_FILE. ksacq goes on PATH.
 ks_write_env() {

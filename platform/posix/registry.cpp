@@ -2,8 +2,11 @@
 //
 // The file is read again by every open and create, so a handle holds the key's values as they
 // stood when it was opened.
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/posix/last_error.h"
@@ -61,8 +64,9 @@ Status CreateKey(const char* sub_key, RegistryKey* key) {
     if (const posix::RegistryValues* values = document->FindKey(sub_key)) {
       return HandOut(*values, key);
     }
-    grown = posix::AppendKeySection(file.bytes, sub_key);
-    if (grown.size() > posix::kMaxRegistryFileBytes) return Fail(kAccessDenied);
+    std::optional<std::string> appended = posix::AppendKeySection(file.bytes, sub_key);
+    if (!appended || appended->size() > posix::kMaxRegistryFileBytes) return Fail(kAccessDenied);
+    grown = std::move(*appended);
   } else {
     return Fail(kAccessDenied);
   }
@@ -71,6 +75,31 @@ Status CreateKey(const char* sub_key, RegistryKey* key) {
 }
 
 constexpr Status kNotEnoughMemory = static_cast<Status>(posix::kErrorNotEnoughMemory);
+
+// %NAME% replaced by the environment's NAME, as ExpandEnvironmentStringsA replaces it: a name
+// that is not set, an empty one and a lone '%' stay as they stand.
+std::string ExpandEnvironment(std::string_view text) {
+  std::string expanded;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t open = text.find('%', pos);
+    const size_t close = open == std::string_view::npos ? open : text.find('%', open + 1);
+    if (close == std::string_view::npos) break;
+    expanded.append(text, pos, open - pos);
+    const std::string name(text.substr(open + 1, close - open - 1));
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    if (value != nullptr) {
+      expanded += value;
+      pos = close + 1;
+    } else {
+      // The closing '%' may open the next reference.
+      expanded.append(text, open, close - open);
+      pos = close;
+    }
+  }
+  expanded.append(text.substr(std::min(pos, text.size())));
+  return expanded;
+}
 
 // Opening and creating check their arguments alike, and neither hands out a handle on failure.
 template <typename Body>
@@ -111,14 +140,24 @@ Status RegQueryString(RegistryKey key, const char* name, char* buffer, uint32_t*
   return posix::WithoutExceptions(kNotEnoughMemory, [&] {
     const posix::RegistryValue* value =
         posix::FindValue(static_cast<const OpenedKey*>(key)->values, name);
-    if (value == nullptr || !value->is_string) return Fail(kFileNotFound);
-    // The file is capped far below 4 GiB, so every value's size fits.
-    uint32_t needed = static_cast<uint32_t>(value->bytes.size());
+    if (value == nullptr) return Fail(kFileNotFound);
+    // A number or a list read as a path would be no path at all: the caller must not take it for
+    // a missing value either.
+    if (value->kind == posix::ValueKind::kOther) return Fail(kUnsupportedType);
+    std::string expanded;
+    std::string_view bytes = value->bytes;
+    if (value->kind == posix::ValueKind::kExpandableString) {
+      // Stored with its terminator, which stays after the expansion.
+      expanded = ExpandEnvironment(bytes.substr(0, bytes.size() - 1)) + '\0';
+      bytes = expanded;
+    }
+    // The file is capped far below 4 GiB, and so is an environment, so every value's size fits.
+    uint32_t needed = static_cast<uint32_t>(bytes.size());
     if (needed > *size) {
       *size = needed;
       return Fail(kMoreData);
     }
-    value->bytes.copy(buffer, needed);
+    bytes.copy(buffer, needed);
     *size = needed;
     return kSuccess;
   });

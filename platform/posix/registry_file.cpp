@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -74,8 +75,12 @@ void SyncDirectory(const std::string& directory) {
 }  // namespace
 
 std::string RegistryFilePath() {
-  const char* path = std::getenv("KESTROLANE_REGISTRY");
-  return path != nullptr && path[0] != '\0' ? path : kDefaultRegistryPath;
+  return RegistryFileNamed() ? std::getenv(kRegistryFileVariable) : kDefaultRegistryPath;
+}
+
+bool RegistryFileNamed() {
+  const char* path = std::getenv(kRegistryFileVariable);
+  return path != nullptr && path[0] != '\0';
 }
 
 FileContents ReadWholeFile(const std::string& path, size_t max_bytes) {
@@ -87,12 +92,18 @@ FileContents ReadWholeFile(const std::string& path, size_t max_bytes) {
     contents.state = missing  ? FileState::kMissing
                      : denied ? FileState::kUnreadable
                               : FileState::kUnusable;
+    contents.problem = missing ? "no such file" : std::strerror(errno);
     return contents;
   }
   contents.state = FileState::kUnusable;
   struct stat status {};
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      static_cast<unsigned long long>(status.st_size) <= max_bytes) {
+  if (fstat(fd, &status) != 0) {
+    contents.problem = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    contents.problem = S_ISDIR(status.st_mode) ? "a directory, not a file" : "not a regular file";
+  } else if (static_cast<unsigned long long>(status.st_size) > max_bytes) {
+    contents.problem = "larger than " + std::to_string(max_bytes >> 20) + " MiB";
+  } else {
     contents.mode = status.st_mode & 07777;
     contents.owner = status.st_uid;
     contents.group = status.st_gid;
@@ -102,9 +113,15 @@ FileContents ReadWholeFile(const std::string& path, size_t max_bytes) {
     while (contents.bytes.size() <= max_bytes) {
       ssize_t got = read(fd, chunk.data(), chunk.size());
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) failed = true;
+      if (got < 0) {
+        failed = true;
+        contents.problem = std::strerror(errno);
+      }
       if (got <= 0) break;
       contents.bytes.append(chunk.data(), static_cast<size_t>(got));
+    }
+    if (!failed && contents.bytes.size() > max_bytes) {
+      contents.problem = "larger than " + std::to_string(max_bytes >> 20) + " MiB";
     }
     if (!failed && contents.bytes.size() <= max_bytes) contents.state = FileState::kPresent;
   }

@@ -8,8 +8,12 @@
 
 namespace platform::posix {
 
+inline constexpr const char* kRegistryFileVariable = "KESTROLANE_REGISTRY";
+
 // KESTROLANE_REGISTRY, or /etc/kestrolane/registry.reg when it is unset or empty.
 std::string RegistryFilePath();
+// Whether KESTROLANE_REGISTRY names the file.
+bool RegistryFileNamed();
 
 enum class FileState {
   kPresent,
@@ -20,6 +24,7 @@ enum class FileState {
 
 struct FileContents {
   FileState state = FileState::kMissing;
+  std::string problem;  // Why the file is not kPresent, for a message: "no such file".
   std::string bytes;
   mode_t mode = 0;  // Permission bits, owner and group of a present file.
   uid_t owner = 0;

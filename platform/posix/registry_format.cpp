@@ -1,12 +1,17 @@
 #include "platform/posix/registry_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "platform/posix/utf16.h"
 
 namespace platform::posix {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 constexpr std::string_view kLocalMachine = "HKEY_LOCAL_MACHINE";
 constexpr std::array<std::string_view, 5> kPredefinedRoots = {
     kLocalMachine, "HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
@@ -71,6 +76,7 @@ class LineReader {
 
   bool Next(std::string_view* line) {
     if (rest_.empty()) return false;
+    ++number_;
     size_t end = rest_.find('\n');
     *line = rest_.substr(0, end);
     rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
@@ -78,8 +84,12 @@ class LineReader {
     return true;
   }
 
+  // The number of the last line read, counted from 1.
+  int number() const { return number_; }
+
  private:
   std::string_view rest_;
+  int number_ = 0;
 };
 
 // A quoted text starting at text[*pos]; on success *pos is just past the closing quote.
@@ -136,18 +146,27 @@ std::optional<RegistryValue> ParseDword(std::string_view digits) {
   return value;
 }
 
+// The editor exports an expandable string as the registry holds it, in UTF-16LE; it reads up to
+// its first NUL character, as the system's ANSI calls read it.
+RegistryValue ExpandableString(const std::string& bytes) {
+  std::optional<std::string> text = Utf16LeToUtf8(bytes);
+  if (!text) return RegistryValue{ValueKind::kOther, bytes};
+  text->resize(std::min(text->size(), text->find('\0')));
+  return RegistryValue{ValueKind::kExpandableString, *text + '\0'};
+}
+
 std::optional<RegistryValue> ParseData(std::string_view data, LineReader& lines) {
   if (!data.empty() && data.front() == '"') {
     size_t end = 0;
     std::optional<std::string> text = ParseQuoted(data, &end);
     if (!text || end != data.size()) return std::nullopt;
-    return RegistryValue{true, *text + '\0'};
+    return RegistryValue{ValueKind::kString, *text + '\0'};
   }
   if (StartsWithIgnoringCase(data, "dword:")) return ParseDword(data.substr(6));
   if (StartsWithIgnoringCase(data, "hex:")) {
     std::optional<std::string> bytes = ParseByteList(data.substr(4), lines);
     if (!bytes) return std::nullopt;
-    return RegistryValue{false, *bytes};
+    return RegistryValue{ValueKind::kOther, *bytes};
   }
   if (StartsWithIgnoringCase(data, "hex(")) {
     size_t close = data.find("):");
@@ -156,7 +175,14 @@ std::optional<RegistryValue> ParseData(std::string_view data, LineReader& lines)
     if (!IsHexNumber(kind, 1, 8)) return std::nullopt;
     std::optional<std::string> bytes = ParseByteList(data.substr(close + 2), lines);
     if (!bytes) return std::nullopt;
-    return RegistryValue{HexNumber(kind) == 1, *bytes};
+    switch (HexNumber(kind)) {
+      case 1:
+        return RegistryValue{ValueKind::kString, *bytes};
+      case 2:
+        return ExpandableString(*bytes);
+      default:
+        return RegistryValue{ValueKind::kOther, *bytes};
+    }
   }
   return std::nullopt;
 }
@@ -206,65 +232,30 @@ std::optional<Section> ParseSection(std::string_view line) {
   return Section{EqualsIgnoringCase(root, kLocalMachine), Fold(path)};
 }
 
-}  // namespace
-
-std::optional<RegistryDocument> RegistryDocument::Parse(std::string_view file) {
-  if (file.size() > kMaxRegistryFileBytes || file.find('\0') != std::string_view::npos) {
+// The file's text without its byte order mark: a view of the file itself, or of `decoded`, the
+// UTF-8 form of a UTF-16LE file. Answers why when there is none.
+std::optional<std::string> TextOf(std::string_view file, std::string& decoded,
+                                  std::string_view* text) {
+  if (file.starts_with(kUtf16BeMark)) {
+    return "UTF-16 big-endian; save it as UTF-16LE (Unicode) or UTF-8";
+  }
+  if (file.starts_with(kUtf16LeMark)) {
+    std::optional<std::string> utf8 = Utf16LeToUtf8(file.substr(kUtf16LeMark.size()));
+    if (!utf8) return "a UTF-16LE byte order mark, but no UTF-16LE text after it";
+    decoded = std::move(*utf8);
+    *text = decoded;
+    if (text->find('\0') != std::string_view::npos) return "a NUL character in its text";
     return std::nullopt;
   }
-  if (file.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    file.remove_prefix(kByteOrderMark.size());
+  *text = file.starts_with(kByteOrderMark) ? file.substr(kByteOrderMark.size()) : file;
+  if (text->find('\0') != std::string_view::npos) {
+    return "a NUL byte: neither UTF-8 nor UTF-16LE with a byte order mark";
   }
-  LineReader lines(file);
-  std::string_view line;
-  if (!lines.Next(&line) || Trim(line) != kRegistryHeader) return std::nullopt;
-
-  RegistryDocument document;
-  bool in_section = false;
-  RegistryValues* section_values = nullptr;  // Null in sections of the other roots.
-  while (lines.Next(&line)) {
-    line = Trim(line);
-    if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[') {
-      std::optional<Section> section = ParseSection(line);
-      if (!section) return std::nullopt;
-      in_section = true;
-      section_values =
-          section->is_local_machine ? &document.keys_[std::move(section->folded_path)] : nullptr;
-    } else if (line.front() == '"' || line.front() == '@') {
-      if (!in_section) return std::nullopt;
-      std::optional<ValueLine> value = ParseValueLine(line, lines);
-      if (!value) return std::nullopt;
-      if (section_values != nullptr) {
-        (*section_values)[std::move(value->folded_name)] = std::move(value->value);
-      }
-    } else {
-      return std::nullopt;
-    }
-  }
-  return document;
+  return std::nullopt;
 }
 
-const RegistryValues* RegistryDocument::FindKey(std::string_view sub_key) const {
-  auto key = keys_.find(Fold(sub_key));
-  return key == keys_.end() ? nullptr : &key->second;
-}
-
-const RegistryValue* FindValue(const RegistryValues& values, std::string_view name) {
-  auto value = values.find(Fold(name));
-  return value == values.end() ? nullptr : &value->second;
-}
-
-bool IsValidSubKey(std::string_view sub_key) {
-  if (sub_key.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
-    return false;
-  }
-  if (sub_key.empty()) return true;
-  return sub_key.front() != '\\' && sub_key.back() != '\\' &&
-         sub_key.find("\\\\") == std::string_view::npos;
-}
-
-std::string AppendKeySection(std::string_view file, std::string_view sub_key) {
+// The text with an empty section for `sub_key` added at its end, in the text's own line ending.
+std::string AppendSectionText(std::string_view file, std::string_view sub_key) {
   size_t first_line_end = file.find('\n');
   bool uses_crlf = first_line_end != std::string_view::npos && first_line_end > 0 &&
                    file[first_line_end - 1] == '\r';
@@ -295,8 +286,88 @@ std::string AppendKeySection(std::string_view file, std::string_view sub_key) {
   return grown;
 }
 
+}  // namespace
+
+std::optional<RegistryDocument> RegistryDocument::Parse(std::string_view file,
+                                                        std::string* problem) {
+  auto reject = [problem](std::string why) -> std::optional<RegistryDocument> {
+    if (problem != nullptr) *problem = std::move(why);
+    return std::nullopt;
+  };
+  if (file.size() > kMaxRegistryFileBytes) return reject("larger than 16 MiB");
+  std::string decoded;
+  std::string_view text;
+  if (const std::optional<std::string> why = TextOf(file, decoded, &text)) return reject(*why);
+
+  LineReader lines(text);
+  std::string_view line;
+  if (!lines.Next(&line) || Trim(line) != kRegistryHeader) {
+    return reject("the first line is not \"" + std::string(kRegistryHeader) + "\"");
+  }
+
+  RegistryDocument document;
+  bool in_section = false;
+  RegistryValues* section_values = nullptr;  // Null in sections of the other roots.
+  while (lines.Next(&line)) {
+    // A value's continuation lines count to the line it starts on.
+    const int number = lines.number();
+    auto reject_line = [&](std::string_view why) {
+      return reject("line " + std::to_string(number) + ": " + std::string(why));
+    };
+    line = Trim(line);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      std::optional<Section> section = ParseSection(line);
+      if (!section) return reject_line("not a key section [HKEY_...\\...]");
+      in_section = true;
+      section_values =
+          section->is_local_machine ? &document.keys_[std::move(section->folded_path)] : nullptr;
+    } else if (line.front() == '"' || line.front() == '@') {
+      if (!in_section) return reject_line("a value before the first key section");
+      std::optional<ValueLine> value = ParseValueLine(line, lines);
+      if (!value) return reject_line("not a value \"name\"=data");
+      if (section_values != nullptr) {
+        (*section_values)[std::move(value->folded_name)] = std::move(value->value);
+      }
+    } else {
+      return reject_line("neither a key section, a value, a comment nor blank");
+    }
+  }
+  return document;
+}
+
+const RegistryValues* RegistryDocument::FindKey(std::string_view sub_key) const {
+  auto key = keys_.find(Fold(sub_key));
+  return key == keys_.end() ? nullptr : &key->second;
+}
+
+const RegistryValue* FindValue(const RegistryValues& values, std::string_view name) {
+  auto value = values.find(Fold(name));
+  return value == values.end() ? nullptr : &value->second;
+}
+
+bool IsValidSubKey(std::string_view sub_key) {
+  if (sub_key.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+    return false;
+  }
+  if (sub_key.empty()) return true;
+  return sub_key.front() != '\\' && sub_key.back() != '\\' &&
+         sub_key.find("\\\\") == std::string_view::npos;
+}
+
+std::optional<std::string> AppendKeySection(std::string_view file, std::string_view sub_key) {
+  if (!file.starts_with(kUtf16LeMark)) return AppendSectionText(file, sub_key);
+  // The new lines are made in UTF-8 beside the file's text, then written in its encoding.
+  std::optional<std::string> text = Utf16LeToUtf8(file.substr(kUtf16LeMark.size()));
+  if (!text) return std::nullopt;
+  const std::string grown = AppendSectionText(*text, sub_key);
+  std::optional<std::string> added = Utf8ToUtf16Le(std::string_view(grown).substr(text->size()));
+  if (!added) return std::nullopt;
+  return std::string(file) + *added;
+}
+
 std::string NewRegistryFile(std::string_view sub_key) {
-  return AppendKeySection(std::string(kRegistryHeader) + "\n", sub_key);
+  return AppendSectionText(std::string(kRegistryHeader) + "\n", sub_key);
 }
 
 }  // namespace platform::posix

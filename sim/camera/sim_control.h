@@ -117,8 +117,11 @@ KS_SIM_API void KsSimClearInjections(void);
 KS_SIM_API int KsSimInjectionsFired(void);
 
 // Makes step `step` of the next reading of the camera file fail as the system would fail it
-// (1 opens the file, 2 and on read it in blocks of 64 KiB, the step after the last read closes
-// it); 0 makes none fail. For failure sweeps.
+// (1 opens the file, 2 examines it, 3 and on read it in blocks of 64 KiB, the step after the last
+// read closes it); 0 makes none fail. For failure sweeps. A negative step -n makes step n throw
+// instead, as an allocation that fails would: the function that read the file answers its failure
+// (a reset kSimConfigUnreadable, leaving the cameras as they were; the library's start, in its
+// first call, kSimStatusFailed), and nothing leaves the library but that status.
 KS_SIM_API void KsSimFailCameraFileStep(int step);
 
 // Getter override: the named getter reports this value (output index 0, 1, 2 for getters with
@@ -158,6 +161,9 @@ KS_SIM_API int KsSimSetInputState(int camera_index, int input, uint32_t state);
 
 // What the library knows of an open camera, for tests that check the camera's side.
 KS_SIM_API int KsSimCameraCount(void);
+// The capability tables alive in the library: one per camera, and those of replaced cameras that
+// a handle still open (or a call still inside them) keeps.
+KS_SIM_API int KsSimCapabilityTables(void);
 // The handle of camera i if it is open, else 0.
 KS_SIM_API CameraHandle KsSimHandleOf(int camera_index);
 

@@ -46,6 +46,21 @@ class SimCameraTest : public ::testing::Test {
   }
 };
 
+// A custom region request: the sensor window at (x, y), width x height, binned 2 x 2 as asked.
+enum class Binning { kNone, kSum, kAverage };
+inline CameraResolution CustomRegion(int32_t x, int32_t y, int32_t width, int32_t height,
+                                     Binning binning = Binning::kNone) {
+  CameraResolution region{};
+  region.preset_index = kCustomResolutionIndex;
+  region.offset_x = x;
+  region.offset_y = y;
+  region.fov_width = width;
+  region.fov_height = height;
+  region.bin_sum_mode = binning == Binning::kSum ? 1 : 0;
+  region.bin_average_mode = binning == Binning::kAverage ? 1 : 0;
+  return region;
+}
+
 // One grabbed raw frame, released when it goes out of scope.
 struct Grab {
   Grab(CameraHandle h, uint32_t wait_ms) : handle(h) {

@@ -63,17 +63,6 @@ class ChartTest : public SimCameraTest {
     return KsSimReadFrameNumber(picture.planes[plane].data(), picture.width, picture.height,
                                 picture.bytes_per_pixel, &number);
   }
-
-  static CameraResolution Region(int32_t x, int32_t y, int32_t w, int32_t h, bool bin = false) {
-    CameraResolution r{};
-    r.preset_index = kCustomResolutionIndex;
-    r.offset_x = x;
-    r.offset_y = y;
-    r.fov_width = w;
-    r.fov_height = h;
-    r.bin_average_mode = bin ? 1 : 0;
-    return r;
-  }
 };
 
 TEST_F(ChartTest, ColourBarsHaveTheirValuesAfterDemosaicing) {
@@ -109,7 +98,7 @@ TEST_F(ChartTest, TicksMarkEveryHundredSensorPixelsAndRegionsShowWhereTheyCameFr
     EXPECT_EQ(full.planes[0][static_cast<size_t>(2) * full.width + x + 50], background) << x;
   }
   // A region away from the frame-number box is the same pixels at its offset.
-  CameraResolution region = Region(300, 400, 640, 480);
+  CameraResolution region = CustomRegion(300, 400, 640, 480);
   ASSERT_EQ(CameraSetImageResolution(handle, &region), 0);
   const Picture cut = Deliver(handle, kOutputGray8);
   ASSERT_EQ(cut.width, 640);
@@ -162,7 +151,7 @@ TEST_F(ChartTest, OnlyTheFrameNumberBoxChangesFromFrameToFrame) {
 
 TEST_F(ChartTest, ExpectedImagesMatchTheDeliveredChart) {
   const CameraHandle handle = OpenPlaying(kColorCamera);
-  CameraResolution region = Region(64, 32, 1000, 900, true);
+  CameraResolution region = CustomRegion(64, 32, 1000, 900, Binning::kAverage);
   ASSERT_EQ(CameraSetImageResolution(handle, &region), 0);
   ASSERT_EQ(CameraSetRotate(handle, 3), 0);
   ASSERT_EQ(CameraSetGain(handle, 150, 100, 60), 0);
@@ -233,7 +222,7 @@ TEST_F(ChartTest, TheFrameNumberReadsBackUnderEverySetting) {
        }},
       {"a region around the box", kColorCamera, kOutputGray8,
        [](CameraHandle h) {
-         CameraResolution r = Region(150, 4, 800, 120);
+         CameraResolution r = CustomRegion(150, 4, 800, 120);
          CameraSetImageResolution(h, &r);
        }},
   };
@@ -269,7 +258,7 @@ TEST_F(ChartTest, ImagesWithoutAStripAnswerMinusOne) {
 
   // A region that leaves the box out, and the ramp scene, carry no strip.
   const CameraHandle handle = OpenPlaying(kColorCamera);
-  CameraResolution region = Region(0, 400, 1280, 400);
+  CameraResolution region = CustomRegion(0, 400, 1280, 400);
   ASSERT_EQ(CameraSetImageResolution(handle, &region), 0);
   const Picture cut = Deliver(handle, kOutputGray8);
   EXPECT_EQ(ReadNumber(cut, 0, number), -1);

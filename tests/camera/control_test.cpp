@@ -19,11 +19,7 @@ KsSimCall LastCall() {
 TEST_F(ControlTest, CallLogRecordsArgumentsAsText) {
   const CameraHandle handle = Open(kColorCamera);
   const std::string h = std::to_string(handle);
-  CameraResolution custom{};
-  custom.preset_index = kCustomResolutionIndex;
-  custom.bin_sum_mode = 1;
-  custom.fov_width = 1280;
-  custom.fov_height = 960;
+  CameraResolution custom = CustomRegion(0, 0, 1280, 960, Binning::kSum);
   custom.output_width = 640;
   custom.output_height = 480;
   double exposure = 0;
@@ -148,7 +144,7 @@ TEST_F(ControlTest, InjectionWithOutputsDoesTheWorkAndAnswersTheStatus) {
 
 TEST_F(ControlTest, InjectedGetterWithOutputsReportsTheStoredValue) {
   const CameraHandle handle = Open(kColorCamera);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 2), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerHardware), 0);
   KsSimInjectStatus("CameraGetTriggerMode", -1, 0, 1);
   int mode = 0;
   EXPECT_EQ(CameraGetTriggerMode(handle, &mode), -1);

@@ -1,10 +1,13 @@
 // Enumeration: the built-in cameras, cameras from JSON, and device records shaped by tests.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "tests/camera/camera_fixture.h"
+#include "tests/support/registry_file.h"
 
 namespace kssim_test {
 namespace {
@@ -158,12 +161,77 @@ TEST_F(EnumerationTest, EveryFailedStepOfReadingTheFileIsReportedAndLeavesNothin
     ASSERT_EQ(Enumerate().size(), 1u);
     ASSERT_LT(step, 10);
   }
-  // Open, two block reads and close.
-  EXPECT_EQ(failed_steps, 4);
+  // Open, the check of what was opened, two block reads and close.
+  EXPECT_EQ(failed_steps, 5);
   kstest::UnsetEnv("KESTROLANE_SIM_CAMERAS");
   std::remove(path.c_str());
 }
 #endif
+
+// Only a regular file of at most 16 MiB is read: a device or a FIFO would never end (or never
+// start), a huge file would take the memory of the process that loads the library.
+TEST_F(EnumerationTest, ACameraFileThatIsNoRegularFileOrTooLargeGivesNoCamera) {
+  kstest::ScratchDir dir;
+  const std::string large = dir.File("large.json");
+  std::ofstream(large) << "[]";
+  std::filesystem::resize_file(large, (size_t{16} << 20) + 1);
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+#if defined(_WIN32)
+  const char* const kDirectory = "cannot open it";  // the system opens no directory as a file
+#else
+  const char* const kDirectory = "not a regular file";
+#endif
+  std::vector<Case> cases = {{dir.path(), kDirectory}, {large, "larger than 16 MiB"}};
+#if !defined(_WIN32)
+  const std::string fifo = dir.File("cameras.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({"/dev/zero", "not a regular file"});
+  cases.push_back({fifo, "not a regular file"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    kstest::SetEnv("KESTROLANE_SIM_CAMERAS", c.path);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KsSimReset(), kSimConfigUnreadable);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.path + ": " + c.reason), std::string::npos) << said;
+    EXPECT_TRUE(Enumerate().empty());
+  }
+
+  // At the limit the file is read (and found to hold no camera).
+  const std::string at_limit = dir.File("at_limit.json");
+  std::ofstream(at_limit) << "[" << std::string((size_t{16} << 20) - 2, ' ') << "]";
+  ASSERT_EQ(std::filesystem::file_size(at_limit), size_t{16} << 20);
+  kstest::SetEnv("KESTROLANE_SIM_CAMERAS", at_limit);
+  EXPECT_EQ(KsSimReset(), kSimConfigLoaded);
+  EXPECT_TRUE(Enumerate().empty());
+  kstest::UnsetEnv("KESTROLANE_SIM_CAMERAS");
+}
+
+// Whatever is thrown while the file is read (here: each step failing as an allocation fails)
+// stays inside the library: the reset answers that the file could not be read.
+TEST_F(EnumerationTest, AnExceptionWhileReadingTheFileNeverLeavesTheLibrary) {
+  kstest::ScratchDir dir;
+  const std::string path = dir.File("cameras.json");
+  std::ofstream(path) << R"([{"name": "Thrown", "serial": "T1"}])";
+  kstest::SetEnv("KESTROLANE_SIM_CAMERAS", path);
+  for (int step = 1; step <= 4; ++step) {
+    SCOPED_TRACE(step);
+    KsSimFailCameraFileStep(-step);
+    int status = 0;
+    EXPECT_NO_THROW(status = KsSimReset());
+    EXPECT_EQ(status, kSimConfigUnreadable);
+    CameraDeviceInfo list[4];
+    int count = 4;
+    EXPECT_EQ(CameraEnumerateDevice(list, &count), 0) << "the library goes on";
+  }
+  EXPECT_EQ(KsSimReset(), kSimConfigLoaded);
+  ASSERT_EQ(Enumerate().size(), 1u);
+  kstest::UnsetEnv("KESTROLANE_SIM_CAMERAS");
+}
 
 TEST_F(EnumerationTest, NoCameraAnswersZeroCamerasWithSuccess) {
   KsSimSetDeviceRecords(nullptr, 0);

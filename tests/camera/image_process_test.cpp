@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "sim/camera/ramp_scene.h"
 #include "tests/camera/camera_fixture.h"
 
 namespace kssim_test {
@@ -14,10 +15,7 @@ constexpr uint8_t kGuard = 0xC3;
 // The built-in colour and monochrome cameras, showing the ramp.
 constexpr const char* kRampCameras = R"([{"scene": "ramp"}, {"color": false, "scene": "ramp"}])";
 
-// The documented ramp level at sensor pixel (x, y) of frame n.
-uint8_t Level(int x, int y, uint32_t n) {
-  return static_cast<uint8_t>((x / 2 + y / 2 + n) & 0xFF);
-}
+using kssim::RampLevel;
 
 class ImageProcessTest : public SimCameraTest {
  protected:
@@ -39,7 +37,7 @@ class ImageProcessTest : public SimCameraTest {
   std::vector<uint8_t> GrabAndProcess(CameraHandle handle, uint32_t format,
                                       CameraFrameHeader& header, size_t* written = nullptr) {
     EXPECT_EQ(CameraSetIspOutFormat(handle, format), 0);
-    EXPECT_EQ(CameraSetTriggerMode(handle, 1), 0);
+    EXPECT_EQ(CameraSetTriggerMode(handle, kTriggerSoftware), 0);
     EXPECT_EQ(CameraSoftTrigger(handle), 0);
     Grab grab(handle, 1000);
     EXPECT_EQ(grab.status, 0);
@@ -55,6 +53,23 @@ class ImageProcessTest : public SimCameraTest {
   }
 };
 
+// The ramp the pixel checks below read their levels from, as documented: one level per 2 x 2
+// cell along the diagonal, one more per frame, modulo 256.
+TEST(RampScene, LevelsFollowTheDocumentedDiagonal) {
+  struct Case {
+    int32_t x;
+    int32_t y;
+    uint32_t frame;
+    int level;
+  };
+  const Case cases[] = {{0, 0, 0, 0},   {1, 1, 0, 0},   {2, 0, 0, 1},
+                        {0, 3, 0, 1},   {3, 5, 1, 4},   {511, 1, 0, 255},
+                        {512, 0, 0, 0}, {0, 0, 256, 0}, {4, 4, 0xFFFFFFFFu, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RampLevel(c.x, c.y, c.frame), c.level) << c.x << ", " << c.y << ", frame " << c.frame;
+  }
+}
+
 TEST_F(ImageProcessTest, Gray8IsTheLevelAtEveryPixelAndIncludes255) {
   for (const int camera : {kColorCamera, kMonoCamera}) {
     SCOPED_TRACE(camera);
@@ -65,7 +80,7 @@ TEST_F(ImageProcessTest, Gray8IsTheLevelAtEveryPixelAndIncludes255) {
     bool mismatch = false;
     for (int y = 0; y < header.height && !mismatch; ++y) {
       for (int x = 0; x < header.width && !mismatch; ++x) {
-        mismatch = out[static_cast<size_t>(y) * header.width + x] != Level(x, y, n);
+        mismatch = out[static_cast<size_t>(y) * header.width + x] != RampLevel(x, y, n);
         EXPECT_FALSE(mismatch) << "at " << x << "," << y;
       }
     }
@@ -95,13 +110,7 @@ TEST_F(ImageProcessTest, ExpectedGray8MatchesTheProcessedFrameUnderEverySetting)
        }},
       {"binned region, exposure", kMonoCamera,
        [](CameraHandle h) {
-         CameraResolution r{};
-         r.preset_index = kCustomResolutionIndex;
-         r.bin_sum_mode = 1;
-         r.offset_x = 10;
-         r.offset_y = 6;
-         r.fov_width = 300;
-         r.fov_height = 200;
+         CameraResolution r = CustomRegion(10, 6, 300, 200, Binning::kSum);
          CameraSetImageResolution(h, &r);
          CameraSetExposureTime(h, 150000);
        }},
@@ -139,7 +148,7 @@ TEST_F(ImageProcessTest, Gray16UsesTheFullRange) {
   uint16_t highest = 0;
   for (int y = 0; y < header.height; y += 7) {
     for (int x = 0; x < header.width; ++x) {
-      const uint32_t level = Level(x, y, header.frame_number);
+      const uint32_t level = RampLevel(x, y, header.frame_number);
       const uint32_t v12 = level << 4 | level >> 4;
       ASSERT_EQ(at(x, y), static_cast<uint16_t>(v12 << 4 | v12 >> 8)) << x << "," << y;
       highest = std::max(highest, at(x, y));
@@ -161,7 +170,7 @@ TEST_F(ImageProcessTest, Gray16WidensEveryDepth) {
     const auto out = GrabAndProcess(handle, kOutputGray16, header);
     for (int y = 0; y < header.height; ++y) {
       for (int x = 0; x < header.width; ++x) {
-        const uint32_t level = Level(x, y, header.frame_number);
+        const uint32_t level = RampLevel(x, y, header.frame_number);
         const uint32_t sample = (level << (bits - 8)) | (level >> (16 - bits));
         uint32_t wide = sample << (16 - bits);
         for (int filled = bits; filled < 16; filled += bits) wide |= wide >> filled;
@@ -183,7 +192,7 @@ TEST_F(ImageProcessTest, Bgr24StoresTheBottomRowFirstInBlueGreenRedOrder) {
   for (const int picture_row : {0, 1, h / 2, h - 1}) {
     const size_t stored_row = static_cast<size_t>(h - 1 - picture_row);
     for (int x = 0; x < w; x += 5) {
-      const uint8_t level = Level(x, picture_row, header.frame_number);
+      const uint8_t level = RampLevel(x, picture_row, header.frame_number);
       const uint8_t* pixel = &out[(stored_row * w + x) * 3];
       ASSERT_EQ(pixel[2], level) << "red at " << x << "," << picture_row;
       ASSERT_EQ(pixel[1], level * 50 / 100) << "green";
@@ -210,7 +219,7 @@ TEST_F(ImageProcessTest, OddSizesAreProcessedToTheirLastPixel) {
         const uint32_t n = header.frame_number;
         for (int y = 0; y < header.height; ++y) {
           for (int x = 0; x < width; ++x) {
-            const uint32_t level = Level(x, y, n);
+            const uint32_t level = RampLevel(x, y, n);
             const uint32_t red = level * red_gain / 100;
             if (format == kOutputGray8) {
               const uint32_t gray = (77 * red + 150 * level + 29 * level + 128) >> 8;
@@ -237,7 +246,7 @@ TEST_F(ImageProcessTest, MonochromeOnAColourCameraReplicatesGrayIntoBgr) {
   CameraFrameHeader header{};
   const auto out = GrabAndProcess(handle, kOutputBgr24, header);
   const int w = header.width;
-  const uint32_t level = Level(4, 0, header.frame_number);
+  const uint32_t level = RampLevel(4, 0, header.frame_number);
   const uint32_t red = std::min<uint32_t>(255, level * 2);
   const uint32_t blue = level / 2;
   const uint8_t gray = static_cast<uint8_t>((77 * red + 150 * level + 29 * blue + 128) >> 8);
@@ -253,7 +262,7 @@ TEST_F(ImageProcessTest, NegativeInvertsEveryValue) {
   CameraFrameHeader header{};
   const auto out = GrabAndProcess(handle, kOutputGray8, header);
   for (int x = 0; x < header.width; ++x) {
-    ASSERT_EQ(out[static_cast<size_t>(x)], 255 - Level(x, 0, header.frame_number)) << x;
+    ASSERT_EQ(out[static_cast<size_t>(x)], 255 - RampLevel(x, 0, header.frame_number)) << x;
   }
 }
 
@@ -308,7 +317,7 @@ TEST_F(ImageProcessTest, MirrorAndRotationMoveEveryPixel) {
       for (int ox = 0; ox < header.width; ox += 3) {
         const auto [x, y] = c.source(ox, oy, w, h);
         ASSERT_EQ(out[static_cast<size_t>(oy) * header.width + ox],
-                  Level(x, y, header.frame_number))
+                  RampLevel(x, y, header.frame_number))
             << ox << "," << oy;
       }
     }
@@ -330,7 +339,7 @@ TEST_F(ImageProcessTest, ExposureAndGainBrightenAndSaturate) {
     CameraFrameHeader header{};
     const auto out = GrabAndProcess(handle, kOutputGray8, header);
     for (int x = 0; x < header.width; x += 2) {
-      const uint32_t level = Level(x, 0, header.frame_number);
+      const uint32_t level = RampLevel(x, 0, header.frame_number);
       const uint32_t v12 = level << 4 | level >> 4;
       const auto bright = std::min<uint32_t>(4095, static_cast<uint32_t>(v12 * c.factor));
       ASSERT_EQ(out[static_cast<size_t>(x)], bright >> 4) << x;
@@ -395,36 +404,24 @@ TEST_F(ImageProcessTest, PresetsSetTheDeliveredSize) {
 
 TEST_F(ImageProcessTest, CustomRegionIsCutFromTheSensorAtItsOffset) {
   const CameraHandle handle = OpenPlaying(kColorCamera);
-  CameraResolution request{};
-  request.preset_index = kCustomResolutionIndex;
-  request.offset_x = 100;
-  request.offset_y = 40;
-  request.fov_width = 320;
-  request.fov_height = 200;
+  CameraResolution request = CustomRegion(100, 40, 320, 200);
   ASSERT_EQ(CameraSetImageResolution(handle, &request), 0);
   CameraFrameHeader header{};
   const auto out = GrabAndProcess(handle, kOutputGray8, header);
   ASSERT_EQ(header.width, 320);
   ASSERT_EQ(header.height, 200);
   for (int x = 0; x < 320; ++x) {
-    ASSERT_EQ(out[static_cast<size_t>(x)], Level(100 + x, 40, header.frame_number)) << x;
+    ASSERT_EQ(out[static_cast<size_t>(x)], RampLevel(100 + x, 40, header.frame_number)) << x;
   }
 }
 
 TEST_F(ImageProcessTest, BinningHalvesTheRegion) {
-  struct Case {
-    uint32_t sum, average;
-  };
-  for (const Case& c : {Case{1, 0}, Case{0, 1}}) {
-    SCOPED_TRACE(c.sum);
+  for (const Binning binning : {Binning::kSum, Binning::kAverage}) {
+    const bool sum = binning == Binning::kSum;
+    SCOPED_TRACE(sum ? "sum" : "average");
     UseRampCameras();
     const CameraHandle handle = OpenPlaying(kMonoCamera);
-    CameraResolution request{};
-    request.preset_index = kCustomResolutionIndex;
-    request.bin_sum_mode = c.sum;
-    request.bin_average_mode = c.average;
-    request.fov_width = 1280;
-    request.fov_height = 960;
+    CameraResolution request = CustomRegion(0, 0, 1280, 960, binning);
     ASSERT_EQ(CameraSetImageResolution(handle, &request), 0);
     CameraResolution now{};
     ASSERT_EQ(CameraGetImageResolution(handle, &now), 0);
@@ -437,9 +434,9 @@ TEST_F(ImageProcessTest, BinningHalvesTheRegion) {
     // A 2 x 2 bin of a mono sensor is one cell of the ramp: the mean is its level, the sum
     // four times it (saturating).
     for (int x = 0; x < 640; ++x) {
-      const uint32_t level = Level(2 * x, 0, header.frame_number);
+      const uint32_t level = RampLevel(2 * x, 0, header.frame_number);
       const uint32_t v12 = level << 4 | level >> 4;
-      const uint32_t binned = c.sum != 0 ? std::min<uint32_t>(4095, 4 * v12) : v12;
+      const uint32_t binned = sum ? std::min<uint32_t>(4095, 4 * v12) : v12;
       ASSERT_EQ(out[static_cast<size_t>(x)], binned >> 4) << x;
     }
   }
@@ -447,32 +444,23 @@ TEST_F(ImageProcessTest, BinningHalvesTheRegion) {
 
 TEST_F(ImageProcessTest, RegionsTheSensorCannotServeAreRefused) {
   const CameraHandle handle = OpenPlaying(kMonoCamera);
-  auto custom = [](int32_t x, int32_t y, int32_t w, int32_t h) {
-    CameraResolution r{};
-    r.preset_index = kCustomResolutionIndex;
-    r.offset_x = x;
-    r.offset_y = y;
-    r.fov_width = w;
-    r.fov_height = h;
-    return r;
-  };
   struct Case {
     const char* what;
     CameraResolution request;
     CameraSdkStatus status;
   };
-  CameraResolution both_bins = custom(0, 0, 100, 100);
+  CameraResolution both_bins = CustomRegion(0, 0, 100, 100);
   both_bins.bin_sum_mode = 1;
   both_bins.bin_average_mode = 1;
-  CameraResolution skip = custom(0, 0, 100, 100);
+  CameraResolution skip = CustomRegion(0, 0, 100, 100);
   skip.skip_mode = 1;
   CameraResolution unknown_preset{};
   unknown_preset.preset_index = 4;
   const Case cases[] = {
-      {"past the right edge", custom(1400, 0, 41, 10), kSimStatusBadArgument},
-      {"past the bottom", custom(0, 1000, 10, 81), kSimStatusBadArgument},
-      {"negative offset", custom(-2, 0, 10, 10), kSimStatusBadArgument},
-      {"empty", custom(0, 0, 0, 10), kSimStatusBadArgument},
+      {"past the right edge", CustomRegion(1400, 0, 41, 10), kSimStatusBadArgument},
+      {"past the bottom", CustomRegion(0, 1000, 10, 81), kSimStatusBadArgument},
+      {"negative offset", CustomRegion(-2, 0, 10, 10), kSimStatusBadArgument},
+      {"empty", CustomRegion(0, 0, 0, 10), kSimStatusBadArgument},
       {"both binnings", both_bins, kSimStatusNotSupported},
       {"skipping", skip, kSimStatusNotSupported},
       {"no such preset", unknown_preset, kSimStatusBadArgument},
@@ -482,7 +470,7 @@ TEST_F(ImageProcessTest, RegionsTheSensorCannotServeAreRefused) {
     EXPECT_EQ(CameraSetImageResolution(handle, &request), c.status) << c.what;
   }
   // The whole sensor is still accepted, edge to edge.
-  CameraResolution full = custom(0, 0, 1440, 1080);
+  CameraResolution full = CustomRegion(0, 0, 1440, 1080);
   EXPECT_EQ(CameraSetImageResolution(handle, &full), 0);
   CameraResolution now{};
   ASSERT_EQ(CameraGetImageResolution(handle, &now), 0);

@@ -172,6 +172,32 @@ TEST_F(OpenCloseTest, CapabilityTablesStayValidAfterReconfiguration) {
   EXPECT_EQ(MediaTypeBitsPerPixel(capability.media_types[2].media_type), 12);
 }
 
+// Reconfigured again and again (as the fuzz targets do per input), the library holds the tables
+// of its current cameras only, and those of a replaced camera only while a handle opened before
+// the replacement is still open.
+TEST_F(OpenCloseTest, ReplacedCamerasLetGoOfTheirTablesOnceNothingCanReachThem) {
+  const char* const kEight =
+      R"([{"name": "A"}, {"name": "B"}, {"name": "C"}, {"name": "D"}, {"name": "E"},
+          {"name": "F"}, {"name": "G"}, {"name": "H", "color": false}])";
+  // What handles of earlier tests, never closed, still keep.
+  ASSERT_EQ(KsSimConfigure(kEight), kSimConfigLoaded);
+  const int kept_before = KsSimCapabilityTables() - 8;
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(KsSimConfigure(kEight), kSimConfigLoaded);
+  EXPECT_EQ(KsSimCapabilityTables(), kept_before + 8);
+
+  const CameraHandle handle = Open(7);
+  CameraCapability capability{};
+  ASSERT_EQ(CameraGetCapability(handle, &capability), 0);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(KsSimConfigure(kEight), kSimConfigLoaded);
+  EXPECT_EQ(KsSimCapabilityTables(), kept_before + 9)
+      << "the open handle's camera keeps its tables";
+  EXPECT_EQ(MediaTypeBitsPerPixel(capability.media_types[2].media_type), 12);
+  EXPECT_EQ(CameraUnInit(handle), kSimStatusInvalidHandle) << "its camera is gone";
+  EXPECT_EQ(KsSimCapabilityTables(), kept_before + 8);
+  EXPECT_EQ(CameraUnInit(handle), kSimStatusInvalidHandle);
+  EXPECT_EQ(KsSimCapabilityTables(), kept_before + 8);
+}
+
 TEST_F(OpenCloseTest, EnumInfoIsTheOpenCamerasRecord) {
   const auto list = Enumerate();
   const CameraHandle handle = Open(kMonoCamera);
@@ -186,7 +212,7 @@ TEST_F(OpenCloseTest, EnumInfoIsTheOpenCamerasRecord) {
 TEST_F(OpenCloseTest, OpeningAClosedCameraRestoresItsDefaults) {
   CameraHandle handle = Open(kColorCamera);
   ASSERT_EQ(CameraSetContrast(handle, 150), 0);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerSoftware), 0);
   ASSERT_EQ(CameraUnInit(handle), 0);
   handle = Open(kColorCamera);
   int contrast = 0;

@@ -51,7 +51,7 @@ TEST_F(StreamingTest, NoFrameWhileNotPlayingOrPaused) {
 TEST_F(StreamingTest, SoftwareTriggerGivesExactlyOneFrame) {
   const CameraHandle handle = OpenOnDemand();
   ASSERT_EQ(CameraPlay(handle), 0);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerSoftware), 0);
   {
     Grab none(handle, 5);
     EXPECT_EQ(none.status, kSimStatusTimeout);
@@ -68,7 +68,7 @@ TEST_F(StreamingTest, SoftwareTriggerGivesExactlyOneFrame) {
 TEST_F(StreamingTest, SoftwareTriggerOutsideSoftwareModeIsRefused) {
   const CameraHandle handle = OpenOnDemand();
   ASSERT_EQ(CameraPlay(handle), 0);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 2), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerHardware), 0);
   EXPECT_EQ(CameraSoftTrigger(handle), kSimStatusNotSupported);
   Grab grab(handle, 5);
   EXPECT_EQ(grab.status, kSimStatusTimeout);
@@ -77,7 +77,7 @@ TEST_F(StreamingTest, SoftwareTriggerOutsideSoftwareModeIsRefused) {
 TEST_F(StreamingTest, TriggerModeOutsideTheCamerasModesIsRefused) {
   ASSERT_EQ(KsSimConfigure(R"([{"name": "Cam", "trigger_modes": 2}])"), 0);
   const CameraHandle handle = Open(0);
-  EXPECT_EQ(CameraSetTriggerMode(handle, 2), kSimStatusBadArgument);
+  EXPECT_EQ(CameraSetTriggerMode(handle, kTriggerHardware), kSimStatusBadArgument);
   EXPECT_EQ(CameraSetTriggerMode(handle, -1), kSimStatusBadArgument);
   int mode = -1;
   ASSERT_EQ(CameraGetTriggerMode(handle, &mode), 0);
@@ -87,7 +87,7 @@ TEST_F(StreamingTest, TriggerModeOutsideTheCamerasModesIsRefused) {
 TEST_F(StreamingTest, QueueKeepsTheNewestFourFrames) {
   const CameraHandle handle = OpenOnDemand();
   ASSERT_EQ(CameraPlay(handle), 0);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerSoftware), 0);
   for (int i = 0; i < 6; ++i) ASSERT_EQ(CameraSoftTrigger(handle), 0);
   EXPECT_EQ(KsSimQueuedFrames(0), 4);
   // Frames 1 and 2 were dropped.
@@ -101,7 +101,7 @@ TEST_F(StreamingTest, QueueKeepsTheNewestFourFrames) {
 TEST_F(StreamingTest, ClearBufferDropsQueuedFrames) {
   const CameraHandle handle = OpenOnDemand();
   ASSERT_EQ(CameraPlay(handle), 0);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerSoftware), 0);
   ASSERT_EQ(CameraSoftTrigger(handle), 0);
   ASSERT_EQ(CameraSoftTrigger(handle), 0);
   ASSERT_EQ(CameraClearBuffer(handle), 0);
@@ -113,10 +113,10 @@ TEST_F(StreamingTest, ClearBufferDropsQueuedFrames) {
 TEST_F(StreamingTest, HardwareTriggerQueuesAFrameOnlyInHardwareMode) {
   const CameraHandle handle = OpenOnDemand();
   ASSERT_EQ(CameraPlay(handle), 0);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerSoftware), 0);
   ASSERT_EQ(KsSimFireHardwareTrigger(handle), 0);
   EXPECT_EQ(KsSimQueuedFrames(0), 0);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 2), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerHardware), 0);
   ASSERT_EQ(KsSimFireHardwareTrigger(handle), 0);
   Grab grab(handle, 100);
   EXPECT_EQ(grab.status, 0);
@@ -126,7 +126,7 @@ TEST_F(StreamingTest, HardwareTriggerQueuesAFrameOnlyInHardwareMode) {
 TEST_F(StreamingTest, TimeoutComesAfterTheWait) {
   const CameraHandle handle = OpenOnDemand();
   ASSERT_EQ(CameraPlay(handle), 0);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerSoftware), 0);
   const auto start = Clock::now();
   Grab grab(handle, 60);
   const auto elapsed = Clock::now() - start;
@@ -137,7 +137,7 @@ TEST_F(StreamingTest, TimeoutComesAfterTheWait) {
 TEST_F(StreamingTest, TriggerFromAnotherThreadWakesTheWait) {
   const CameraHandle handle = OpenOnDemand();
   ASSERT_EQ(CameraPlay(handle), 0);
-  ASSERT_EQ(CameraSetTriggerMode(handle, 2), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerHardware), 0);
   std::thread trigger([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     KsSimFireHardwareTrigger(handle);
@@ -150,7 +150,7 @@ TEST_F(StreamingTest, TriggerFromAnotherThreadWakesTheWait) {
 
 TEST_F(StreamingTest, CloseFromAnotherThreadEndsTheWait) {
   const CameraHandle handle = OpenOnDemand();
-  ASSERT_EQ(CameraSetTriggerMode(handle, 1), 0);
+  ASSERT_EQ(CameraSetTriggerMode(handle, kTriggerSoftware), 0);
   std::thread closer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     CameraUnInit(handle);

@@ -14,6 +14,9 @@
 #include "tests/support/env_var_scope.h"
 #include "tests/support/loaded_library.h"
 #include "tests/support/registry_file.h"
+#if defined(_WIN32)
+#include "tests/support/windows_headers.h"
+#endif
 
 namespace {
 
@@ -245,6 +248,122 @@ TEST_F(LoaderTest, SdkPathLongerThanItsBufferFailsTheLoad) {
   }
   std::filesystem::current_path(previous);
 }
+
+// The kinds of value SdkPath may be stored as, each written where the module reads it.
+enum class SdkPathKind { kNumber, kBytes, kTextList, kExpandable };
+
+#if defined(_WIN32)
+void WriteSdkPath(SdkPathKind kind, const std::string& text) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kestrolane\\Settings_X64", 0, nullptr, 0,
+                            KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD number = 42;
+  const std::string list = text + '\0' + '\0';
+  struct Form {
+    DWORD type;
+    const void* data;
+    size_t size;
+  };
+  const Form forms[] = {{REG_DWORD, &number, sizeof number},
+                        {REG_BINARY, text.data(), text.size()},
+                        {REG_MULTI_SZ, list.data(), list.size()},
+                        {REG_EXPAND_SZ, text.c_str(), text.size() + 1}};
+  const Form& form = forms[static_cast<int>(kind)];
+  EXPECT_EQ(RegSetValueExA(key, "SdkPath", 0, form.type, static_cast<const BYTE*>(form.data),
+                           static_cast<DWORD>(form.size)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+#else
+// The export form's byte list of an ASCII text in UTF-16LE, terminated.
+std::string Utf16LeBytes(const std::string& text) {
+  std::string list;
+  for (const char c : text + '\0') {
+    char item[8];
+    std::snprintf(item, sizeof item, "%s%02x,00", list.empty() ? "" : ",", c);
+    list += item;
+  }
+  return list;
+}
+#endif
+
+class SdkPathKindTest : public LoaderTest {
+ protected:
+  // The registry with SdkPath stored as `kind` holding `text`.
+  void WriteRegistryWithSdkPath(SdkPathKind kind, const std::string& text) {
+    kstest::ModuleRegistry registry;
+#if defined(_WIN32)
+    WriteRegistry(registry);
+    WriteSdkPath(kind, text);
+#else
+    const std::string forms[] = {"dword:0000002a", "hex:2f,00",
+                                 "hex(7):" + Utf16LeBytes(text + '\0'),
+                                 "hex(2):" + Utf16LeBytes(text)};
+    registry.settings_x64_key = false;
+    registry.extra = "\n[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64]\n\"SdkPath\"=" +
+                     forms[static_cast<int>(kind)] + "\n";
+    WriteRegistry(registry);
+#endif
+  }
+};
+
+// A SdkPath that holds no text is not a missing one: the library in the current directory (here
+// the simulated one, standing for a planted copy) must not be loaded instead.
+TEST_F(SdkPathKindTest, ASdkPathThatIsNoTextFailsTheLoad) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(KS_CAMLIB_DIR);
+  for (const SdkPathKind kind :
+       {SdkPathKind::kNumber, SdkPathKind::kBytes, SdkPathKind::kTextList}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    g_boxes.clear();
+    WriteRegistryWithSdkPath(kind, KS_CAMLIB_DIR);
+    EXPECT_EQ(LoadCameraLibrary(), kLibraryLoadFailed);
+    EXPECT_EQ(g_LibraryHandle, nullptr);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_NE(g_boxes[0].text.find("Err 1630"), std::string::npos) << g_boxes[0].text;
+    FreeCameraLibrary();
+  }
+  std::filesystem::current_path(previous);
+}
+
+// An expandable SdkPath, as the system's registry editor stores a path with %NAME% in it, names
+// the folder the environment gives it; a name the environment lacks stays in the path.
+TEST_F(SdkPathKindTest, AnExpandableSdkPathTakesTheEnvironmentsValues) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  kstest::EnvVarScope folder("KS_TEST_CAMLIB", KS_CAMLIB_DIR);
+  kstest::EnvVarScope unset("KS_TEST_UNSET", nullptr);
+  std::filesystem::current_path(scratch_.path());
+  WriteRegistryWithSdkPath(SdkPathKind::kExpandable, "%KS_TEST_CAMLIB%");
+  EXPECT_EQ(LoadCameraLibrary(), kLibraryLoaded);
+  EXPECT_TRUE(g_boxes.empty());
+  FreeCameraLibrary();
+
+  std::filesystem::current_path(KS_CAMLIB_DIR);
+  WriteRegistryWithSdkPath(SdkPathKind::kExpandable, "%KS_TEST_UNSET%");
+  EXPECT_EQ(LoadCameraLibrary(), kLibraryLoadFailed);
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].text.find("[" + kstest::CameraLibraryIn("%KS_TEST_UNSET%") + "]"),
+            std::string::npos)
+      << g_boxes[0].text;
+}
+
+#if !defined(_WIN32)
+// The registry file as the system's registry editor exports it by default: UTF-16LE, CR LF.
+TEST_F(LoaderTest, AUtf16LeRegistryFileLoads) {
+  std::string text = kstest::RegistryText(WithSdkPath(KS_CAMLIB_DIR));
+  std::string file = "\xFF\xFE";
+  for (const char c : text) {
+    if (c == '\n') file += std::string("\r\0", 2);
+    file += std::string{c, '\0'};
+  }
+  kstest::SetEnv("KESTROLANE_REGISTRY", registry_path_);
+  kstest::WriteFile(registry_path_, file);
+  EXPECT_EQ(LoadCameraLibrary(), kLibraryLoaded);
+  EXPECT_TRUE(g_boxes.empty());
+}
+#endif
 
 // Without SdkPath the current directory is used only when it can be read whole: cut short it
 // would name another folder.

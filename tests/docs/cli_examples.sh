@@ -2,7 +2,7 @@
 # Runs every example of docs/cli.md as written, in the shell that the demo's env.sh makes (ksacq
 # on PATH, the demo's registry and cameras), and compares the output lines the document shows.
 #
-#   tests/docs/cli_examples.sh DOC KSACQ_DIR CAMERA_LIBRARY_DIR WORK_DIR
+#   tests/docs/cli_examples.sh DOC KSACQ_DIR CAMERA_LIBRARY_DIR REGISTRY_WRITER WORK_DIR
 #
 # An example is a line "$ COMMAND" in a ```console block; the lines after it, up to the next "$ "
 # or the block's end, are its output (standard output and standard error as a terminal shows
@@ -10,12 +10,13 @@
 # frames dropped, triggers fired) are compared as "#", the module's folder as "...". An example whose output shows a
 # "ksacq: ... failed:" line must exit 1, any other 0.
 set -uo pipefail
-doc="$1" ksacq_dir="$(cd "$2" && pwd)" library_dir="$(cd "$3" && pwd)" work="$4"
+doc="$1" ksacq_dir="$(cd "$2" && pwd)" library_dir="$(cd "$3" && pwd)" write_registry="$4" work="$5"
 source "$(dirname "$0")/../../scripts/common.sh"
 
 rm -rf "$work" && mkdir -p "$work/run" || exit 1
 cp "$KS_ROOT/scripts/demo-cameras.json" "$work/cameras.json" || exit 1
-ks_write_registry "$work/registry.reg" "$library_dir" "English"
+"$write_registry" --sdk-path "$library_dir" --message-language English -o "$work/registry.reg" ||
+  exit 1
 ks_write_env "$work/env.sh" "$ksacq_dir" "$work/registry.reg" "$work/cameras.json"
 # shellcheck source=/dev/null
 source "$work/env.sh"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host_services.h"
+#include "host/info_queries.h"
 #include "tests/integration/grab_fixture.h"
 #include "tests/integration/params_fixture.h"
 #include "tests/support/parameter_names.h"
@@ -28,8 +29,6 @@ using grab::kGrayCamera;
 
 constexpr int32_t kSavedGlobal = 7;
 constexpr int kCloseRetries = 3;
-constexpr int32_t kInfoQueries = 24;
-constexpr int32_t kDefaultsQuery = 3;  // its list belongs to the host
 
 enum class Op { kOpen, kClose, kFirstGrab, kNextGrab, kSet, kGet, kInfo };
 
@@ -175,8 +174,9 @@ class FaultSweepTest : public grab::GrabTest {
 
     // What the host does afterwards: take back the images and lists, close what is open.
     kshost::ReleaseImages();
+    // The defaults query's list belongs to the host.
     if (step.op == Op::kInfo && outcome.status == H_MSG_OK && values != nullptr &&
-        step.query != kDefaultsQuery) {
+        step.query != kQueryDefaults) {
       HXFree(proc_id(), values);
     }
     if (step.op == Op::kClose) {
@@ -323,11 +323,16 @@ const std::set<Herror> kHostFault = {kshost::kHostInjectedFault};
 
 TEST_F(FaultSweepTest, Open) {
   Tally tally;
+  // A capability call that fails reports no media type: the open refuses the bits per channel
+  // (5326) with its message box, and leaves nothing behind.
   for (const int camera : {kColourCamera, kGrayCamera}) {
-    Sweep(OnCamera(Op::kOpen, camera), {H_ERR_FGWD, kshost::kHostInjectedFault}, tally);
+    Sweep(OnCamera(Op::kOpen, camera), {H_ERR_FGWD, H_ERR_FGPARV, kshost::kHostInjectedFault},
+          tally);
   }
   Report("open", tally);
-  EXPECT_TRUE(TakeMessageBoxes().empty());
+  for (const std::string& box : TakeMessageBoxes()) {
+    EXPECT_NE(box.find("The bit per channel is not set correctly!"), std::string::npos) << box;
+  }
 }
 
 TEST_F(FaultSweepTest, Close) {
@@ -375,7 +380,7 @@ TEST_F(FaultSweepTest, GetEveryParameter) {
 
 TEST_F(FaultSweepTest, EveryInformationQuery) {
   Tally tally;
-  for (int32_t query = 0; query < kInfoQueries; ++query) {
+  for (int32_t query = 0; query < kInfoQueryCount; ++query) {
     SCOPED_TRACE(query);
     Step step = OnCamera(Op::kInfo, kColourCamera);
     step.query = query;

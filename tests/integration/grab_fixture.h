@@ -32,25 +32,6 @@ inline constexpr const char* kCameras = R"({"cameras": [
    "height": 8, "sensor_bits": 12, "media_bits": [8, 10, 12], "frame_rate": 0, "scene": "ramp"}
 ]})";
 
-inline constexpr int kContinuous = 0;
-inline constexpr int kSoftwareTrigger = 1;
-inline constexpr int kHardwareTrigger = 2;
-
-// The simulated scene: a diagonal ramp of 2 x 2 cells shifted by the frame number.
-inline uint8_t Level(int32_t x, int32_t y, uint32_t frame) {
-  return static_cast<uint8_t>((x / 2 + y / 2 + frame) % 256);
-}
-
-// One camera library call as the log shows it: the function and its full argument text.
-struct LibraryCall {
-  std::string function;
-  std::string arguments;
-  bool operator==(const LibraryCall&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& out, const LibraryCall& call) {
-  return out << call.function << "(" << call.arguments << ")";
-}
-
 class GrabTest : public ModuleTest {
  protected:
   void SetUp() override {

@@ -207,7 +207,7 @@ TEST_F(GrabHostTest, TracingAnnouncesTheGuardedCalls) {
 // guarded call's text, and the asynchronous grab answers what processing makes of it.
 TEST_F(GrabHostTest, AsyncGrabProcessesTheInnerGrabsFailure) {
   FGInstance* instance = OpenOn(kGrayCamera);
-  ASSERT_EQ(CameraSetTriggerMode(HandleOf(instance), kstest::grab::kHardwareTrigger), 0);
+  ASSERT_EQ(CameraSetTriggerMode(HandleOf(instance), kTriggerHardware), 0);
   StateOf(instance).grab_timeout_ms = 20;
   ASSERT_EQ(record().GrabStartAsync(proc_id(), instance, 1.0), H_MSG_OK);
   kshost::SetProcessErrAnswer(kProcessedStatus);

@@ -13,12 +13,9 @@
 
 namespace {
 
+using kstest::LibraryCall;
 using kstest::grab::kColourCamera;
-using kstest::grab::kContinuous;
 using kstest::grab::kGrayCamera;
-using kstest::grab::kHardwareTrigger;
-using kstest::grab::kSoftwareTrigger;
-using kstest::grab::LibraryCall;
 
 constexpr uint32_t kDefaultWaitMs = 1000;
 
@@ -94,7 +91,7 @@ TEST_P(GrabModeTest, SendsWhatTheModeCallsFor) {
   FGInstance* instance = OpenOn(kGrayCamera);
   const CameraHandle h = HandleOf(instance);
   ASSERT_EQ(CameraSetTriggerMode(h, c.mode_before), 0);
-  if (c.mode_before == kHardwareTrigger) {
+  if (c.mode_before == kTriggerHardware) {
     ASSERT_EQ(KsSimFireHardwareTrigger(h), 0);
   }
   if (c.fail_switch) KsSimInjectStatus("CameraSetTriggerMode", kSimStatusFailed, 1, 0);
@@ -119,33 +116,38 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{
             "sync_continuous_switches_and_triggers",
             false,
-            kContinuous,
+            kTriggerContinuous,
             false,
             {{"CameraSetTriggerMode", ", 1"}, {"CameraClearBuffer", ""}, {"CameraSoftTrigger", ""}},
-            kSoftwareTrigger},
+            kTriggerSoftware},
         ModeCase{"sync_software_triggers_without_switch",
                  false,
-                 kSoftwareTrigger,
+                 kTriggerSoftware,
                  false,
                  {{"CameraClearBuffer", ""}, {"CameraSoftTrigger", ""}},
-                 kSoftwareTrigger},
+                 kTriggerSoftware},
         ModeCase{
-            "sync_hardware_sends_nothing", false, kHardwareTrigger, false, {}, kHardwareTrigger},
+            "sync_hardware_sends_nothing", false, kTriggerHardware, false, {}, kTriggerHardware},
         ModeCase{"sync_failed_switch_sends_no_trigger",
                  false,
-                 kContinuous,
+                 kTriggerContinuous,
                  true,
                  {{"CameraSetTriggerMode", ", 1"}},
-                 kContinuous},
+                 kTriggerContinuous},
         ModeCase{"async_software_switches_to_continuous",
                  true,
-                 kSoftwareTrigger,
+                 kTriggerSoftware,
                  false,
                  {{"CameraSetTriggerMode", ", 0"}},
-                 kContinuous},
-        ModeCase{"async_continuous_sends_nothing", true, kContinuous, false, {}, kContinuous},
+                 kTriggerContinuous},
+        ModeCase{"async_continuous_sends_nothing",
+                 true,
+                 kTriggerContinuous,
+                 false,
+                 {},
+                 kTriggerContinuous},
         ModeCase{
-            "async_hardware_sends_nothing", true, kHardwareTrigger, false, {}, kHardwareTrigger}),
+            "async_hardware_sends_nothing", true, kTriggerHardware, false, {}, kTriggerHardware}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.what); });
 
 // The first synchronous grab on a continuous camera pauses at least 50 ms between the switch and
@@ -175,7 +177,7 @@ TEST_F(GrabTriggerTest, SwitchToSoftwareTriggerPausesOnceThenEachGrabClearsAndTr
 TEST_F(GrabTriggerTest, HardwareTriggerTimesOutWithoutTriggerAndDeliversAfterOne) {
   FGInstance* instance = OpenOn(kGrayCamera);
   const CameraHandle h = HandleOf(instance);
-  ASSERT_EQ(CameraSetTriggerMode(h, kHardwareTrigger), 0);
+  ASSERT_EQ(CameraSetTriggerMode(h, kTriggerHardware), 0);
   constexpr uint32_t kWaitMs = 30;
   StateOf(instance).grab_timeout_ms = (int64_t{1} << 32) + kWaitMs;
   const int32_t width_before = instance->image_width;
@@ -191,7 +193,7 @@ TEST_F(GrabTriggerTest, HardwareTriggerTimesOutWithoutTriggerAndDeliversAfterOne
   EXPECT_EQ(count_, kNoCount);
   EXPECT_EQ(kshost::ImagesCreated(), 0);
   EXPECT_EQ(instance->image_width, width_before);
-  EXPECT_EQ(TriggerModeOf(h), kHardwareTrigger);
+  EXPECT_EQ(TriggerModeOf(h), kTriggerHardware);
 
   ASSERT_EQ(KsSimFireHardwareTrigger(h), 0);
   ClearCalls();
@@ -208,7 +210,7 @@ TEST_F(GrabTriggerTest, HardwareTriggerTimesOutWithoutTriggerAndDeliversAfterOne
 TEST_F(GrabTriggerTest, AsyncBeforeStartLeavesTheFlagForTheNextGrab) {
   FGInstance* instance = OpenOn(kGrayCamera);
   const CameraHandle h = HandleOf(instance);
-  ASSERT_EQ(CameraSetTriggerMode(h, kSoftwareTrigger), 0);
+  ASSERT_EQ(CameraSetTriggerMode(h, kTriggerSoftware), 0);
   ClearCalls();
 
   EXPECT_EQ(GrabAsync(instance), H_ERR_FGNV);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host_services.h"
+#include "host/info_queries.h"
 #include "sim/host/runtime/host_control.h"
 #include "tests/support/module_fixture.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr int kThreads = 4;
 constexpr int kGrabsPerThread = 1500;
 constexpr int32_t kSavedGlobal = 7;
-constexpr int32_t kRevisionQuery = 6;
 
 // Four small cameras that deliver on demand.
 std::string FourCameras() {
@@ -72,7 +72,7 @@ class GrabThreadsTest : public kstest::ModuleTest {
       char* text = nullptr;
       Hcpar* values = nullptr;
       int32_t num_values = 0;
-      if (record().Info(proc_id(), kRevisionQuery, &text, &values, &num_values) != H_MSG_OK ||
+      if (record().Info(proc_id(), kQueryRevision, &text, &values, &num_values) != H_MSG_OK ||
           num_values != 1) {
         ++failures.queries;
       }

@@ -1,5 +1,8 @@
 // The information queries through the module's info slot: answer texts, value lists from the
-// host's allocator, the camera list, and what failing host calls do.
+// host's allocator, the camera list, and what failing host calls do. The cases ask by the host's
+// numbers, not by the names of host/info_queries.h, so that a misnumbered name shows here.
+#include "host/info_queries.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -46,7 +49,7 @@ InfoResult Query(FGClass& record, Hproc_handle proc_id, int32_t query, bool rele
   result.text = text == nullptr ? "<null>" : text;
   if (result.status == H_MSG_OK && result.values != nullptr && result.values != kUnwrittenList) {
     for (int32_t i = 0; i < result.count; ++i) result.cells.push_back(CellText(result.values[i]));
-    if (release && query != 3) HXFree(proc_id, result.values);
+    if (release && query != kQueryDefaults) HXFree(proc_id, result.values);
   }
   return result;
 }

@@ -40,15 +40,7 @@ struct GetAnswer {
 };
 
 // One expected camera library call: the function and its arguments after the camera handle.
-struct Call {
-  std::string function;
-  std::string arguments;
-  bool operator==(const Call&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Call& call) {
-  return out << call.function << "(" << call.arguments << ")";
-}
+using Call = LibraryCall;
 
 class ParamsTest : public ModuleTest {
  protected:

@@ -9,6 +9,7 @@
 
 #include "acq/params/lists.h"
 #include "host/host_services.h"
+#include "host/info_queries.h"
 #include "tests/integration/params_fixture.h"
 
 namespace kstest {
@@ -36,9 +37,9 @@ class ParamsNames : public ParamsTest {
 // Every listed name is known to both operations, except that the get refuses the write-only
 // names and the set the read-only names, in any letter case.
 TEST_F(ParamsNames, EveryListedNameIsKnownUnlessItsAccessForbids) {
-  const std::vector<std::string> all = Names(4);
-  const std::vector<std::string> read_only = Names(13);
-  const std::vector<std::string> write_only = Names(14);
+  const std::vector<std::string> all = Names(kQueryParameters);
+  const std::vector<std::string> read_only = Names(kQueryParametersReadOnly);
+  const std::vector<std::string> write_only = Names(kQueryParametersWriteOnly);
   const std::set<std::string> ro(read_only.begin(), read_only.end());
   const std::set<std::string> wo(write_only.begin(), write_only.end());
   ASSERT_EQ(all.size(), g_ParamsList.size());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/host_services.h"
+#include "host/info_queries.h"
 #include "tests/integration/params_fixture.h"
 
 namespace kstest {
@@ -127,10 +128,10 @@ TEST_F(ParamsTest, RoundTripsCoverEveryReadWriteParameter) {
     HXFree(proc_id(), values);
     return list;
   };
-  std::set<std::string> read_write = names(4);
+  std::set<std::string> read_write = names(kQueryParameters);
   ASSERT_EQ(read_write.size(), 56u);
-  for (const std::string& name : names(13)) read_write.erase(name);
-  for (const std::string& name : names(14)) read_write.erase(name);
+  for (const std::string& name : names(kQueryParametersReadOnly)) read_write.erase(name);
+  for (const std::string& name : names(kQueryParametersWriteOnly)) read_write.erase(name);
 
   std::set<std::string> covered;
   for (const RoundTrip& trip : RoundTrips()) covered.insert(trip.name);

@@ -176,6 +176,10 @@ TEST_F(ErrorsTest, AModuleWithoutItsCameraLibrarySaysWhereToPointTheRegistry) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(Mentions(run.err, "status 5 (")) << run.err;
   EXPECT_TRUE(Mentions(run.err, "KESTROLANE_REGISTRY")) << run.err;
+  // The file is named, with the reason it could not be read.
+  EXPECT_TRUE(
+      Mentions(run.err, "registry file " + File("missing.reg") + " cannot be read: no such file"))
+      << run.err;
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "sim/camera/ramp_scene.h"
 #include "tests/ksacq/ksacq_fixture.h"
 #include "tests/ksacq/png_reader.h"
 
@@ -51,7 +52,9 @@ testing::AssertionResult ShowsScene(const DecodedPng& image, uint32_t frame,
     for (uint32_t x = 0; x < image.width; ++x) {
       const Source source = mapping(x, y, image);
       for (int c = 0; c < image.channels; ++c) {
-        const int want = expected(Level(source.x, source.y, frame), c);
+        const int want = expected(
+            kssim::RampLevel(static_cast<int32_t>(source.x), static_cast<int32_t>(source.y), frame),
+            c);
         if (image.At(x, y, c) != want) {
           return testing::AssertionFailure()
                  << "pixel (" << x << ", " << y << ") channel " << c << " is " << image.At(x, y, c)

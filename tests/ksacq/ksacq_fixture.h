@@ -15,12 +15,6 @@
 
 namespace kscli {
 
-// The simulated cameras' ramp scene ("scene": "ramp") at the defaults: a diagonal ramp of 2 x 2
-// cells shifted by the frame number, level(x, y, n) = (x / 2 + y / 2 + n) mod 256.
-inline int Level(uint32_t x, uint32_t y, uint32_t frame) {
-  return static_cast<int>((x / 2 + y / 2 + frame) % 256);
-}
-
 // Built-in cameras of the simulated library.
 inline constexpr const char* kColorCamera = "KS-C1280";      // colour, 1280 x 1024
 inline constexpr const char* kMonoCamera = "KS-M1440@ETH1";  // mono 12-bit, 1440 x 1080

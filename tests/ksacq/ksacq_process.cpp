@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/support/windows_headers.h"
+#include "platform/win32/windows_api.h"
 
 namespace kscli {
 namespace {

@@ -66,7 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xEF\xBB\xBF" + kHeader + "; kept\t \n  " + kCompany +
                        "[HKEY_CURRENT_USER\\X]\n\"Blob\"=hex:01,\\\n    02\n\t\n",
                    "\xEF\xBB\xBF" + kHeader + "; kept\t \n  " + kCompany +
-                       "[HKEY_CURRENT_USER\\X]\n\"Blob\"=hex:01,\\\n    02\n\t\n" + kAdded}),
+                       "[HKEY_CURRENT_USER\\X]\n\"Blob\"=hex:01,\\\n    02\n\t\n" + kAdded},
+        // Added in the file's own encoding, as the system's registry editor saved it.
+        AppendCase{
+            "Utf16LeWithCrLf",
+            kUtf16LeMark + Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n"
+                                   "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\r\n"
+                                   "\"Company\"=\"Maker\"\r\n"),
+            kUtf16LeMark + Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n"
+                                   "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\r\n"
+                                   "\"Company\"=\"Maker\"\r\n\r\n"
+                                   "[HKEY_LOCAL_MACHINE\\Software\\Maker\\Settings_X64]\r\n")}),
     [](const testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RegistryTest, CreateReplacesTheFileInOneStep) {

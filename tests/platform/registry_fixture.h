@@ -14,6 +14,15 @@ namespace kstest {
 
 inline const std::string kHeader = "Windows Registry Editor Version 5.00\n";
 
+// ASCII text in UTF-16LE, one code unit per character: the system's registry editor saves its
+// exports so, after the byte order mark.
+inline std::string Utf16Le(const std::string& ascii) {
+  std::string units;
+  for (char c : ascii) units += std::string{c, '\0'};
+  return units;
+}
+inline const std::string kUtf16LeMark = "\xFF\xFE";
+
 struct StringRead {
   platform::Status status;
   std::string bytes;  // The whole buffer after the call.

@@ -1,7 +1,9 @@
+#include <cstdio>
 #include <ostream>
 #include <string>
 
 #include "tests/platform/registry_fixture.h"
+#include "tests/support/env_var_scope.h"
 
 namespace kstest {
 namespace {
@@ -79,6 +81,26 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"BracketsInsideTheKeyName",
                   kHeader + "[HKEY_LOCAL_MACHINE\\Soft]ware\\A]b]\n\"v\"=\"x\"\n", "Soft]ware\\A]b",
                   "v", std::string("x\0", 2)},
+        ValueCase{"Utf16LeAsTheEditorExports",
+                  kUtf16LeMark +
+                      Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n"
+                              "[HKEY_LOCAL_MACHINE\\Software\\A]\r\n\"v\"=\"C:\\\\M") +
+                      std::string("\xFC\x00", 2) + Utf16Le(" ") +
+                      std::string("\x3D\xD8\x00\xDE", 4) + Utf16Le("\"\r\n"),
+                  "Software\\A", "v", std::string("C:\\M\xC3\xBC \xF0\x9F\x98\x80\0", 12)},
+        ValueCase{"EightBitTextsPassAsTheyStand",
+                  kHeader + kCompanyKey + "\"Company\"=\"\xB4\xED\xCE\xF3\xFF\"\n",
+                  "Software\\Vazavezu Rivido", "Company", std::string("\xB4\xED\xCE\xF3\xFF\0", 6)},
+        ValueCase{
+            "ExpandableStringFromItsUtf16LeBytes",
+            kHeader + kCompanyKey + "\"Company\"=hex(2):4d,00,fc,00,\\\n  3d,d8,00,de,00,00\n",
+            "Software\\Vazavezu Rivido", "Company", std::string("M\xC3\xBC\xF0\x9F\x98\x80\0", 8)},
+        ValueCase{"ExpandableStringEndsAtItsFirstNul",
+                  kHeader + kCompanyKey + "\"Company\"=hex(2):41,00,00,00,42,00\n",
+                  "Software\\Vazavezu Rivido", "Company", std::string("A\0", 2)},
+        ValueCase{"ExpandableStringWithoutTerminatorGetsOne",
+                  kHeader + kCompanyKey + "\"Company\"=hex(2):41,00\n", "Software\\Vazavezu Rivido",
+                  "Company", std::string("A\0", 2)},
         ValueCase{"ValueOfAMegabyte",
                   kHeader + kCompanyKey + "\"Company\"=\"" + std::string(1 << 20, 'm') + "\"\n",
                   "Software\\Vazavezu Rivido", "Company", std::string(1 << 20, 'm') + '\0'}),
@@ -109,18 +131,73 @@ TEST_F(RegistryTest, TooSmallBufferAnswersMoreDataWithNeededSizeAndWritesNothing
 TEST_F(RegistryTest, AbsentKeysAndValuesAnswerFileNotFound) {
   EXPECT_EQ(OpenStatus("Software\\Vazavezu Rivido"), kFileNotFound) << "no file at all";
   Write(kHeader + "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido\\Deeper]\n" +
-        "[HKEY_CURRENT_USER\\Software\\User]\n" + kCompanyKey +
-        "\"Company\"=\"Maker\"\n\"Count\"=dword:0000002a\n\"Blob\"=hex:01,02\n"
-        "\"Wide\"=hex(2):41,00\n\"Overridden\"=\"text\"\n\"Overridden\"=dword:00000001\n");
+        "[HKEY_CURRENT_USER\\Software\\User]\n" + kCompanyKey + "\"Company\"=\"Maker\"\n");
 
   EXPECT_EQ(OpenStatus("Software\\Vazavezu"), kFileNotFound) << "a prefix of a key";
   EXPECT_EQ(OpenStatus("Software"), kFileNotFound) << "a parent without a section of its own";
   EXPECT_EQ(OpenStatus("Software\\User"), kFileNotFound) << "a key of another root";
   EXPECT_EQ(platform::GetLastError(), static_cast<uint32_t>(kFileNotFound));
-  for (const char* name : {"Missing", "Compan", "Count", "Blob", "Wide", "Overridden"}) {
+  for (const char* name : {"Missing", "Compan"}) {
     EXPECT_EQ(Read("Software\\Vazavezu Rivido", name, 64).status, kFileNotFound) << name;
   }
   EXPECT_EQ(Read("Software\\Vazavezu Rivido", "Company", 64).status, kSuccess);
+}
+
+// A value that is there but holds no text is not a missing one: a caller that falls back on a
+// default for a missing path must not fall back for a number.
+TEST_F(RegistryTest, ValuesOfOtherKindsAnswerUnsupportedType) {
+  Write(kHeader + kCompanyKey +
+        "\"Count\"=dword:0000002a\n\"Blob\"=hex:2f,00\n\"None\"=hex(0):\n"
+        "\"List\"=hex(7):2f,00,00,00,00,00\n\"Odd\"=hex(2):2f,00,00\n"
+        "\"Unpaired\"=hex(2):2f,00,3d,d8,00,00\n\"Overridden\"=\"/text\"\n"
+        "\"Overridden\"=dword:00000001\n");
+  for (const char* name : {"Count", "Blob", "None", "List", "Odd", "Unpaired", "Overridden"}) {
+    const StringRead read = Read("Software\\Vazavezu Rivido", name, 64);
+    EXPECT_EQ(read.status, platform::kUnsupportedType) << name;
+    EXPECT_EQ(platform::GetLastError(), static_cast<uint32_t>(platform::kUnsupportedType)) << name;
+  }
+}
+
+TEST_F(RegistryTest, ExpandableStringsTakeTheEnvironmentsValues) {
+  EnvVarScope folder("KS_TEST_FOLDER", "/opt/ks");
+  EnvVarScope unset("KS_TEST_UNSET", nullptr);
+  struct Case {
+    const char* stored;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"%KS_TEST_FOLDER%/lib", "/opt/ks/lib"},
+      {"%KS_TEST_FOLDER%%KS_TEST_FOLDER%", "/opt/ks/opt/ks"},
+      {"%ks_test_folder%", "%ks_test_folder%"},  // names keep their letter case here
+      {"%KS_TEST_UNSET%/lib", "%KS_TEST_UNSET%/lib"},
+      {"%KS_TEST_UNSET%KS_TEST_FOLDER%", "%KS_TEST_UNSET/opt/ks"},
+      {"100%", "100%"},
+      {"%%", "%%"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    std::string bytes;
+    for (const char* p = c.stored;; ++p) {
+      char item[8];
+      std::snprintf(item, sizeof item, "%s%02x,00", bytes.empty() ? "" : ",", *p);
+      bytes += item;
+      if (*p == '\0') break;
+    }
+    Write(kHeader + kCompanyKey + "\"Path\"=hex(2):" + bytes + "\n");
+    const StringRead read = Read("Software\\Vazavezu Rivido", "Path", 64);
+    ASSERT_EQ(read.status, kSuccess);
+    EXPECT_EQ(read.bytes.substr(0, read.size), c.read + '\0');
+    EXPECT_EQ(read.bytes[read.size], 'Z') << "wrote past the value";
+  }
+  // The size asked for is the expanded one.
+  Write(kHeader + kCompanyKey +
+        "\"Path\"=hex(2):25,00,4b,00,53,00,5f,00,54,00,45,00,53,00,54,00,"
+        "5f,00,46,00,4f,00,4c,00,44,00,45,00,52,00,25,00,00,00\n");
+  const StringRead small = Read("Software\\Vazavezu Rivido", "Path", 7);
+  EXPECT_EQ(small.status, kMoreData);
+  EXPECT_EQ(small.size, 8u);
+  EXPECT_EQ(small.bytes, std::string(7, 'Z'));
 }
 
 TEST_F(RegistryTest, EveryOpenReadsTheFileAgainWhileAHandleKeepsWhatItRead) {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/win32/windows_api.h"
 #include "tests/support/registry_file.h"
-#include "tests/support/windows_headers.h"
 
 namespace kstest {
 namespace {
@@ -52,7 +52,6 @@ TEST_F(Win32RegistryTest, AMissingKeyIsNotFoundAndCreatingItMakesItEmpty) {
 TEST_F(Win32RegistryTest, StringsReadWithTheirTerminatorAndTooLongOnesAnswerMoreData) {
   const std::string path = "C:\\Program Files\\Kestrolane\\SDK";
   SetValue("SdkPath", REG_SZ, path.c_str(), static_cast<DWORD>(path.size() + 1));
-  SetValue("Count", REG_DWORD, "\x2a\0\0\0", 4);
   platform::RegistryKey key = nullptr;
   ASSERT_EQ(platform::RegOpenKey(platform::RegistryRoot::kLocalMachine, kTestKey, &key),
             platform::kSuccess);
@@ -69,10 +68,54 @@ TEST_F(Win32RegistryTest, StringsReadWithTheirTerminatorAndTooLongOnesAnswerMore
   EXPECT_EQ(platform::RegQueryString(key, "SdkPath", small, &size), platform::kMoreData);
   EXPECT_EQ(size, path.size() + 1) << "the size needed";
 
-  size = sizeof buffer;
-  EXPECT_EQ(platform::RegQueryString(key, "Count", buffer, &size), platform::kFileNotFound)
-      << "a number is no text";
   EXPECT_EQ(platform::RegCloseKey(key), platform::kSuccess);
+}
+
+// A value that is there but holds no text is not a missing one.
+TEST_F(Win32RegistryTest, ValuesOfOtherKindsAnswerUnsupportedType) {
+  SetValue("Count", REG_DWORD, "\x2a\0\0\0", 4);
+  SetValue("Blob", REG_BINARY, "C:\\", 3);
+  SetValue("List", REG_MULTI_SZ, "C:\\\0\0", 5);
+  platform::RegistryKey key = nullptr;
+  ASSERT_EQ(platform::RegOpenKey(platform::RegistryRoot::kLocalMachine, kTestKey, &key),
+            platform::kSuccess);
+  for (const char* name : {"Count", "Blob", "List"}) {
+    char buffer[260] = {};
+    uint32_t size = sizeof buffer;
+    EXPECT_EQ(platform::RegQueryString(key, name, buffer, &size), platform::kUnsupportedType)
+        << name;
+    EXPECT_EQ(platform::GetLastError(), static_cast<uint32_t>(platform::kUnsupportedType)) << name;
+  }
+  EXPECT_EQ(platform::RegCloseKey(key), platform::kSuccess);
+}
+
+TEST_F(Win32RegistryTest, ExpandableStringsReadExpanded) {
+  ASSERT_TRUE(SetEnvironmentVariableA("KS_TEST_FOLDER", "C:\\Program Files\\Kestrolane"));
+  const std::string stored = "%KS_TEST_FOLDER%\\SDK";
+  const std::string expanded = "C:\\Program Files\\Kestrolane\\SDK";
+  SetValue("SdkPath", REG_EXPAND_SZ, stored.c_str(), static_cast<DWORD>(stored.size() + 1));
+  SetValue("Unset", REG_EXPAND_SZ, "%KS_TEST_UNSET%", 16);
+  platform::RegistryKey key = nullptr;
+  ASSERT_EQ(platform::RegOpenKey(platform::RegistryRoot::kLocalMachine, kTestKey, &key),
+            platform::kSuccess);
+
+  char buffer[260] = {};
+  uint32_t size = sizeof buffer;
+  ASSERT_EQ(platform::RegQueryString(key, "SdkPath", buffer, &size), platform::kSuccess);
+  EXPECT_EQ(std::string(buffer), expanded);
+  EXPECT_EQ(size, expanded.size() + 1);
+
+  // The size asked for is the expanded one, larger here than the value stored.
+  char small[24];
+  size = sizeof small;
+  EXPECT_EQ(platform::RegQueryString(key, "SdkPath", small, &size), platform::kMoreData);
+  EXPECT_EQ(size, expanded.size() + 1);
+
+  size = sizeof buffer;
+  ASSERT_EQ(platform::RegQueryString(key, "Unset", buffer, &size), platform::kSuccess);
+  EXPECT_EQ(std::string(buffer), "%KS_TEST_UNSET%") << "a name not set stays";
+  EXPECT_EQ(platform::RegCloseKey(key), platform::kSuccess);
+  SetEnvironmentVariableA("KS_TEST_FOLDER", nullptr);
 }
 
 TEST(Win32DynamicLibrary, LoadFailuresAnswerTheSystemsErrors) {

@@ -1,12 +1,17 @@
 #include "tests/runtime/fake_interface.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "host/host_services.h"
+#include "host/info_queries.h"
 
 namespace fake {
 namespace {
 
+// Opens and closes may come from several threads, as they do into a real interface: the slots
+// and what they record are taken one call at a time.
+std::mutex g_slots_mutex;
 Behaviour g_behaviour;
 Seen g_seen;
 bool g_slot_taken[kSlots] = {};
@@ -45,6 +50,7 @@ void CopyText(char* out, const char* text) {
 }
 
 FGInstance** OpenRequest(Hproc_handle proc_id, FGInstance* fginst) {
+  std::lock_guard lock(g_slots_mutex);
   g_seen.proc_id = proc_id;
   ++g_seen.open_requests;
   if (g_behaviour.refuse_open_request) return nullptr;
@@ -58,6 +64,7 @@ FGInstance** OpenRequest(Hproc_handle proc_id, FGInstance* fginst) {
 }
 
 Herror Open(Hproc_handle proc_id, FGInstance* fginst) {
+  std::lock_guard lock(g_slots_mutex);
   g_seen.proc_id = proc_id;
   ++g_seen.opens;
   g_seen.opened = *fginst;
@@ -68,6 +75,7 @@ Herror Open(Hproc_handle proc_id, FGInstance* fginst) {
 }
 
 Herror Close(Hproc_handle proc_id, FGInstance* fginst) {
+  std::lock_guard lock(g_slots_mutex);
   g_seen.proc_id = proc_id;
   ++g_seen.closes;
   if (g_behaviour.close_status != H_MSG_OK) return g_behaviour.close_status;
@@ -123,9 +131,9 @@ Herror Info(Hproc_handle proc_id, HINT query, char** info, Hcpar** values, HINT*
   *values = nullptr;
   *num_values = 0;
   switch (query) {
-    case 3:
+    case kQueryDefaults:
       return HFgGetDefaults(proc_id, g_record, values, num_values);
-    case 4: {
+    case kQueryParameters: {
       if (const Herror status = AllocatedList(proc_id, 2, values); status != H_MSG_OK) {
         return status;
       }
@@ -134,7 +142,7 @@ Herror Info(Hproc_handle proc_id, HINT query, char** info, Hcpar** values, HINT*
       *num_values = 2;
       return H_MSG_OK;
     }
-    case 9: {
+    case kQueryBitsPerChannel: {
       if (const Herror status = AllocatedList(proc_id, 3, values); status != H_MSG_OK) {
         return status;
       }
@@ -143,7 +151,7 @@ Herror Info(Hproc_handle proc_id, HINT query, char** info, Hcpar** values, HINT*
       *num_values = 3;
       return H_MSG_OK;
     }
-    case 12: {
+    case kQueryInfoBoards: {
       if (const Herror status = AllocatedList(proc_id, 1, values); status != H_MSG_OK) {
         return status;
       }

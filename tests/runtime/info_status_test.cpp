@@ -2,6 +2,7 @@
 // the statuses the runtime reports.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -16,7 +17,7 @@ using kshost::Value;
 
 TEST_F(OperatorsTest, InfoCopiesTheAnswerAndTakesBackTheList) {
   InfoAnswer answer;
-  const kshost::Result result = kshost::Info(*interface_, 4, &answer);
+  const kshost::Result result = kshost::Info(*interface_, kQueryParameters, &answer);
   ASSERT_TRUE(result.ok()) << result.message;
   EXPECT_EQ(answer.text, fake::kInfoText);
   EXPECT_EQ(answer.values, (std::vector<Value>{std::string("alpha"), std::string("beta")}));
@@ -57,7 +58,7 @@ TEST_F(OperatorsTest, AQueryWithoutValuesAnswersItsTextAlone) {
 
 TEST_F(OperatorsTest, ACountBeyondTheListIsTheInterfacesFaultAndTheListStillGoesBack) {
   InfoAnswer answer;
-  const kshost::Result result = kshost::Info(*interface_, 12, &answer);
+  const kshost::Result result = kshost::Info(*interface_, kQueryInfoBoards, &answer);
   EXPECT_EQ(result.status, kshost::kHostBadInterfaceAnswer);
   EXPECT_TRUE(answer.values.empty());
   EXPECT_EQ(kshost::GetMemoryStats().blocks_outstanding, 0);
@@ -66,7 +67,7 @@ TEST_F(OperatorsTest, ACountBeyondTheListIsTheInterfacesFaultAndTheListStillGoes
 TEST_F(OperatorsTest, AFailedQueryKeepsItsTextAndStatus) {
   fake::behaviour().info_status = kshost::kHostInjectedFault;
   InfoAnswer answer;
-  const kshost::Result result = kshost::Info(*interface_, 4, &answer);
+  const kshost::Result result = kshost::Info(*interface_, kQueryParameters, &answer);
   EXPECT_EQ(result.status, kshost::kHostInjectedFault);
   EXPECT_EQ(result.message, "info 4: Injected fault");
   EXPECT_EQ(answer.text, fake::kInfoText);
@@ -77,7 +78,7 @@ TEST_F(OperatorsTest, SweepOverAllocationFailuresOfAQuery) {
   for (int n = 1;; ++n) {
     kshost::FailNthAllocation(n);
     InfoAnswer answer;
-    const kshost::Result result = kshost::Info(*interface_, 9, &answer);
+    const kshost::Result result = kshost::Info(*interface_, kQueryBitsPerChannel, &answer);
     if (!kshost::InjectedFaultFired()) {
       ASSERT_TRUE(result.ok()) << result.message;
       EXPECT_EQ(answer.values, (std::vector<Value>{int64_t{8}, int64_t{10}, int64_t{12}}));
@@ -91,33 +92,19 @@ TEST_F(OperatorsTest, SweepOverAllocationFailuresOfAQuery) {
   EXPECT_EQ(failing_runs, 1);
 }
 
+// By its name in any letter case, a query asks the interface the number the name stands for.
 TEST_F(OperatorsTest, QueryNamesReachTheirNumbers) {
-  struct Case {
-    const char* name;
-    int32_t query;
-  };
-  const Case cases[] = {
-      {"info_no_device", 1},
-      {"general", 2},
-      {"defaults", 3},
-      {"parameters", 4},
-      {"camera_type", 5},
-      {"revision", 6},
-      {"bits_per_channel", 9},
-      {"color_space", 10},
-      {"external_trigger", 11},
-      {"info_boards", 12},
-      {"device", 12},
-      {"parameters_readonly", 13},
-      {"parameters_writeonly", 14},
-      {"PARAMETERS", 4},
-      {"Revision", 6},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    InfoAnswer answer;
-    kshost::Info(*interface_, c.name, &answer);
-    EXPECT_EQ(fake::seen().info_query, c.query);
+  ASSERT_FALSE(kshost::InfoQueryNames().empty());
+  for (const kshost::InfoQueryName& row : kshost::InfoQueryNames()) {
+    std::string upper(row.name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& name : {std::string(row.name), upper}) {
+      SCOPED_TRACE(name);
+      fake::seen().info_query = -1;
+      InfoAnswer answer;
+      kshost::Info(*interface_, name, &answer);
+      EXPECT_EQ(fake::seen().info_query, row.query);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/host_types.h"
+#include "host/info_queries.h"
 #include "sim/camera/sim_control.h"
 #include "sim/host/runtime/interface_loader.h"
 #include "tests/support/child_process.h"
@@ -58,8 +59,8 @@ TEST(MessageLanguage, InformationTextsAndOpenRefusalsComeInTheRegistrysLanguage)
       const kshost::Result loaded = kshost::LoadInterface(KS_MODULE_PATH, &module);
       ASSERT_TRUE(loaded.ok()) << loaded.message;
 
-      EXPECT_EQ(AnswerText(*module, 1), c.no_device);
-      EXPECT_EQ(AnswerText(*module, 12), c.count_of_two);
+      EXPECT_EQ(AnswerText(*module, kQueryInfoNoDevice), c.no_device);
+      EXPECT_EQ(AnswerText(*module, kQueryInfoBoards), c.count_of_two);
 
       // An open the bits per channel refuse shows its box in the same language.
       FGInstance instance{};
@@ -73,7 +74,7 @@ TEST(MessageLanguage, InformationTextsAndOpenRefusalsComeInTheRegistrysLanguage)
       EXPECT_EQ(kstest::ReadFile(dir.File("messages.log")), "\t" + c.bits_box + "\n");
 
       KsSimSetDeviceRecords(nullptr, 0);
-      EXPECT_EQ(AnswerText(*module, 12), c.no_device);
+      EXPECT_EQ(AnswerText(*module, kQueryInfoBoards), c.no_device);
     });
   }
 }

@@ -8,8 +8,8 @@
 #if defined(_WIN32)
 #include <cstdlib>
 
+#include "platform/win32/windows_api.h"
 #include "tests/support/env_var_scope.h"
-#include "tests/support/windows_headers.h"
 #else
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "tests/support/loaded_library.h"
 
 #if defined(_WIN32)
-#include "tests/support/windows_headers.h"
+#include "platform/win32/windows_api.h"
 #else
 #include <dlfcn.h>
 #endif

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ struct LoggedCall {
   int32_t status;
   double time_ms;
 };
+
+// One camera library call as a test expects it: the function and an argument text.
+struct LibraryCall {
+  std::string function;
+  std::string arguments;
+  bool operator==(const LibraryCall&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const LibraryCall& call) {
+  return out << call.function << "(" << call.arguments << ")";
+}
 
 class ModuleTest : public testing::Test {
  protected:

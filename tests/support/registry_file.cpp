@@ -10,44 +10,14 @@
 #include <set>
 #include <sstream>
 
+#include "camlib/registry_names.h"
 #include "tests/support/env_var_scope.h"
 
 #if defined(_WIN32)
-#include "tests/support/windows_headers.h"
+#include "platform/win32/windows_api.h"
 #endif
 
 namespace kstest {
-
-std::string RegistryEscape(const std::string& value) {
-  std::string out;
-  for (char c : value) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-std::string RegistryText(const ModuleRegistry& r) {
-  std::ostringstream text;
-  text << "Windows Registry Editor Version 5.00\n\n";
-  text << "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\n";
-  if (r.company) text << "\"Company\"=\"" << RegistryEscape(*r.company) << "\"\n";
-  const std::string company = r.company.value_or("");
-  if (r.settings_x64_key) {
-    text << "\n[HKEY_LOCAL_MACHINE\\Software\\" << company << "\\Settings_X64]\n";
-    if (r.sdk_path) text << "\"SdkPath\"=\"" << RegistryEscape(*r.sdk_path) << "\"\n";
-    if (r.loader_language)
-      text << "\"Language\"=\"" << RegistryEscape(*r.loader_language) << "\"\n";
-  }
-  if (r.settings_key) {
-    text << "\n[HKEY_LOCAL_MACHINE\\Software\\" << company << "\\Settings]\n";
-    if (r.message_language) {
-      text << "\"Language\"=\"" << RegistryEscape(*r.message_language) << "\"\n";
-    }
-  }
-  text << r.extra;
-  return text.str();
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -65,8 +35,6 @@ std::string ReadFile(const std::string& path) {
 #if defined(_WIN32)
 
 namespace {
-
-constexpr const char* kMakerKey = "Software\\Vazavezu Rivido";
 
 // The companies whose keys this process wrote, to remove again; kept past the static
 // destructors, since the removal also runs at exit.
@@ -103,15 +71,18 @@ void InstallModuleRegistry(const ModuleRegistry& r, const std::string& /*file*/)
   static const bool cleanup_registered = std::atexit(RemoveModuleRegistry) == 0;
   (void)cleanup_registered;
   RemoveModuleRegistry();
-  WriteKey(kMakerKey, {{"Company", r.company}});
+  WriteKey(kMakerKey, {{kCompanyValue, r.company}});
   // Without a company no settings key can be reached.
   if (!r.company || r.company->empty()) return;
   WrittenCompanies().insert(*r.company);
   const std::string base = "Software\\" + *r.company;
   if (r.settings_x64_key) {
-    WriteKey(base + "\\Settings_X64", {{"SdkPath", r.sdk_path}, {"Language", r.loader_language}});
+    WriteKey(base + "\\" + kPlatformSettingsLeaf,
+             {{kSdkPathValue, r.sdk_path}, {kLanguageValue, r.loader_language}});
   }
-  if (r.settings_key) WriteKey(base + "\\Settings", {{"Language", r.message_language}});
+  if (r.settings_key) {
+    WriteKey(base + "\\" + kSettingsLeaf, {{kLanguageValue, r.message_language}});
+  }
 }
 
 void RemoveModuleRegistry() {

@@ -2,28 +2,16 @@
 // POSIX form's registry) or in the system registry (Windows).
 #pragma once
 
-#include <map>
-#include <optional>
 #include <string>
+
+#include "tools/registry_writer/registry_writer.h"
 
 namespace kstest {
 
-// The settings the module looks for; an empty optional leaves the value (or key) out.
-struct ModuleRegistry {
-  std::optional<std::string> company = "Kestrolane";  // "Software\Vazavezu Rivido" Company
-  std::optional<std::string> sdk_path;                // Settings_X64 SdkPath
-  std::optional<std::string> loader_language;         // Settings_X64 Language
-  std::optional<std::string> message_language;        // Settings Language
-  bool settings_x64_key = true;                       // write the Settings_X64 section
-  bool settings_key = true;                           // write the Settings section
-  std::string extra;                                  // appended verbatim
-};
-
-// The registry export text for these settings.
-std::string RegistryText(const ModuleRegistry& registry);
-
-// Escapes a value for a quoted registry string ("\\" and "\"").
-std::string RegistryEscape(const std::string& value);
+// The settings the module looks for, and their text: the one registry writer's.
+using ksreg::ModuleRegistry;
+using ksreg::RegistryEscape;
+using ksreg::RegistryText;
 
 // Puts the settings where the module reads them at start-up. On POSIX systems: the registry file
 // `file`, named by KESTROLANE_REGISTRY. On Windows: the system registry under

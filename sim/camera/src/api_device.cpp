@@ -8,6 +8,7 @@
 #include "camlib/camera_api.h"
 #include "sim/camera/sim_control.h"
 #include "sim/camera/src/device_record.h"
+#include "sim/camera/src/function_names.h"
 #include "sim/camera/src/library.h"
 
 using namespace kssim;
@@ -43,7 +44,7 @@ void ReportInitialisation(int language) {
 }  // namespace
 
 CameraSdkStatus CameraSdkInit(int language) {
-  return RunCall("CameraSdkInit", FormatArgs(language), [&](Library& library) {
+  return RunCall(names::CameraSdkInit, FormatArgs(language), [&](Library& library) {
     library.sdk_language = language;
     ReportInitialisation(language);
     return 0;
@@ -51,7 +52,7 @@ CameraSdkStatus CameraSdkInit(int language) {
 }
 
 CameraSdkStatus CameraEnumerateDevice(CameraDeviceInfo* list, int* count) {
-  return RunCall("CameraEnumerateDevice", FormatArgs(Pointer{list}, Pointer{count}),
+  return RunCall(names::CameraEnumerateDevice, FormatArgs(Pointer{list}, Pointer{count}),
                  [&](Library& library) {
                    if (list == nullptr || count == nullptr || *count < 0) {
                      return kSimStatusBadArgument;
@@ -71,7 +72,7 @@ CameraSdkStatus CameraEnumerateDevice(CameraDeviceInfo* list, int* count) {
 
 CameraSdkStatus CameraInit(CameraDeviceInfo* record, int param_load_mode, int team,
                            CameraHandle* handle) {
-  return RunCall("CameraInit",
+  return RunCall(names::CameraInit,
                  FormatArgs(DeviceArg{record}, param_load_mode, team, Pointer{handle}),
                  [&](Library& library) {
                    if (record == nullptr || handle == nullptr) return kSimStatusBadArgument;
@@ -92,18 +93,23 @@ CameraSdkStatus CameraInit(CameraDeviceInfo* record, int param_load_mode, int te
 }
 
 CameraSdkStatus CameraUnInit(CameraHandle handle) {
-  return RunCameraCall("CameraUnInit", handle, FormatArgs(handle),
-                       [&](Library& library, Camera& camera) {
-                         camera.RemoveHandle(handle);
-                         library.RemoveHandle(handle);
-                         if (!camera.is_open()) camera.stream().Pause();
-                         camera.frame_event.notify_all();
-                         return 0;
-                       });
+  return RunCall(names::CameraUnInit, FormatArgs(handle), [&](Library& library) {
+    // The handle of a camera replaced while it was open is unknown now, but closing it lets go
+    // of the tables kept for it.
+    if (library.CloseReplacedHandle(handle)) return kSimStatusInvalidHandle;
+    return WithOpenCamera(library, handle, names::CameraUnInit,
+                          [&](Library&, Camera& camera, CameraLock&) {
+                            camera.RemoveHandle(handle);
+                            library.RemoveHandle(handle);
+                            if (!camera.is_open()) camera.stream().Pause();
+                            camera.frame_event.notify_all();
+                            return 0;
+                          });
+  });
 }
 
 CameraSdkStatus CameraGetCapability(CameraHandle handle, CameraCapability* capability) {
-  return RunCameraCall("CameraGetCapability", handle, FormatArgs(handle, Pointer{capability}),
+  return RunCameraCall(names::CameraGetCapability, handle, FormatArgs(handle, Pointer{capability}),
                        [&](Library&, Camera& camera) {
                          if (capability == nullptr) return kSimStatusBadArgument;
                          camera.FillCapability(*capability);
@@ -112,7 +118,7 @@ CameraSdkStatus CameraGetCapability(CameraHandle handle, CameraCapability* capab
 }
 
 CameraSdkStatus CameraGetEnumInfo(CameraHandle handle, CameraDeviceInfo* record) {
-  return RunCameraCall("CameraGetEnumInfo", handle, FormatArgs(handle, Pointer{record}),
+  return RunCameraCall(names::CameraGetEnumInfo, handle, FormatArgs(handle, Pointer{record}),
                        [&](Library&, Camera& camera) {
                          if (record == nullptr) return kSimStatusBadArgument;
                          *record = camera.record();

@@ -1,6 +1,7 @@
 // Image processing and what shapes the image: output format, region, orientation, colour.
 #include "camlib/camera_api.h"
 #include "sim/camera/sim_control.h"
+#include "sim/camera/src/function_names.h"
 #include "sim/camera/src/image_pipeline.h"
 #include "sim/camera/src/library.h"
 #include "sim/camera/src/setting_calls.h"
@@ -25,7 +26,8 @@ bool LayoutOf(const CameraFrameHeader& header, RawLayout& layout) {
 
 CameraSdkStatus CameraSetIspOutFormat(CameraHandle handle, uint32_t format) {
   return RunCameraCall(
-      "CameraSetIspOutFormat", handle, FormatArgs(handle, format), [&](Library&, Camera& camera) {
+      names::CameraSetIspOutFormat, handle, FormatArgs(handle, format),
+      [&](Library&, Camera& camera) {
         if (!IsOutputFormat(format)) return kSimStatusNotSupported;
         return StoreStatus(camera.settings().Set(Setting::kIspOutFormat, 0, format));
       });
@@ -34,7 +36,8 @@ CameraSdkStatus CameraSetIspOutFormat(CameraHandle handle, uint32_t format) {
 CameraSdkStatus CameraImageProcess(CameraHandle handle, uint8_t* raw, uint8_t* out,
                                    CameraFrameHeader* header) {
   return RunCameraCallUnlocking(
-      "CameraImageProcess", handle, FormatArgs(handle, Pointer{raw}, Pointer{out}, Pointer{header}),
+      names::CameraImageProcess, handle,
+      FormatArgs(handle, Pointer{raw}, Pointer{out}, Pointer{header}),
       [&](Library&, Camera& camera, CameraLock& lock) {
         if (raw == nullptr || out == nullptr || header == nullptr) return kSimStatusBadArgument;
         RawLayout layout;
@@ -57,7 +60,7 @@ CameraSdkStatus CameraImageProcess(CameraHandle handle, uint8_t* raw, uint8_t* o
 }
 
 CameraSdkStatus CameraImageOverlay(CameraHandle handle, uint8_t* image, CameraFrameHeader* header) {
-  return RunCameraCall("CameraImageOverlay", handle,
+  return RunCameraCall(names::CameraImageOverlay, handle,
                        FormatArgs(handle, Pointer{image}, Pointer{header}), [&](Library&, Camera&) {
                          // No overlay is ever enabled, so there is nothing to draw.
                          return image == nullptr || header == nullptr ? kSimStatusBadArgument : 0;
@@ -65,35 +68,35 @@ CameraSdkStatus CameraImageOverlay(CameraHandle handle, uint8_t* image, CameraFr
 }
 
 CameraSdkStatus CameraGetImageResolution(CameraHandle handle, CameraResolution* resolution) {
-  return RunCameraCall("CameraGetImageResolution", handle, FormatArgs(handle, Pointer{resolution}),
-                       [&](Library& library, Camera& camera) {
-                         if (resolution == nullptr) return kSimStatusBadArgument;
-                         *resolution = camera.resolution();
-                         // Overrides address the members by position: index, the four reduction
-                         // modes, offsets, field of view, output size, zoom size.
-                         int32_t* const members[] = {
-                             &resolution->preset_index,
-                             reinterpret_cast<int32_t*>(&resolution->bin_sum_mode),
-                             reinterpret_cast<int32_t*>(&resolution->bin_average_mode),
-                             reinterpret_cast<int32_t*>(&resolution->skip_mode),
-                             reinterpret_cast<int32_t*>(&resolution->resample_mask),
-                             &resolution->offset_x,
-                             &resolution->offset_y,
-                             &resolution->fov_width,
-                             &resolution->fov_height,
-                             &resolution->output_width,
-                             &resolution->output_height,
-                             &resolution->zoom_width,
-                             &resolution->zoom_height};
-                         for (int i = 0; i < static_cast<int>(std::size(members)); ++i) {
-                           Report(library, "CameraGetImageResolution", i, members[i], *members[i]);
-                         }
-                         return 0;
-                       });
+  return RunCameraCall(
+      names::CameraGetImageResolution, handle, FormatArgs(handle, Pointer{resolution}),
+      [&](Library& library, Camera& camera) {
+        if (resolution == nullptr) return kSimStatusBadArgument;
+        *resolution = camera.resolution();
+        // Overrides address the members by position: index, the four reduction
+        // modes, offsets, field of view, output size, zoom size.
+        int32_t* const members[] = {&resolution->preset_index,
+                                    reinterpret_cast<int32_t*>(&resolution->bin_sum_mode),
+                                    reinterpret_cast<int32_t*>(&resolution->bin_average_mode),
+                                    reinterpret_cast<int32_t*>(&resolution->skip_mode),
+                                    reinterpret_cast<int32_t*>(&resolution->resample_mask),
+                                    &resolution->offset_x,
+                                    &resolution->offset_y,
+                                    &resolution->fov_width,
+                                    &resolution->fov_height,
+                                    &resolution->output_width,
+                                    &resolution->output_height,
+                                    &resolution->zoom_width,
+                                    &resolution->zoom_height};
+        for (int i = 0; i < static_cast<int>(std::size(members)); ++i) {
+          Report(library, names::CameraGetImageResolution, i, members[i], *members[i]);
+        }
+        return 0;
+      });
 }
 
 CameraSdkStatus CameraSetImageResolution(CameraHandle handle, CameraResolution* resolution) {
-  return RunCameraCall("CameraSetImageResolution", handle,
+  return RunCameraCall(names::CameraSetImageResolution, handle,
                        FormatArgs(handle, ResolutionArg{resolution}),
                        [&](Library&, Camera& camera) {
                          if (resolution == nullptr) return kSimStatusBadArgument;
@@ -102,11 +105,11 @@ CameraSdkStatus CameraSetImageResolution(CameraHandle handle, CameraResolution* 
 }
 
 CameraSdkStatus CameraSetMirror(CameraHandle handle, int direction, int enable) {
-  return SetLineValue("CameraSetMirror", handle, Setting::kMirror, direction, enable,
+  return SetLineValue(names::CameraSetMirror, handle, Setting::kMirror, direction, enable,
                       FormatArgs(handle, direction, enable));
 }
 
 CameraSdkStatus CameraGetMirror(CameraHandle handle, int direction, int* enable) {
-  return GetLineValue("CameraGetMirror", handle, Setting::kMirror, direction, enable,
+  return GetLineValue(names::CameraGetMirror, handle, Setting::kMirror, direction, enable,
                       FormatArgs(handle, direction, Pointer{enable}));
 }

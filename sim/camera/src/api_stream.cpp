@@ -4,6 +4,7 @@
 
 #include "camlib/camera_api.h"
 #include "sim/camera/sim_control.h"
+#include "sim/camera/src/function_names.h"
 #include "sim/camera/src/library.h"
 
 using namespace kssim;
@@ -31,23 +32,25 @@ void FillHeader(const Camera& camera, const RawFrame& frame, CameraFrameHeader& 
 }  // namespace
 
 CameraSdkStatus CameraPlay(CameraHandle handle) {
-  return RunCameraCall("CameraPlay", handle, FormatArgs(handle), [&](Library&, Camera& camera) {
-    camera.stream().Play(Clock::now());
-    camera.frame_event.notify_all();
-    return 0;
-  });
+  return RunCameraCall(names::CameraPlay, handle, FormatArgs(handle),
+                       [&](Library&, Camera& camera) {
+                         camera.stream().Play(Clock::now());
+                         camera.frame_event.notify_all();
+                         return 0;
+                       });
 }
 
 CameraSdkStatus CameraPause(CameraHandle handle) {
-  return RunCameraCall("CameraPause", handle, FormatArgs(handle), [&](Library&, Camera& camera) {
-    camera.stream().Pause();
-    return 0;
-  });
+  return RunCameraCall(names::CameraPause, handle, FormatArgs(handle),
+                       [&](Library&, Camera& camera) {
+                         camera.stream().Pause();
+                         return 0;
+                       });
 }
 
 CameraSdkStatus CameraSetTriggerMode(CameraHandle handle, int mode) {
   return RunCameraCall(
-      "CameraSetTriggerMode", handle, FormatArgs(handle, mode), [&](Library&, Camera& camera) {
+      names::CameraSetTriggerMode, handle, FormatArgs(handle, mode), [&](Library&, Camera& camera) {
         if (camera.settings().Set(Setting::kTriggerMode, 0, mode) != StoreResult::kOk) {
           return kSimStatusBadArgument;
         }
@@ -58,17 +61,17 @@ CameraSdkStatus CameraSetTriggerMode(CameraHandle handle, int mode) {
 }
 
 CameraSdkStatus CameraGetTriggerMode(CameraHandle handle, int* mode) {
-  return RunCameraCall("CameraGetTriggerMode", handle, FormatArgs(handle, Pointer{mode}),
+  return RunCameraCall(names::CameraGetTriggerMode, handle, FormatArgs(handle, Pointer{mode}),
                        [&](Library& library, Camera& camera) {
                          if (mode == nullptr) return kSimStatusBadArgument;
-                         Report(library, "CameraGetTriggerMode", 0, mode,
+                         Report(library, names::CameraGetTriggerMode, 0, mode,
                                 camera.stream().trigger_mode());
                          return 0;
                        });
 }
 
 CameraSdkStatus CameraSoftTrigger(CameraHandle handle) {
-  return RunCameraCall("CameraSoftTrigger", handle, FormatArgs(handle),
+  return RunCameraCall(names::CameraSoftTrigger, handle, FormatArgs(handle),
                        [&](Library&, Camera& camera) {
                          if (camera.stream().trigger_mode() != kTriggerSoftware) {
                            return kSimStatusNotSupported;
@@ -81,7 +84,7 @@ CameraSdkStatus CameraSoftTrigger(CameraHandle handle) {
 }
 
 CameraSdkStatus CameraClearBuffer(CameraHandle handle) {
-  return RunCameraCall("CameraClearBuffer", handle, FormatArgs(handle),
+  return RunCameraCall(names::CameraClearBuffer, handle, FormatArgs(handle),
                        [&](Library&, Camera& camera) {
                          camera.stream().Clear();
                          return 0;
@@ -91,7 +94,8 @@ CameraSdkStatus CameraClearBuffer(CameraHandle handle) {
 CameraSdkStatus CameraGetImageBuffer(CameraHandle handle, CameraFrameHeader* header, uint8_t** raw,
                                      uint32_t wait_ms) {
   return RunCameraCallUnlocking(
-      "CameraGetImageBuffer", handle, FormatArgs(handle, Pointer{header}, Pointer{raw}, wait_ms),
+      names::CameraGetImageBuffer, handle,
+      FormatArgs(handle, Pointer{header}, Pointer{raw}, wait_ms),
       [&](Library& library, Camera& camera, CameraLock& lock) {
         if (header == nullptr || raw == nullptr) return kSimStatusBadArgument;
         const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
@@ -125,7 +129,7 @@ CameraSdkStatus CameraGetImageBuffer(CameraHandle handle, CameraFrameHeader* hea
 }
 
 CameraSdkStatus CameraReleaseImageBuffer(CameraHandle handle, uint8_t* raw) {
-  return RunCameraCall("CameraReleaseImageBuffer", handle, FormatArgs(handle, Pointer{raw}),
+  return RunCameraCall(names::CameraReleaseImageBuffer, handle, FormatArgs(handle, Pointer{raw}),
                        [&](Library&, Camera& camera) {
                          if (raw == nullptr || !camera.Release(raw)) return kSimStatusBadArgument;
                          return 0;

@@ -7,6 +7,8 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <tuple>
+#include <type_traits>
 
 #include "camlib/camera_types.h"
 #include "sim/camera/sim_control.h"
@@ -18,6 +20,7 @@ class CallLog {
   static constexpr size_t kCapacity = 100000;
 
   void Enable(bool enabled) { enabled_ = enabled; }
+  bool enabled() const { return enabled_; }
   void Clear();
   void Record(const char* function, const std::string& arguments, int32_t status, double time_ms);
   int Count() const;
@@ -55,11 +58,40 @@ std::string ArgText(Text value);
 std::string ArgText(DeviceArg value);
 std::string ArgText(ResolutionArg value);
 
+// A call's arguments, made into text only when the call is recorded, and only inside the call's
+// exception boundary: making the text allocates, and may fail.
+class CallArguments {
+ public:
+  virtual std::string Text() const = 0;
+
+ protected:
+  ~CallArguments() = default;
+};
+
 template <typename... Args>
-std::string FormatArgs(const Args&... args) {
-  std::string text;
-  ((text += (text.empty() ? "" : ", ") + ArgText(args)), ...);
-  return text;
+class ArgumentList final : public CallArguments {
+  static_assert((std::is_nothrow_copy_constructible_v<Args> && ...),
+                "arguments are kept before the call's exception boundary");
+
+ public:
+  explicit ArgumentList(const Args&... args) noexcept : args_(args...) {}
+  std::string Text() const override {
+    return std::apply(
+        [](const Args&... args) {
+          std::string text;
+          ((text += (text.empty() ? "" : ", ") + ArgText(args)), ...);
+          return text;
+        },
+        args_);
+  }
+
+ private:
+  std::tuple<Args...> args_;  // numbers, pointers and the small records above: copying is safe
+};
+
+template <typename... Args>
+ArgumentList<Args...> FormatArgs(const Args&... args) noexcept {
+  return ArgumentList<Args...>(args...);
 }
 
 }  // namespace kssim

@@ -2,6 +2,7 @@
 // open camera keeps (settings, region, stream, raw buffers handed out), behind its own lock.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -18,11 +19,19 @@
 
 namespace kssim {
 
-// Tables the capability record points into. They outlive the camera (the library keeps every
-// table it has handed out while it is loaded), so a pointer read once stays valid.
+// Tables the capability record points into. They stay while the camera's handle that read them
+// is open, even when the camera is replaced meanwhile (the library keeps them for that handle).
 struct CapabilityTables {
+  CapabilityTables() { ++live; }
+  ~CapabilityTables() { --live; }
+  CapabilityTables(const CapabilityTables&) = delete;
+  CapabilityTables& operator=(const CapabilityTables&) = delete;
+
   std::vector<CameraMediaType> media_types;
   std::vector<CameraResolution> presets;
+
+  // How many there are, for the control API: kept tables are seen to go.
+  static inline std::atomic<int> live{0};
 };
 
 using CameraLock = std::unique_lock<std::mutex>;

@@ -1,14 +1,23 @@
 #include "sim/camera/src/camera_config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "sim/camera/sim_control.h"
 
@@ -261,35 +270,73 @@ namespace {
 
 std::atomic<int> g_failing_step{0};
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+constexpr size_t kMaxCameraFileBytes = size_t{16} << 20;
+
+#if defined(_WIN32)
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;
+#else
+// Not blocking: a FIFO opens at once and is then refused as no regular file.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+#endif
+
+struct DescriptorCloser {
+  int fd = -1;
+  ~DescriptorCloser() {
+    if (fd >= 0) close(fd);
+  }
 };
 
-// Reads the whole file; on failure answers false and says why. Step `failing` (counted from 1:
-// open, each block read, close) fails as the system would, with EIO.
+// Reads the whole file, a regular one of at most 16 MiB (a device or a FIFO would never end);
+// on failure answers false and says why. The checks are made on the opened descriptor, so the
+// file read is the file checked. Step `failing` (counted from 1: open, the check, each block
+// read, close) fails as the system would, with EIO; step -`failing` throws as an allocation that
+// fails would.
 bool ReadWholeFile(const char* path, int failing, std::string& text, std::string& error) {
   constexpr size_t kBlock = 64 * 1024;
   int step = 0;
+  auto next_step_fails = [&] {
+    if (++step == -failing) throw std::bad_alloc();
+    return step == failing;
+  };
   auto fail = [&](const char* what, int code) {
     error = std::string(what) + ": " + std::strerror(code);
     return false;
   };
   errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(++step == failing ? nullptr : std::fopen(path, "rb"));
-  if (file == nullptr) return fail("cannot open it", step == failing ? EIO : errno);
+  DescriptorCloser file{next_step_fails() ? -1 : open(path, kOpenFlags)};
+  if (file.fd < 0) return fail("cannot open it", step == failing ? EIO : errno);
+  struct stat status {};
+  if (next_step_fails() || fstat(file.fd, &status) != 0) {
+    return fail("cannot examine it", step == failing ? EIO : errno);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
+  const std::string too_large = "larger than " + std::to_string(kMaxCameraFileBytes >> 20) + " MiB";
+  if (static_cast<unsigned long long>(status.st_size) > kMaxCameraFileBytes) {
+    error = too_large;
+    return false;
+  }
   std::string read;
+  read.reserve(static_cast<size_t>(status.st_size));
   char block[kBlock];
   for (;;) {
-    const bool injected = ++step == failing;
-    const size_t got = injected ? 0 : std::fread(block, 1, sizeof block, file.get());
-    if (injected || std::ferror(file.get()) != 0)
-      return fail("cannot read it", injected ? EIO : errno);
-    read.append(block, got);
-    if (got < sizeof block) break;
+    const bool injected = next_step_fails();
+    const auto got = injected ? -1 : ::read(file.fd, block, sizeof block);
+    if (got < 0 && !injected && errno == EINTR) continue;
+    if (got < 0) return fail("cannot read it", injected ? EIO : errno);
+    read.append(block, static_cast<size_t>(got));
+    // A file grown since it was examined counts as what it is now.
+    if (read.size() > kMaxCameraFileBytes) {
+      error = too_large;
+      return false;
+    }
+    if (static_cast<size_t>(got) < sizeof block) break;
   }
-  const bool injected = ++step == failing;
-  if (std::fclose(file.release()) != 0 || injected)
-    return fail("cannot close it", injected ? EIO : errno);
+  const int fd = std::exchange(file.fd, -1);
+  const bool injected = next_step_fails();
+  if (close(fd) != 0 || injected) return fail("cannot close it", injected ? EIO : errno);
   text = std::move(read);
   return true;
 }

@@ -28,7 +28,8 @@ struct ConfigLoad {
 ConfigLoad ConfiguredCameras();
 
 // Makes step `step` of the next reading of the camera file fail as the system would (1 opens
-// the file, 2 and on read it in blocks, the last closes it); 0 makes none fail.
+// the file, 2 examines it, 3 and on read it in blocks, the last closes it); 0 makes none fail.
+// A negative step -n makes step n throw std::bad_alloc instead, as a failed allocation would.
 void FailCameraFileStep(int step);
 
 }  // namespace kssim

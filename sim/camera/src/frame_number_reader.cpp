@@ -133,14 +133,8 @@ bool ReadLine(const Sample& sample, int32_t length, std::vector<Run>& runs, uint
   return false;
 }
 
-}  // namespace
-
-int KsSimReadFrameNumber(const void* pixels, int width, int height, int bytes_per_pixel,
-                         uint32_t* number) {
-  if (pixels == nullptr || number == nullptr || width <= 0 || height <= 0 ||
-      (bytes_per_pixel != 1 && bytes_per_pixel != 2)) {
-    return -1;
-  }
+int ReadFrameNumber(const void* pixels, int width, int height, int bytes_per_pixel,
+                    uint32_t* number) {
   const Plane plane(static_cast<const uint8_t*>(pixels), width, height, bytes_per_pixel);
   std::vector<Run> runs;
   uint32_t found = 0;
@@ -161,4 +155,21 @@ int KsSimReadFrameNumber(const void* pixels, int width, int height, int bytes_pe
     }
   }
   return -1;
+}
+
+}  // namespace
+
+int KsSimReadFrameNumber(const void* pixels, int width, int height, int bytes_per_pixel,
+                         uint32_t* number) {
+  if (pixels == nullptr || number == nullptr || width <= 0 || height <= 0 ||
+      (bytes_per_pixel != 1 && bytes_per_pixel != 2)) {
+    return -1;
+  }
+  // Nothing thrown here leaves through the C function: without memory for its runs, the frame
+  // has no number that can be read.
+  try {
+    return ReadFrameNumber(pixels, width, height, bytes_per_pixel, number);
+  } catch (...) {
+    return -1;
+  }
 }

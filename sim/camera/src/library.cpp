@@ -6,6 +6,7 @@
 #include "sim/camera/sim_control.h"
 #include "sim/camera/src/camera_config.h"
 #include "sim/camera/src/device_record.h"
+#include "sim/camera/src/function_names.h"
 
 namespace kssim {
 
@@ -54,9 +55,14 @@ void Library::RemoveHandle(CameraHandle handle) {
 
 void Library::ReplaceCameras(std::vector<std::shared_ptr<Camera>> replacement) {
   std::vector<std::shared_ptr<Camera>> old;
+  std::map<CameraHandle, std::shared_ptr<const CapabilityTables>> still_open;
   {
     std::unique_lock lock(mutex_);
-    for (const auto& camera : cameras_) retired_tables_.push_back(camera->tables());
+    // Only an open handle can have been handed capability pointers: its camera's tables stay
+    // until it is closed. The cameras themselves, and every other table, go with the last call
+    // still inside them.
+    for (const auto& [handle, camera] : handles_) still_open.emplace(handle, camera->tables());
+    replaced_handles_.merge(still_open);
     handles_.clear();
     old = std::move(cameras_);
     cameras_ = std::move(replacement);
@@ -70,6 +76,16 @@ void Library::ReplaceCameras(std::vector<std::shared_ptr<Camera>> replacement) {
   }
 }
 
+bool Library::CloseReplacedHandle(CameraHandle handle) {
+  std::shared_ptr<const CapabilityTables> tables;  // freed outside the lock
+  std::unique_lock lock(mutex_);
+  const auto found = replaced_handles_.find(handle);
+  if (found == replaced_handles_.end()) return false;
+  tables = std::move(found->second);
+  replaced_handles_.erase(found);
+  return true;
+}
+
 void Library::UseModels(const std::vector<CameraModel>& models) {
   std::vector<std::shared_ptr<Camera>> replacement;
   for (size_t i = 0; i < models.size(); ++i) {
@@ -79,24 +95,29 @@ void Library::UseModels(const std::vector<CameraModel>& models) {
   ReplaceCameras(std::move(replacement));
 }
 
-CameraSdkStatus RunCall(const char* function, const std::string& arguments, const CallBody& body) {
-  Library& library = Library::Instance();
-  const double time_ms = NowMs();
+CameraSdkStatus RunCall(const char* function, const CallArguments& arguments,
+                        CallBody body) noexcept {
   CameraSdkStatus status = kSimStatusFailed;
   try {
-    const auto injected = library.injections.OnCall(function);
-    if (injected && !injected->write_outputs) {
-      status = injected->status;
-    } else {
-      status = body(library);
-      if (injected) status = injected->status;
+    Library& library = Library::Instance();
+    const double time_ms = NowMs();
+    // As they were on entry: a call may write through what its arguments point at.
+    const std::string text = library.log.enabled() ? arguments.Text() : std::string();
+    try {
+      const auto injected = library.injections.OnCall(function);
+      if (injected && !injected->write_outputs) {
+        status = injected->status;
+      } else {
+        status = body(library);
+        if (injected) status = injected->status;
+      }
+    } catch (...) {
+      status = kSimStatusFailed;
     }
-  } catch (const std::exception&) {
-    status = kSimStatusFailed;
+    library.log.Record(function, text, status, time_ms);
   } catch (...) {
-    status = kSimStatusFailed;
+    // The library could not start, or the call could not be recorded: the status stands.
   }
-  library.log.Record(function, arguments, status, time_ms);
   return status;
 }
 
@@ -109,30 +130,34 @@ namespace {
 
 // Calls that let go of something still do so on an unplugged camera.
 bool Releases(const char* function) {
-  return std::strcmp(function, "CameraUnInit") == 0 ||
-         std::strcmp(function, "CameraReleaseImageBuffer") == 0;
+  return std::strcmp(function, names::CameraUnInit) == 0 ||
+         std::strcmp(function, names::CameraReleaseImageBuffer) == 0;
 }
 
 }  // namespace
 
+CameraSdkStatus WithOpenCamera(Library& library, CameraHandle handle, const char* function,
+                               UnlockedCameraBody body) {
+  const std::shared_ptr<Camera> camera = library.Find(handle);
+  if (camera == nullptr) return kSimStatusInvalidHandle;
+  CameraLock lock(camera->mutex);
+  const bool unplugged = Unplugged(library, *camera);
+  // Closed between the lookup and the lock, or gone with an unplug.
+  if (!camera->HasHandle(handle)) return kSimStatusInvalidHandle;
+  if (!unplugged) return body(library, *camera, lock);
+  if (Releases(function)) body(library, *camera, lock);
+  return kSimStatusDeviceLost;
+}
+
 CameraSdkStatus RunCameraCallUnlocking(const char* function, CameraHandle handle,
-                                       const std::string& arguments,
-                                       const UnlockedCameraBody& body) {
-  return RunCall(function, arguments, [&](Library& library) {
-    const std::shared_ptr<Camera> camera = library.Find(handle);
-    if (camera == nullptr) return kSimStatusInvalidHandle;
-    CameraLock lock(camera->mutex);
-    const bool unplugged = Unplugged(library, *camera);
-    // Closed between the lookup and the lock, or gone with an unplug.
-    if (!camera->HasHandle(handle)) return kSimStatusInvalidHandle;
-    if (!unplugged) return body(library, *camera, lock);
-    if (Releases(function)) body(library, *camera, lock);
-    return kSimStatusDeviceLost;
-  });
+                                       const CallArguments& arguments,
+                                       UnlockedCameraBody body) noexcept {
+  return RunCall(function, arguments,
+                 [&](Library& library) { return WithOpenCamera(library, handle, function, body); });
 }
 
 CameraSdkStatus RunCameraCall(const char* function, CameraHandle handle,
-                              const std::string& arguments, const CameraBody& body) {
+                              const CallArguments& arguments, CameraBody body) noexcept {
   return RunCameraCallUnlocking(
       function, handle, arguments,
       [&](Library& library, Camera& camera, CameraLock&) { return body(library, camera); });

@@ -6,12 +6,6 @@
 
 namespace kssim {
 
-uint8_t PatternLevel(int32_t sensor_x, int32_t sensor_y, uint32_t frame_number) {
-  return static_cast<uint8_t>(
-      (static_cast<uint32_t>(sensor_x / 2) + static_cast<uint32_t>(sensor_y / 2) + frame_number) &
-      0xFF);
-}
-
 uint32_t SensorSample(uint8_t level, int32_t bits, double brightness) {
   const uint32_t full = (1u << bits) - 1u;
   const uint32_t scaled = (static_cast<uint32_t>(level) << (bits - 8)) | (level >> (16 - bits));
@@ -232,8 +226,8 @@ void SceneRenderer::Render(const CaptureSettings& capture, uint32_t number, RawF
     }
     ReadOut(
         g, BrightnessTable(g, capture.brightness),
-        [&](int32_t x, int32_t y) { return levels[PatternLevel(x, y, number)]; },
-        frame.bytes.data(), 0, g.width, 0, g.height);
+        [&](int32_t x, int32_t y) { return levels[RampLevel(x, y, number)]; }, frame.bytes.data(),
+        0, g.width, 0, g.height);
     return;
   }
 

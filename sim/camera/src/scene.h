@@ -3,8 +3,7 @@
 // of exposure and gain. Deterministic: a frame depends only on the camera, the settings it was
 // captured with and its number.
 //
-// The ramp scene: level(x, y, n) = (x / 2 + y / 2 + n) mod 256 at sensor pixel (x, y) of frame
-// n, the same at every colour-filter site, replicated into b bits as
+// The ramp scene: RampLevel (ramp_scene.h) at every sensor pixel, replicated into b bits as
 // (level << (b - 8)) | (level >> (16 - b)). The chart: see chart.h.
 //
 // Read-out: pixel (x, y) of a frame is sensor pixel (offset_x + x, offset_y + y). 2 x 2 binning
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "camlib/camera_types.h"
+#include "sim/camera/ramp_scene.h"
 #include "sim/camera/src/camera_model.h"
 #include "sim/camera/src/chart.h"
 
@@ -44,7 +44,6 @@ struct RawFrame {
   std::vector<uint8_t> bytes;  // row after row; 2 bytes per sample (little-endian) above 8 bits
 };
 
-uint8_t PatternLevel(int32_t sensor_x, int32_t sensor_y, uint32_t frame_number);
 // One ramp sample at the sensor's bit depth, brightened and saturated.
 uint32_t SensorSample(uint8_t level, int32_t bits, double brightness);
 double Brightness(double exposure_us, int32_t analog_gain_units, float analog_gain_step);

@@ -9,19 +9,19 @@ namespace {
 // A name for each query whose answer says what it is; the unused and unsupported numbers are
 // reached by number only.
 constexpr InfoQueryName kInfoQueryNames[] = {
-    {"info_no_device", 1},
-    {"general", 2},
-    {"defaults", 3},
-    {"parameters", 4},
-    {"camera_type", 5},
-    {"revision", 6},
-    {"bits_per_channel", 9},
-    {"color_space", 10},
-    {"external_trigger", 11},
-    {"info_boards", 12},
-    {"device", 12},
-    {"parameters_readonly", 13},
-    {"parameters_writeonly", 14},
+    {"info_no_device", kQueryInfoNoDevice},
+    {"general", kQueryGeneral},
+    {"defaults", kQueryDefaults},
+    {"parameters", kQueryParameters},
+    {"camera_type", kQueryCameraType},
+    {"revision", kQueryRevision},
+    {"bits_per_channel", kQueryBitsPerChannel},
+    {"color_space", kQueryColorSpace},
+    {"external_trigger", kQueryExternalTrigger},
+    {"info_boards", kQueryInfoBoards},
+    {"device", kQueryInfoBoards},
+    {"parameters_readonly", kQueryParametersReadOnly},
+    {"parameters_writeonly", kQueryParametersWriteOnly},
 };
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {

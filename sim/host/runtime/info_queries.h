@@ -1,4 +1,4 @@
-// The host's names for the interface's numbered information queries.
+// The host's names for the interface's numbered information queries (host/info_queries.h).
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "host/info_queries.h"
 #include "sim/host/runtime/host_control.h"
 
 namespace kshost {

@@ -1,7 +1,10 @@
 // The operations on an open instance: grabs, parameters and close.
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 #include "sim/host/runtime/operators.h"
+#include "sim/host/runtime/runtime_internal.h"
 
 namespace kshost {
 namespace {
@@ -16,6 +19,11 @@ void ReleaseImageArray(const Himage* images, int32_t count) {
 }
 
 }  // namespace
+
+std::mutex& internal::InstanceBookkeepingMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 Instance::Instance(Interface& owner, std::unique_ptr<FGInstance> record)
     : owner_(owner), record_(std::move(record)) {}
@@ -44,12 +52,16 @@ void Instance::ReleaseImages() {
 }
 
 void Instance::Uncount() {
-  --owner_.record().instances_num;
+  std::atomic_ref(owner_.record().instances_num).fetch_sub(1);
   open_ = false;
 }
 
 void Instance::Forget() {
-  if (cell_ != nullptr && *cell_ == record_.get()) *cell_ = nullptr;
+  {
+    // Once the interface has closed, its slot may already be another open's.
+    std::lock_guard lock(internal::InstanceBookkeepingMutex());
+    if (cell_ != nullptr && *cell_ == record_.get()) *cell_ = nullptr;
+  }
   cell_ = nullptr;
   record_.reset();
   generic_.Assign({});

@@ -1,10 +1,13 @@
 // Open: the interface's open-request hands out the cell, the runtime fills the instance record,
 // the interface opens it; a refused open leaves neither the cell nor the record behind.
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "sim/host/runtime/open_arguments.h"
 #include "sim/host/runtime/operators.h"
+#include "sim/host/runtime/runtime_internal.h"
 
 namespace kshost {
 
@@ -34,7 +37,10 @@ Result Open(Interface& iface, const OpenArguments& arguments, std::unique_ptr<In
   FGInstance* fginst = &instance->record();
   FGInstance** cell = record.OpenRequest(iface.proc_id(), fginst);
   if (cell == nullptr) return Failure(kHostNoFreeInstance, "open");
-  *cell = fginst;
+  {
+    std::lock_guard lock(internal::InstanceBookkeepingMutex());
+    *cell = fginst;
+  }
   instance->cell_ = cell;
   instance->generic_.Assign(generic);
   fginst->generic = instance->generic_.data();
@@ -45,7 +51,8 @@ Result Open(Interface& iface, const OpenArguments& arguments, std::unique_ptr<In
     instance->Forget();
     return Failure(status, "open");
   }
-  ++record.instances_num;
+  // Counted atomically, so that the count can be read while other threads close.
+  std::atomic_ref(record.instances_num).fetch_add(1);
   instance->open_ = true;
   *opened = std::move(instance);
   return {};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <optional>
 
 namespace kshost::internal {
@@ -14,6 +15,11 @@ void ResetImages();
 void ResetGlobals();
 void ResetOpenDefaults();
 void ResetCpuCache();
+
+// Guards the cells of open instances in an interface record: instances are closed in threads of
+// their own, as the host lets them be, and a slot just closed may be an open's again at once.
+// (Their count is kept with atomic operations.)
+std::mutex& InstanceBookkeepingMutex();
 
 // Releases a block the interface allocated and handed to the host, as the host does once it has
 // read it: no fault injection, counted as a release. False when the pointer is no live block.

@@ -5,6 +5,10 @@
 #include "sim/host/runtime/host_status.h"
 #include "sim/host/runtime/interface_loader.h"
 
+#if !defined(_WIN32)
+#include "platform/posix/registry_check.h"
+#endif
+
 namespace ksacq {
 namespace {
 
@@ -25,7 +29,7 @@ constexpr std::string_view kNotLoadableFix =
     "check that --interface names an interface module built for this machine";
 #endif
 
-// "{}" in a fix stands for the subject.
+// "{}" in a fix stands for the subject, "{registry}" for the state of the registry file.
 struct FixRow {
   Operation operation;
   Herror status;
@@ -37,8 +41,8 @@ constexpr FixRow kFixes[] = {
     {Operation::kLoad, kshost::kHostInterfaceNotLoadable, kNotLoadableFix},
     {Operation::kLoad, kshost::kHostNoInitEntry, "--interface must name an interface module"},
     {Operation::kLoad, H_MSG_FAIL,
-     "the module could not load the camera library: point KESTROLANE_REGISTRY at a registry "
-     "file whose SdkPath names the folder of KSCAMSDK_X64.so (see docs/registry.md)"},
+     "the module could not load the camera library{registry}: point KESTROLANE_REGISTRY at a "
+     "registry file whose SdkPath names the folder of KSCAMSDK_X64.so (see docs/registry.md)"},
     {Operation::kOpen, H_ERR_FGWD, "check --device against `ksacq list`"},
     {Operation::kOpen, H_ERR_FGWP,
      "--start-row, --start-column, --image-width and --image-height must keep the window on "
@@ -70,12 +74,30 @@ constexpr FixRow kFixes[] = {
      "trigger_mode"},
 };
 
+// Which registry file the module read, and why it could not, when it could not: the module
+// itself says nothing about a registry it cannot read.
+std::string RegistryFileState() {
+#if defined(_WIN32)
+  return {};
+#else
+  const platform::posix::RegistryFileCheck check = platform::posix::CheckRegistryFile();
+  std::string text = " (the registry file " + check.path;
+  if (check.is_default) text += ", the default while KESTROLANE_REGISTRY is unset,";
+  if (check.problem.empty()) return text + " reads)";
+  return text + " cannot be read: " + check.problem + ")";
+#endif
+}
+
 std::string WithSubject(std::string_view fix, const std::string& subject) {
+  constexpr std::string_view kRegistry = "{registry}";
   std::string text;
   for (size_t i = 0; i < fix.size(); ++i) {
     if (fix.compare(i, 2, "{}") == 0) {
       text += subject;
       ++i;
+    } else if (fix.compare(i, kRegistry.size(), kRegistry) == 0) {
+      text += RegistryFileState();
+      i += kRegistry.size() - 1;
     } else {
       text += fix[i];
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/info_queries.h"
 #include "tools/ksacq/cli/device_position.h"
 #include "tools/ksacq/report/failure_hints.h"
 #include "tools/ksacq/session/interface_search.h"
@@ -17,9 +18,8 @@ std::string RecordText(const char (&field)[MAX_STRING]) {
 // The device name at `position` of the camera list; false after reporting why there is none.
 bool DeviceAt(kshost::Interface& iface, int64_t position, const Reporter& reporter,
               std::string* device) {
-  constexpr int32_t kCameraListQuery = 12;
   kshost::InfoAnswer answer;
-  const kshost::Result result = kshost::Info(iface, kCameraListQuery, &answer);
+  const kshost::Result result = kshost::Info(iface, kQueryInfoBoards, &answer);
   const std::string asked = "--device #" + std::to_string(position);
   if (!result.ok()) {
     reporter.Failure("open", "listing the cameras for " + asked, result,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/info_queries.h"
 #include "tools/ksacq/cli/value_text.h"
 #include "tools/ksacq/steps/steps.h"
 
@@ -74,15 +75,13 @@ std::string FirstInfoValue(kshost::Interface& iface, int32_t query) {
 }  // namespace
 
 bool RunInterface(const InterfaceStep&, Session& session) {
-  constexpr int32_t kNoCameraTextQuery = 1;  // answered in the message language
-  constexpr int32_t kDescriptionQuery = 2;
-  constexpr int32_t kRevisionQuery = 6;
   kshost::Interface* iface = session.Interface();
   if (iface == nullptr) return false;
   const FGClass& record = iface->record();
-  const std::string message_text = InfoText(*iface, kNoCameraTextQuery);
-  const std::string description = InfoText(*iface, kDescriptionQuery);
-  const std::string revision = FirstInfoValue(*iface, kRevisionQuery);
+  // In the message language.
+  const std::string message_text = InfoText(*iface, kQueryInfoNoDevice);
+  const std::string description = InfoText(*iface, kQueryGeneral);
+  const std::string revision = FirstInfoValue(*iface, kQueryRevision);
 
   std::string present;
   std::string missing;

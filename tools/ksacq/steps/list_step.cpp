@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "host/info_queries.h"
 #include "tools/ksacq/report/failure_hints.h"
 #include "tools/ksacq/steps/steps.h"
 
@@ -111,11 +112,10 @@ nlohmann::ordered_json CameraJson(const CameraDetails& details) {
 }  // namespace
 
 bool RunList(const ListStep& step, Session& session) {
-  constexpr int32_t kCameraListQuery = 12;
   kshost::Interface* iface = session.Interface();
   if (iface == nullptr) return false;
   kshost::InfoAnswer answer;
-  const kshost::Result result = kshost::Info(*iface, kCameraListQuery, &answer);
+  const kshost::Result result = kshost::Info(*iface, kQueryInfoBoards, &answer);
   const Reporter& reporter = session.reporter();
   if (!result.ok()) {
     reporter.Failure("list", "listing the cameras", result,

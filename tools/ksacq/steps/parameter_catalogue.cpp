@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/info_queries.h"
 #include "tools/ksacq/cli/typed_value.h"
 
 namespace ksacq {
@@ -43,12 +44,9 @@ std::string TypeOf(const std::vector<kshost::Value>& values) {
 }  // namespace
 
 bool ReadParameterLists(kshost::Interface& iface, ParameterLists* lists, kshost::Result* result) {
-  constexpr int32_t kAllQuery = 4;
-  constexpr int32_t kReadOnlyQuery = 13;
-  constexpr int32_t kWriteOnlyQuery = 14;
-  return ReadNames(iface, kAllQuery, &lists->all, result) &&
-         ReadNames(iface, kReadOnlyQuery, &lists->read_only, result) &&
-         ReadNames(iface, kWriteOnlyQuery, &lists->write_only, result);
+  return ReadNames(iface, kQueryParameters, &lists->all, result) &&
+         ReadNames(iface, kQueryParametersReadOnly, &lists->read_only, result) &&
+         ReadNames(iface, kQueryParametersWriteOnly, &lists->write_only, result);
 }
 
 ParameterEntry DescribeParameter(kshost::Instance& camera, const std::string& name,

@@ -1,4 +1,5 @@
 // start, set NAME VALUE and get NAME on the open camera.
+#include "host/info_queries.h"
 #include "tools/ksacq/cli/typed_value.h"
 #include "tools/ksacq/cli/value_text.h"
 #include "tools/ksacq/report/failure_hints.h"
@@ -41,10 +42,10 @@ std::string NotAcceptedFix(kshost::Instance& camera, const SetStep& step) {
 
 // Whether the interface lists the parameter as write-only (information query 14).
 bool IsWriteOnly(Session& session, const std::string& name) {
-  constexpr int32_t kWriteOnlyQuery = 14;
   kshost::Interface* iface = session.Interface();
   kshost::InfoAnswer answer;
-  if (iface == nullptr || !kshost::Info(*iface, kWriteOnlyQuery, &answer).ok()) return false;
+  if (iface == nullptr || !kshost::Info(*iface, kQueryParametersWriteOnly, &answer).ok())
+    return false;
   for (const kshost::Value& each : answer.values) {
     const auto* text = std::get_if<std::string>(&each);
     if (text != nullptr && SameSetting(*text, name)) return true;
