@@ -11,12 +11,13 @@
 #include "tools/ksacq/cli/open_options.h"
 #include "tools/ksacq/cli/typed_value.h"
 #include "tools/ksacq/output/frame_pattern.h"
+#include "tools/ksacq/trace/trace_steps.h"
 
 namespace ksacq {
 namespace {
 
 constexpr const char* kStepNames =
-    "list, info, params, interface, start, set, get, grab, trigger, sim, check";
+    "list, info, params, interface, start, set, get, grab, trigger, sim, check, trace, replay";
 
 constexpr const char* kDescription =
     "ksacq: drive an acquisition interface from the command line.\n"
@@ -27,7 +28,8 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "\nSteps: list, info QUERY, params, interface, start, set NAME VALUE, get NAME,\n"
     "       grab -n N (-o PATTERN | --discard) [--async] [--check-sequence],\n"
-    "       trigger [--software] [--rate HZ] [--stop], sim ACTION, check [--quick]\n"
+    "       trigger [--software] [--rate HZ] [--stop], sim ACTION, check [--quick],\n"
+    "       trace show|stats TRACE, replay TRACE [--script FILE]\n"
     "       (`ksacq STEP --help` tells more)\n"
     "\nExamples:\n"
     "  ksacq list\n"
@@ -297,6 +299,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, Invocation* invocation) {
   app.require_subcommand(1, 0);
   app.fallthrough(false);
 
+  invocation->words.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   GlobalOptions& global = invocation->global;
   app.add_option(
          "--interface", global.interface_name,
@@ -312,6 +315,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, Invocation* invocation) {
   StepWords step_words;
   AddSteps(app, step_words, invocation->steps);
   AddFieldSteps(app, invocation->steps);
+  AddTraceSteps(app, invocation->steps);
   for (CLI::App* step : app.get_subcommands({})) step->group("Steps");
   app.get_formatter()->label("SUBCOMMAND", "STEP...");
   // Set last: the steps made before would inherit it.

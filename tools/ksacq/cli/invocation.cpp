@@ -11,7 +11,8 @@ bool NeedsCamera(const Step& step) {
         // check opens and closes the camera itself, in cycles.
         return !(std::is_same_v<T, ListStep> || std::is_same_v<T, InfoStep> ||
                  std::is_same_v<T, InterfaceStep> || std::is_same_v<T, SimStep> ||
-                 std::is_same_v<T, CheckStep>);
+                 std::is_same_v<T, CheckStep> || std::is_same_v<T, TraceStep> ||
+                 std::is_same_v<T, ReplayStep>);
       },
       step);
 }
@@ -38,6 +39,8 @@ const char* StepName(const Step& step) {
     const char* operator()(const TriggerStep&) const { return "trigger"; }
     const char* operator()(const SimStep&) const { return "sim"; }
     const char* operator()(const CheckStep&) const { return "check"; }
+    const char* operator()(const TraceStep&) const { return "trace"; }
+    const char* operator()(const ReplayStep&) const { return "replay"; }
   };
   return std::visit(Namer{}, step);
 }

@@ -10,6 +10,7 @@
 
 #include "sim/host/runtime/operators.h"
 #include "sim/host/runtime/values.h"
+#include "tools/ksacq/trace/trace_step_types.h"
 
 namespace ksacq {
 
@@ -83,8 +84,9 @@ struct CheckStep {
   int64_t cycles = 0;  // 0: the run's default
 };
 
-using Step = std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep,
-                          GetStep, GrabStep, TriggerStep, SimStep, CheckStep>;
+using Step =
+    std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep, GetStep,
+                 GrabStep, TriggerStep, SimStep, CheckStep, TraceStep, ReplayStep>;
 
 // Whether the step works on an open camera (the first such step opens it).
 bool NeedsCamera(const Step& step);
@@ -94,6 +96,7 @@ bool NeedsSimulator(const Step& step);
 const char* StepName(const Step& step);
 
 struct Invocation {
+  std::vector<std::string> words;  // the arguments as given, after the program's name
   GlobalOptions global;
   kshost::OpenArguments open;
   std::vector<Step> steps;

@@ -7,6 +7,7 @@
 #include "tools/ksacq/cli/device_position.h"
 #include "tools/ksacq/report/failure_hints.h"
 #include "tools/ksacq/session/interface_search.h"
+#include "tools/ksacq/trace/command_words.h"
 
 namespace ksacq {
 namespace {
@@ -63,6 +64,8 @@ kshost::Interface* Session::Interface() {
     interface_.reset();
     return nullptr;
   }
+  // A trace being recorded keeps the command line, for its replay.
+  NoteCommandLine(invocation_.words);
   return interface_.get();
 }
 

@@ -25,7 +25,13 @@ std::optional<std::string> ReadSetting(const std::string& key_name, const char* 
   return std::string(buffer, strnlen(buffer, sizeof buffer));
 }
 
-// The camera library's path as the module builds it: SdkPath, or the current folder without one.
+template <typename Function>
+Function Look(void* library, const char* name) {
+  return reinterpret_cast<Function>(platform::GetProcAddress(library, name));
+}
+
+}  // namespace
+
 std::optional<std::string> CameraLibraryPath() {
   const auto company = ReadSetting(kMakerKey, kCompanyValue);
   if (!company) return std::nullopt;
@@ -39,13 +45,6 @@ std::optional<std::string> CameraLibraryPath() {
   }
   return *folder + platform::kPathSeparator + platform::kCameraLibraryFile;
 }
-
-template <typename Function>
-Function Look(void* library, const char* name) {
-  return reinterpret_cast<Function>(platform::GetProcAddress(library, name));
-}
-
-}  // namespace
 
 std::unique_ptr<SimulatorLink> SimulatorLink::Find(std::string* error) {
   const std::optional<std::string> path = CameraLibraryPath();

@@ -13,6 +13,10 @@
 
 namespace ksacq {
 
+// The camera library's path as the module builds it from the registry (SdkPath, or the current
+// folder without one); nothing when the registry names no maker.
+std::optional<std::string> CameraLibraryPath();
+
 class SimulatorLink {
  public:
   // The link, or null with the reason (and what to do) in *error. Call it only once the

@@ -17,6 +17,8 @@ struct StepDispatch {
   bool operator()(const TriggerStep& step) const { return RunTrigger(step, session); }
   bool operator()(const SimStep& step) const { return RunSim(step, session); }
   bool operator()(const CheckStep& step) const { return RunCheck(step, session); }
+  bool operator()(const TraceStep& step) const { return RunTrace(step, session); }
+  bool operator()(const ReplayStep& step) const { return RunReplay(step, session); }
 };
 
 }  // namespace

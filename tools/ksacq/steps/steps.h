@@ -19,6 +19,10 @@ bool RunTrigger(const TriggerStep& step, Session& session);
 bool RunSim(const SimStep& step, Session& session);
 // Fails (false) when a check failed, after printing every check's line.
 bool RunCheck(const CheckStep& step, Session& session);
+// Prints a trace (tools/ksacq/trace).
+bool RunTrace(const TraceStep& step, Session& session);
+// Replays a trace; fails (false) when the run diverged from the recording.
+bool RunReplay(const ReplayStep& step, Session& session);
 
 // Runs the steps in order, stopping at the first failure, and closes the camera at the end.
 // Answers the exit status: 0, or 1 when a step or the close failed.

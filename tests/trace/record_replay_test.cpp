@@ -1,0 +1,291 @@
+// ksacq recorded through the trace library on the simulated cameras, then replayed from the
+// trace: the same statuses and byte-identical images; a changed step is reported at the call
+// where it changed; a trace cut short replays up to its last whole record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/platform.h"
+#include "tests/ksacq/ksacq_process.h"
+#include "tests/support/registry_file.h"
+#include "tools/trace/trace_reader.h"
+
+namespace {
+
+using kscli::ProcessResult;
+
+// Open, set, grabs in the three formats (gray 8, gray 16, colour), an information query; the
+// camera is closed at the end.
+const std::vector<std::string> kRun = {"--json",
+                                       "--device",
+                                       "KS-C1280",
+                                       "set",
+                                       "shutter",
+                                       "20000",
+                                       "grab",
+                                       "-n",
+                                       "2",
+                                       "-o",
+                                       "gray8-{n}.png",
+                                       "set",
+                                       "bits_per_channel",
+                                       "12",
+                                       "grab",
+                                       "-o",
+                                       "gray16.png",
+                                       "set",
+                                       "color_space",
+                                       "BGR24",
+                                       "set",
+                                       "bits_per_channel",
+                                       "8",
+                                       "grab",
+                                       "-o",
+                                       "colour.png",
+                                       "info",
+                                       "device"};
+const std::vector<std::string> kImages = {"gray8-1.png", "gray8-2.png", "gray16.png", "colour.png"};
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    lines.push_back(nlohmann::json::parse(line, nullptr, false));
+  }
+  return lines;
+}
+
+// Each step's line with what it answered: the step, its status, the image it made.
+std::vector<std::string> Answers(const std::string& out) {
+  std::vector<std::string> answers;
+  for (const nlohmann::json& line : JsonLines(out)) {
+    if (!line.is_object() || line.value("step", "") == "replay") continue;
+    std::string answer = line.value("step", "?") + " " + std::to_string(line.value("status", -1));
+    for (const char* key : {"width", "height", "channels", "bits", "frames", "error", "text"}) {
+      if (line.contains(key)) answer += std::string(" ") + key + "=" + line[key].dump();
+    }
+    answers.push_back(answer);
+  }
+  return answers;
+}
+
+nlohmann::json ReplayLine(const std::string& out) {
+  for (const nlohmann::json& line : JsonLines(out)) {
+    if (line.is_object() && line.value("step", "") == "replay") return line;
+  }
+  return nlohmann::json();
+}
+
+class RecordReplayTest : public testing::Test {
+ protected:
+  RecordReplayTest() {
+    kstest::ModuleRegistry registry;
+    registry.sdk_path = KS_RECORDER_DIR;
+    kstest::InstallModuleRegistry(registry, File("registry.reg"));
+    options_.environment["KESTROLANE_REGISTRY"] = File("registry.reg");
+    options_.environment["KESTROLANE_INTERFACE_PATH"] = std::nullopt;
+    options_.environment["KESTROLANE_SIM_CAMERAS"] = std::nullopt;
+    options_.environment["KESTROLANE_REPLAY_TRACE"] = std::nullopt;
+    options_.environment["KESTROLANE_RECORD_FRAMES"] = std::nullopt;
+    options_.environment["KESTROLANE_RECORD_LIMIT_KB"] = std::nullopt;
+  }
+
+  std::string File(const std::string& name) const { return scratch_.File(name); }
+
+  ProcessResult Run(const std::vector<std::string>& arguments, bool recording) {
+    kscli::ProcessOptions options = options_;
+    options.environment["KESTROLANE_RECORD_LIBRARY"] =
+        std::string(KS_CAMLIB_DIR) + platform::kPathSeparator + platform::kCameraLibraryFile;
+    options.environment["KESTROLANE_RECORD_TRACE"] =
+        recording ? std::optional<std::string>(File("run.kstrace")) : std::nullopt;
+    // The grabs' files land beside the trace: every relative file name counts from here.
+    std::vector<std::string> in_folder = arguments;
+    for (size_t i = 0; i + 1 < in_folder.size(); ++i) {
+      if (in_folder[i] == "-o") in_folder[i + 1] = File(in_folder[i + 1]);
+    }
+    return kscli::RunProgram(KS_KSACQ_PATH, in_folder, options);
+  }
+
+  ProcessResult Record() {
+    const ProcessResult recorded = Run(kRun, true);
+    EXPECT_EQ(recorded.exit_code, 0) << recorded.err;
+    return recorded;
+  }
+
+  ProcessResult Replay(std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments = {"--json", "replay", File("run.kstrace")};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return Run(arguments, false);
+  }
+
+  // The recorded number of the first call of `function` with `argument` at position `index`.
+  uint64_t RecordedCall(const std::string& function, size_t index, uint64_t argument) {
+    kstrace::Trace trace;
+    std::string error;
+    EXPECT_TRUE(kstrace::ReadTrace(File("run.kstrace"), &trace, &error)) << error;
+    for (const kstrace::CallRecord& call : trace.calls) {
+      if (trace.FunctionName(call.function) == function && call.params.size() > index &&
+          call.params[index].value == argument) {
+        return call.number;
+      }
+    }
+    return 0;
+  }
+
+  kstest::ScratchDir scratch_;
+  kscli::ProcessOptions options_;
+};
+
+TEST_F(RecordReplayTest, AReplayAnswersAsTheRecordingDid) {
+  const ProcessResult recorded = Record();
+  const std::filesystem::path again = File("again");
+  const ProcessResult replayed = Replay({"--output-dir", again.string()});
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.out << replayed.err;
+  const nlohmann::json report = ReplayLine(replayed.out);
+  EXPECT_EQ(report.value("identical", false), true) << report.dump();
+  EXPECT_GT(report.value("matched", 0), 30);
+  EXPECT_EQ(report.value("matched", 0), report.value("recorded", -1));
+  EXPECT_EQ(Answers(replayed.out), Answers(recorded.out));
+  for (const std::string& image : kImages) {
+    const std::string first = kstest::ReadFile(File(image));
+    EXPECT_FALSE(first.empty()) << image;
+    EXPECT_EQ(kstest::ReadFile((again / image).string()), first) << image << " differs";
+  }
+}
+
+// One changed argument, and two steps in another order: the first call that went another way
+// is reported with the recorded call, the call made instead, and the recorded call's number.
+TEST_F(RecordReplayTest, AChangedStepIsReportedAtTheCallWhereItChanged) {
+  Record();
+  struct Case {
+    std::string script;
+    std::string function;  // the recorded call where the run must diverge
+    size_t index;
+    uint64_t argument;
+    std::string what;
+    std::string actual;  // in the text of the call made instead
+  };
+  const Case cases[] = {
+      {"--device KS-C1280 set shutter 30000 grab -n 2 -o gray8-{n}.png", "CameraSetExposureTime", 1,
+       0x40d3880000000000ull /* 20000.0 */, "argument 2 differs",
+       "CameraSetExposureTime(1, 30000)"},
+      {"--device KS-C1280 set bits_per_channel 12 set shutter 20000", "CameraSetExposureTime", 1,
+       0x40d3880000000000ull, "another function", "CameraSetIspOutFormat(1, 17825799)"},
+  };
+  for (const Case& c : cases) {
+    kstest::WriteFile(File("script.txt"), "# one step changed\n" + c.script + "\n");
+    const ProcessResult replayed = Replay({"--script", File("script.txt")});
+    EXPECT_EQ(replayed.exit_code, 1) << c.script << "\n" << replayed.out;
+    const nlohmann::json report = ReplayLine(replayed.out);
+    ASSERT_TRUE(report.is_object()) << replayed.out << replayed.err;
+    ASSERT_FALSE(report["divergences"].empty()) << report.dump();
+    const nlohmann::json& first = report["divergences"][0];
+    EXPECT_EQ(first.value("expected_call", 0u), RecordedCall(c.function, c.index, c.argument))
+        << c.script;
+    EXPECT_EQ(first.value("call", 0u), first.value("expected_call", 1u)) << c.script;
+    EXPECT_EQ(first.value("what", ""), c.what) << c.script;
+    EXPECT_NE(first.value("actual", "").find(c.actual), std::string::npos) << first.dump();
+    EXPECT_NE(first.value("expected", "").find(c.function), std::string::npos) << first.dump();
+    EXPECT_TRUE(report.value("stopped", false));
+  }
+}
+
+// Going on after a divergence: the changed call is answered as recorded and the run goes on;
+// where the run leaves out recorded calls, the replay finds its place again further on.
+TEST_F(RecordReplayTest, AReplayThatGoesOnReportsEveryDivergence) {
+  Record();
+  kstest::WriteFile(File("script.txt"),
+                    "--device KS-C1280 set shutter 30000 --no-check grab -n 2 -o gray8-{n}.png\n");
+  const ProcessResult replayed = Replay({"--script", File("script.txt"), "--go-on"});
+  EXPECT_EQ(replayed.exit_code, 1);
+  const nlohmann::json report = ReplayLine(replayed.out);
+  ASSERT_TRUE(report.is_object()) << replayed.out << replayed.err;
+  EXPECT_FALSE(report.value("stopped", true));
+  ASSERT_EQ(report.value("divergence_count", 0), 2) << report.dump();
+  EXPECT_EQ(report["divergences"][0].value("what", ""), "argument 2 differs");
+  // The run closes the camera where the recording went on to other settings and grabs.
+  EXPECT_EQ(report["divergences"][1].value("what", ""), "another function");
+  EXPECT_NE(report["divergences"][1].value("actual", "").find("CameraUnInit"), std::string::npos);
+  EXPECT_EQ(report.value("unmade", 1), 0);
+  EXPECT_EQ(report.value("matched", 0), report.value("calls", -1) - 2);
+}
+
+// Any host replays through the environment alone; the library reports when it is unloaded.
+TEST_F(RecordReplayTest, AnyHostCanReplayThroughTheEnvironment) {
+  Record();
+  options_.environment["KESTROLANE_REPLAY_TRACE"] = File("run.kstrace");
+  std::vector<std::string> again = kRun;
+  for (size_t i = 0; i + 1 < again.size(); ++i) {
+    if (again[i] == "-o") again[i + 1] = "again-" + again[i + 1];
+  }
+  const ProcessResult replayed = Run(again, false);
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.err;
+  EXPECT_NE(replayed.err.find("identical to the recording"), std::string::npos) << replayed.err;
+  EXPECT_EQ(kstest::ReadFile(File("again-colour.png")), kstest::ReadFile(File("colour.png")));
+}
+
+// A host killed while writing: the trace's whole records replay, the first call past them is
+// the divergence, and it says the trace is cut off.
+TEST_F(RecordReplayTest, ATruncatedTraceReplaysUpToItsLastWholeRecord) {
+  Record();
+  const std::string whole = kstest::ReadFile(File("run.kstrace"));
+  kstest::WriteFile(File("run.kstrace"), whole.substr(0, whole.size() * 2 / 3));
+  kstrace::Trace trace;
+  std::string error;
+  ASSERT_TRUE(kstrace::ReadTrace(File("run.kstrace"), &trace, &error)) << error;
+  ASSERT_TRUE(trace.truncated());
+  const ProcessResult replayed = Replay();
+  EXPECT_EQ(replayed.exit_code, 1);
+  const nlohmann::json report = ReplayLine(replayed.out);
+  ASSERT_TRUE(report.is_object()) << replayed.out << replayed.err;
+  EXPECT_EQ(report.value("matched", 0u), trace.calls.size());
+  EXPECT_TRUE(report.value("truncated", false));
+  ASSERT_FALSE(report["divergences"].empty());
+  EXPECT_EQ(report["divergences"][0].value("call", 0u), trace.calls.size() + 1);
+  EXPECT_NE(report["divergences"][0].value("what", "").find("cut off"), std::string::npos);
+}
+
+// What the recording keeps: every frame, none, or every N-th; and the size limit stops it
+// with a note while the run goes on.
+TEST_F(RecordReplayTest, FramesAndSizeFollowTheSettings) {
+  struct Case {
+    const char* frames;
+    const char* limit_kb;
+    int kept;  // of the four frames; -1: not checked
+    bool stopped;
+  };
+  for (const Case& c : {Case{"none", nullptr, 0, false}, Case{"2", nullptr, 2, false},
+                        Case{"all", "100", -1, true}}) {
+    options_.environment["KESTROLANE_RECORD_FRAMES"] = c.frames;
+    options_.environment["KESTROLANE_RECORD_LIMIT_KB"] =
+        c.limit_kb ? std::optional<std::string>(c.limit_kb) : std::nullopt;
+    Record();
+    const ProcessResult stats = Run({"--json", "trace", "stats", File("run.kstrace")}, false);
+    ASSERT_EQ(stats.exit_code, 0) << stats.err;
+    const nlohmann::json line = JsonLines(stats.out).at(0);
+    EXPECT_EQ(line.value("frames", 0), c.stopped ? line.value("frames", 0) : 4) << c.frames;
+    if (c.kept >= 0) {
+      EXPECT_EQ(line.value("frames_kept", -1), c.kept) << c.frames;
+    }
+    EXPECT_EQ(line.value("stopped", false), c.stopped) << c.frames;
+    if (c.stopped) {
+      EXPECT_LE(std::filesystem::file_size(File("run.kstrace")), 100u << 10);
+    }
+  }
+}
+
+TEST_F(RecordReplayTest, NoTraceIsAUsageProblemWithACause) {
+  kstest::WriteFile(File("bogus.kstrace"), "bogus");
+  for (const std::string step : {"trace", "replay"}) {
+    std::vector<std::string> arguments = {step};
+    if (step == "trace") arguments.push_back("stats");
+    arguments.push_back(File("bogus.kstrace"));
+    const ProcessResult result = Run(arguments, false);
+    EXPECT_EQ(result.exit_code, 1) << step;
+    EXPECT_NE(result.err.find("no camera library trace"), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace

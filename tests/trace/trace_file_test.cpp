@@ -1,0 +1,173 @@
+// The trace file on its own: what a writer leaves is what a reader reads, a host killed at any
+// byte leaves every whole record readable, damage ends the reading without harm, and the size
+// limit stops the trace with a note.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "tests/support/registry_file.h"
+#include "tools/trace/call_codec.h"
+#include "tools/trace/trace_reader.h"
+#include "tools/trace/trace_writer.h"
+
+namespace {
+
+using namespace kstrace;
+
+StartRecord Start(uint64_t limit = 0) {
+  StartRecord start;
+  start.version = kFormatVersion;
+  start.frames = "all";
+  start.limit_bytes = limit;
+  for (const char* name : kCallNames) start.functions.emplace_back(name);
+  return start;
+}
+
+// A CameraSetMirror call's record, as the trace library writes it.
+std::vector<uint8_t> MirrorCall(uint64_t number, int direction, int enable, int32_t status) {
+  using Codec = CallCodec<CallId::CameraSetMirror, CameraHandle, int, int>;
+  std::vector<uint8_t> bytes;
+  ByteWriter w(bytes);
+  FrameBook frames;
+  const Codec::Context c{{1, direction, enable}, &frames, nullptr};
+  Codec::Before(w, c, number, 1, number * 1000);
+  Codec::After(w, c, status, 500);
+  return bytes;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  const std::string text = kstest::ReadFile(path);
+  return {text.begin(), text.end()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  kstest::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+class TraceFileTest : public testing::Test {
+ protected:
+  // A trace of `calls` calls with a note after the first; answers the file's bytes and the
+  // offset where each call record ends.
+  std::vector<uint8_t> Written(int calls, std::vector<size_t>* ends) {
+    TraceWriter writer;
+    std::string error;
+    EXPECT_TRUE(writer.Open(path_, Start(), &error)) << error;
+    for (int i = 1; i <= calls; ++i) {
+      EXPECT_TRUE(writer.Append(RecordKind::kCall, MirrorCall(i, i % 2, i, i == 3 ? -6 : 0)));
+      ends->push_back(writer.bytes_written());
+      if (i == 1) {
+        EXPECT_TRUE(writer.Append(RecordKind::kNote, EncodeNote({"host", "steps"})));
+      }
+    }
+    writer.Close();
+    return FileBytes(path_);
+  }
+
+  kstest::ScratchDir scratch_;
+  std::string path_ = scratch_.File("t.kstrace");
+};
+
+TEST_F(TraceFileTest, ReadsBackWhatWasWritten) {
+  std::vector<size_t> ends;
+  Written(4, &ends);
+  Trace trace;
+  std::string error;
+  ASSERT_TRUE(ReadTrace(path_, &trace, &error)) << error;
+  EXPECT_FALSE(trace.truncated());
+  ASSERT_EQ(trace.calls.size(), 4u);
+  ASSERT_EQ(trace.notes.size(), 1u);
+  EXPECT_EQ(trace.notes[0].text, "steps");
+  const CallRecord& third = trace.calls[2];
+  EXPECT_EQ(third.number, 3u);
+  EXPECT_EQ(trace.FunctionName(third.function), "CameraSetMirror");
+  EXPECT_EQ(third.status, -6);
+  EXPECT_EQ(third.duration_ns, 500u);
+  ASSERT_EQ(third.params.size(), 3u);
+  EXPECT_EQ(third.params[1].value, 1u);
+  EXPECT_EQ(third.params[2].value, 3u);
+}
+
+// A host killed at any byte: each cut keeps exactly the call records that ended before it.
+TEST_F(TraceFileTest, EveryCutKeepsTheWholeRecordsBeforeIt) {
+  std::vector<size_t> ends;
+  const std::vector<uint8_t> bytes = Written(3, &ends);
+  const std::string cut = scratch_.File("cut.kstrace");
+  for (size_t size = 0; size <= bytes.size(); ++size) {
+    WriteBytes(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size)));
+    Trace trace;
+    std::string error;
+    if (!ReadTrace(cut, &trace, &error)) {
+      // Only a cut inside the header or the start record leaves no trace at all.
+      EXPECT_LT(size, ends[0]) << "cut at " << size << ": " << error;
+      continue;
+    }
+    size_t whole = 0;
+    while (whole < ends.size() && ends[whole] <= size) ++whole;
+    EXPECT_EQ(trace.calls.size(), whole) << "cut at " << size;
+    // A cut-off tail is reported exactly when bytes follow the last whole record.
+    EXPECT_EQ(trace.truncated(), trace.whole_bytes != size) << "cut at " << size;
+  }
+}
+
+TEST_F(TraceFileTest, DamageEndsTheReadingAtTheDamagedRecord) {
+  std::vector<size_t> ends;
+  std::vector<uint8_t> bytes = Written(4, &ends);
+  // One flipped bit in the third call's payload.
+  bytes[ends[1] + 12] ^= 0x10;
+  WriteBytes(path_, bytes);
+  Trace trace;
+  std::string error;
+  ASSERT_TRUE(ReadTrace(path_, &trace, &error)) << error;
+  EXPECT_EQ(trace.calls.size(), 2u);
+  EXPECT_NE(trace.tail.find("checksum"), std::string::npos) << trace.tail;
+}
+
+// Outside input: random bytes after a valid header and start record, and lengths that claim
+// more than the file holds, are read without a crash and without a large allocation.
+TEST_F(TraceFileTest, HostileBytesAreReadSafely) {
+  std::vector<size_t> ends;
+  const std::vector<uint8_t> good = Written(1, &ends);
+  std::mt19937 random(17);
+  for (int round = 0; round < 200; ++round) {
+    const size_t prefix = round % 2 == 0 ? kFileHeaderSize : ends[0];
+    std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<long>(prefix));
+    const size_t extra = random() % 300;
+    for (size_t i = 0; i < extra; ++i) bytes.push_back(static_cast<uint8_t>(random()));
+    if (round % 3 == 0 && bytes.size() >= prefix + 4) {
+      const uint32_t huge = 0xFFFFFFF0u;
+      std::memcpy(bytes.data() + prefix, &huge, sizeof huge);
+    }
+    WriteBytes(path_, bytes);
+    Trace trace;
+    std::string error;
+    ReadTrace(path_, &trace, &error);
+  }
+  kstest::WriteFile(path_, "not a trace at all");
+  Trace trace;
+  std::string error;
+  EXPECT_FALSE(ReadTrace(path_, &trace, &error));
+  EXPECT_NE(error.find("KSTRACE"), std::string::npos) << error;
+}
+
+TEST_F(TraceFileTest, TheSizeLimitStopsTheTraceWithANote) {
+  constexpr uint64_t kLimit = 4096;
+  TraceWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(path_, Start(kLimit), &error)) << error;
+  int appended = 0;
+  while (writer.Append(RecordKind::kCall, MirrorCall(appended + 1, 0, 1, 0))) ++appended;
+  EXPECT_FALSE(writer.Append(RecordKind::kCall, MirrorCall(99, 0, 1, 0)));
+  writer.Close();
+  EXPECT_GT(appended, 10);
+  EXPECT_LE(FileBytes(path_).size(), kLimit);
+  Trace trace;
+  ASSERT_TRUE(ReadTrace(path_, &trace, &error)) << error;
+  EXPECT_EQ(trace.calls.size(), static_cast<size_t>(appended));
+  ASSERT_TRUE(trace.stopped.has_value());
+  EXPECT_EQ(trace.stopped->calls, static_cast<uint64_t>(appended));
+  EXPECT_NE(trace.stopped->reason.find("4096"), std::string::npos);
+}
+
+}  // namespace

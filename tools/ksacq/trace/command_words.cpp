@@ -1,0 +1,95 @@
+#include "tools/ksacq/trace/command_words.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/platform.h"
+#include "tools/ksacq/session/simulator_link.h"
+
+namespace ksacq {
+namespace {
+
+std::string FileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+std::vector<std::string> NotedWords(const std::vector<std::string>& words) {
+  std::vector<std::string> noted;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    noted.push_back(word);
+    for (const char* option : {"-o", "--output", "--interface"}) {
+      const std::string name = option;
+      if (word == name && i + 1 < words.size()) {
+        noted.push_back(FileName(words[++i]));
+      } else if (word.rfind(name + "=", 0) == 0) {
+        noted.back() = name + "=" + FileName(word.substr(name.size() + 1));
+      } else if (name == "-o" && word.size() > 2 && word.rfind("-o", 0) == 0) {
+        noted.back() = "-o" + FileName(word.substr(2));
+      } else {
+        continue;
+      }
+      break;
+    }
+  }
+  return noted;
+}
+
+void NoteCommandLine(const std::vector<std::string>& words) {
+  const std::optional<std::string> path = CameraLibraryPath();
+  if (!path) return;
+  // The module has loaded this file already: one more reference to the same library.
+  void* library = platform::LoadLibrary(path->c_str());
+  if (library == nullptr) return;
+  using NoteFn = int (*)(const char*, const char*);
+  if (auto note = reinterpret_cast<NoteFn>(platform::GetProcAddress(library, "KsTraceNote"))) {
+    note(kArgumentsNoteKey, nlohmann::json(NotedWords(words)).dump().c_str());
+  }
+  platform::FreeLibrary(library);
+}
+
+std::optional<std::vector<std::string>> ScriptWords(const std::string& path, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  if (!file || !(text << file.rdbuf())) {
+    *error = "cannot read the script " + path;
+    return std::nullopt;
+  }
+  std::vector<std::string> words;
+  const std::string all = text.str();
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const char c = all[i];
+    if (quoted) {
+      if (c == '"')
+        quoted = false;
+      else
+        word += c;
+    } else if (c == '"') {
+      quoted = in_word = true;
+    } else if (c == '#') {
+      while (i < all.size() && all[i] != '\n') ++i;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (quoted) {
+    *error = "the script " + path + " has a quote that is not closed";
+    return std::nullopt;
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+}  // namespace ksacq

@@ -1,0 +1,182 @@
+// replay TRACE [--script FILE] [--go-on] [--output-dir DIR]: the recorded ksacq command (the
+// trace's note of it, or a script) run again on the trace library answering from the trace; then
+// the library's report of how the calls matched.
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/platform.h"
+#include "tools/ksacq/cli/command_line.h"
+#include "tools/ksacq/steps/steps.h"
+#include "tools/ksacq/trace/command_words.h"
+#include "tools/trace/report_json.h"
+#include "tools/trace/trace_reader.h"
+
+namespace ksacq {
+namespace {
+
+constexpr const char* kTraceLibraryFix =
+    "point the registry's SdkPath at the trace library's folder (tools/recorder in the build)";
+
+// The recorded command's words: the script's, or the trace's note.
+bool RecordedWords(const ReplayStep& step, const kstrace::Trace& trace,
+                   std::vector<std::string>* words, std::string* error) {
+  if (!step.script.empty()) {
+    auto script = ScriptWords(step.script, error);
+    if (script) *words = std::move(*script);
+    return script.has_value();
+  }
+  for (const kstrace::NoteRecord& note : trace.notes) {
+    if (note.key != kArgumentsNoteKey) continue;
+    const nlohmann::json json = nlohmann::json::parse(note.text, nullptr, false);
+    if (!json.is_array()) break;
+    words->clear();
+    for (const nlohmann::json& word : json) {
+      if (!word.is_string()) break;
+      words->push_back(word.get<std::string>());
+    }
+    if (words->size() == json.size()) return true;
+    break;
+  }
+  *error = "the trace holds no ksacq command line (it was not recorded by ksacq)";
+  return false;
+}
+
+// The grabs write into the output folder by their recorded file names, or write nothing.
+void RedirectGrabs(Invocation& invocation, const std::string& output_dir) {
+  for (Step& step : invocation.steps) {
+    auto* grab = std::get_if<GrabStep>(&step);
+    if (grab == nullptr || grab->discard) continue;
+    if (output_dir.empty()) {
+      grab->discard = true;
+      grab->pattern.clear();
+    } else {
+      grab->pattern =
+          (std::filesystem::path(output_dir) / std::filesystem::path(grab->pattern).filename())
+              .string();
+    }
+  }
+}
+
+class TraceLibraryLink {
+ public:
+  ~TraceLibraryLink() {
+    if (library_ != nullptr) platform::FreeLibrary(library_);
+  }
+  bool Start(const ReplayStep& step, std::string* error) {
+    const std::optional<std::string> path = CameraLibraryPath();
+    if (!path) {
+      *error = "the registry names no camera library folder";
+      return false;
+    }
+    // Loaded before the interface: the module finds it loaded, with the replay set up.
+    library_ = platform::LoadLibrary(path->c_str());
+    if (library_ == nullptr) {
+      *error = "cannot load the camera library " + *path;
+      return false;
+    }
+    using StartFn = int (*)(const char*, int, char*, int);
+    auto start =
+        reinterpret_cast<StartFn>(platform::GetProcAddress(library_, "KsTraceReplayStart"));
+    report_ = reinterpret_cast<ReportFn>(platform::GetProcAddress(library_, "KsTraceReplayReport"));
+    if (start == nullptr || report_ == nullptr) {
+      *error = "the camera library " + *path + " is not the trace library";
+      return false;
+    }
+    char message[512] = {};
+    if (start(step.trace.c_str(), step.go_on ? 1 : 0, message, sizeof message) != 0) {
+      *error = message;
+      return false;
+    }
+    return true;
+  }
+  bool Report(kstrace::ReplayReport* report) const {
+    const int size = report_(nullptr, 0);
+    if (size <= 0) return false;
+    std::string json(static_cast<size_t>(size), '\0');
+    report_(json.data(), size);
+    json.resize(static_cast<size_t>(size - 1));
+    return kstrace::ParseReportJson(json, report);
+  }
+
+ private:
+  using ReportFn = int (*)(char*, int);
+  void* library_ = nullptr;
+  ReportFn report_ = nullptr;
+};
+
+}  // namespace
+
+bool RunReplay(const ReplayStep& step, Session& session) {
+  const Reporter& reporter = session.reporter();
+  if (session.invocation().steps.size() != 1) {
+    reporter.Problem("replay", "replay", "it runs alone", "give replay as the only step");
+    return false;
+  }
+  kstrace::Trace trace;
+  std::string error;
+  std::vector<std::string> words;
+  if (!kstrace::ReadTrace(step.trace, &trace, &error) ||
+      !RecordedWords(step, trace, &words, &error)) {
+    reporter.Problem("replay", "reading the recorded command", error,
+                     "give the steps with --script FILE");
+    return false;
+  }
+  std::vector<std::string> arguments = {"ksacq"};
+  arguments.insert(arguments.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& word : arguments) argv.push_back(word.data());
+  Invocation recorded;
+  const ParseOutcome parsed =
+      ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &recorded);
+  const bool nested = std::any_of(recorded.steps.begin(), recorded.steps.end(), [](const Step& s) {
+    return std::holds_alternative<ReplayStep>(s) || std::holds_alternative<TraceStep>(s);
+  });
+  if (!parsed.run || nested) {
+    reporter.Problem("replay", "reading the recorded command",
+                     nested ? "it holds a trace or replay step" : "it is no ksacq command line",
+                     "give the steps with --script FILE");
+    return false;
+  }
+  recorded.global.json = session.invocation().global.json;
+  RedirectGrabs(recorded, step.output_dir);
+
+  TraceLibraryLink link;
+  if (!link.Start(step, &error)) {
+    reporter.Problem("replay", "starting the replay", error, kTraceLibraryFix);
+    return false;
+  }
+  const int steps_status = RunSteps(recorded, reporter);
+  kstrace::ReplayReport report;
+  if (!link.Report(&report)) {
+    reporter.Problem("replay", "reading the replay's report", "the trace library gave none",
+                     kTraceLibraryFix);
+    return false;
+  }
+  std::string text = kstrace::ReportText(report);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  reporter.Text(text);
+  nlohmann::ordered_json divergences = nlohmann::ordered_json::array();
+  for (const kstrace::Divergence& d : report.divergences) {
+    divergences.push_back({{"call", d.call},
+                           {"thread", d.thread},
+                           {"expected_call", d.expected},
+                           {"expected", d.expected_text},
+                           {"actual", d.actual_text},
+                           {"what", d.what}});
+  }
+  reporter.Json({{"step", "replay"},
+                 {"identical", kstrace::Identical(report)},
+                 {"steps_status", steps_status},
+                 {"calls", report.calls},
+                 {"matched", report.matched},
+                 {"recorded", report.recorded},
+                 {"unmade", report.unmade},
+                 {"first_unmade", report.first_unmade},
+                 {"stopped", report.stopped},
+                 {"truncated", report.truncated},
+                 {"divergence_count", report.divergence_count},
+                 {"divergences", divergences}});
+  return kstrace::Identical(report);
+}
+
+}  // namespace ksacq

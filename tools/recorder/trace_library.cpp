@@ -1,0 +1,92 @@
+#include "tools/recorder/trace_library.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "tools/trace/report_json.h"
+
+namespace kstrace {
+namespace {
+
+void* LookUp(void* library, const char* name) {
+  return platform::GetProcAddress(library, name);
+}
+
+}  // namespace
+
+TraceLibrary& TraceLibrary::Get() {
+  static TraceLibrary library;
+  return library;
+}
+
+TraceLibrary::~TraceLibrary() {
+  // A replay that the environment started has no one else to tell how it went.
+  if (report_at_exit_) std::fprintf(stderr, "%s", ReportText(replayer.Report()).c_str());
+  writer.Close();
+  if (library_ != nullptr) platform::FreeLibrary(library_);
+}
+
+Mode TraceLibrary::Settle() {
+  std::lock_guard lock(mutex_);
+  Mode mode = mode_.load();
+  if (mode != Mode::kUnsettled) return mode;
+  const RecordSettings settings = ReadSettings();
+  std::string error;
+  if (!settings.problem.empty()) {
+    error = settings.problem;
+  } else if (!settings.replay.empty()) {
+    if (replayer.Load(settings.replay, settings.go_on, &error)) {
+      report_at_exit_ = true;
+      mode = Mode::kReplay;
+    }
+  } else if (settings.library.empty() || settings.trace.empty()) {
+    error =
+        "nothing to do: set KESTROLANE_RECORD_LIBRARY (the camera library's file) and "
+        "KESTROLANE_RECORD_TRACE (the trace to write), or KESTROLANE_REPLAY_TRACE";
+  } else if ((library_ = platform::LoadLibrary(settings.library.c_str())) == nullptr) {
+    error = "cannot load the camera library " + settings.library + " (error " +
+            std::to_string(platform::GetLastError()) + ")";
+  } else {
+    BindCameraFunctions(real, &LookUp, library_);
+    frames.SetEvery(settings.every);
+    StartRecord record;
+    record.version = kFormatVersion;
+    record.frames = frames.PolicyText();
+    record.limit_bytes = settings.limit_bytes;
+    for (const char* name : kCallNames) record.functions.emplace_back(name);
+    start = std::chrono::steady_clock::now();
+    // A trace that cannot be written still leaves the library usable: calls are forwarded.
+    if (!writer.Open(settings.trace, record, &error)) {
+      std::fprintf(stderr, "KSCAMSDK_X64 (trace library): %s; calls are forwarded unrecorded\n",
+                   error.c_str());
+      error.clear();
+    }
+    mode = Mode::kRecord;
+  }
+  if (mode == Mode::kUnsettled) {
+    std::fprintf(stderr, "KSCAMSDK_X64 (trace library): %s; every call answers %d\n", error.c_str(),
+                 kCameraStatusNotExported);
+    mode = Mode::kIdle;
+  }
+  mode_.store(mode, std::memory_order_release);
+  return mode;
+}
+
+bool TraceLibrary::StartReplay(const std::string& trace, bool go_on, std::string* error) {
+  std::lock_guard lock(mutex_);
+  if (mode_.load() != Mode::kUnsettled) {
+    *error = mode_.load() == Mode::kReplay ? "a replay runs already"
+                                           : "the camera library was called before the replay";
+    return false;
+  }
+  if (!replayer.Load(trace, go_on, error)) return false;
+  mode_.store(Mode::kReplay, std::memory_order_release);
+  return true;
+}
+
+bool TraceLibrary::Note(const std::string& key, const std::string& text) {
+  if (mode() != Mode::kRecord) return false;
+  return writer.Append(RecordKind::kNote, EncodeNote({key, text}));
+}
+
+}  // namespace kstrace

@@ -1,0 +1,76 @@
+#include "tools/trace/block.h"
+
+#include <zlib.h>
+
+namespace kstrace {
+namespace {
+
+// Frames are deflated at the fastest level: the recording must keep up with the camera.
+constexpr int kDeflateLevel = 1;
+// Smaller blocks are not worth a zlib stream.
+constexpr uint32_t kDeflateThreshold = 1024;
+
+}  // namespace
+
+bool Block::Decode(std::vector<uint8_t>* out) const {
+  if (codec == BlockCodec::kStored) {
+    if (bytes.size() != size) return false;
+    *out = bytes;
+    return true;
+  }
+  if (codec != BlockCodec::kDeflate) return false;
+  out->assign(size, 0);
+  uLongf length = size;
+  if (uncompress(out->data(), &length, bytes.data(), static_cast<uLong>(bytes.size())) != Z_OK ||
+      length != size) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
+
+void PutBlock(ByteWriter& w, const void* data, uint32_t size, bool deflate) {
+  if (deflate && size >= kDeflateThreshold) {
+    std::vector<uint8_t>& out = w.bytes();
+    const size_t head = out.size();
+    uLongf room = compressBound(size);
+    out.resize(head + 9 + room);
+    if (compress2(out.data() + head + 9, &room, static_cast<const Bytef*>(data), size,
+                  kDeflateLevel) == Z_OK &&
+        room < size) {
+      out.resize(head + 9 + room);
+      out[head] = static_cast<uint8_t>(BlockCodec::kDeflate);
+      w.PutAt<uint32_t>(head + 1, size);
+      w.PutAt<uint32_t>(head + 5, static_cast<uint32_t>(room));
+      return;
+    }
+    out.resize(head);
+  }
+  w.Put(static_cast<uint8_t>(BlockCodec::kStored));
+  w.Put<uint32_t>(size);
+  w.Put<uint32_t>(size);
+  w.PutBytes(data, size);
+}
+
+void PutOmittedBlock(ByteWriter& w, uint32_t size) {
+  w.Put(static_cast<uint8_t>(BlockCodec::kOmitted));
+  w.Put<uint32_t>(size);
+}
+
+bool GetBlock(ByteReader& r, Block* block) {
+  uint8_t codec = 0;
+  if (!r.Get(&codec) || !r.Get(&block->size) || block->size > kMaxBlockSize) return false;
+  block->codec = static_cast<BlockCodec>(codec);
+  block->bytes.clear();
+  if (block->codec == BlockCodec::kOmitted) return true;
+  if (block->codec != BlockCodec::kStored && block->codec != BlockCodec::kDeflate) return false;
+  uint32_t stored = 0;
+  if (!r.Get(&stored) || stored > kMaxBlockSize) return false;
+  if (block->codec == BlockCodec::kStored && stored != block->size) return false;
+  const uint8_t* bytes = r.Take(stored);
+  if (bytes == nullptr) return false;
+  block->bytes.assign(bytes, bytes + stored);
+  return true;
+}
+
+}  // namespace kstrace

@@ -1,0 +1,162 @@
+#include "tools/trace/call_text.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "camlib/camera_types.h"
+
+namespace kstrace {
+namespace {
+
+std::string Format(const char* format, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+std::string Bounded(const char* text, size_t size) {
+  return std::string(text, strnlen(text, size));
+}
+
+template <typename T>
+bool As(const std::vector<uint8_t>& bytes, T* value) {
+  if (bytes.size() != sizeof(T)) return false;
+  std::memcpy(value, bytes.data(), sizeof(T));
+  return true;
+}
+
+std::string ScalarText(ValueType type, uint64_t bits) {
+  switch (type) {
+    case ValueType::kInt32:
+      return std::to_string(static_cast<int32_t>(static_cast<uint32_t>(bits)));
+    case ValueType::kUInt32:
+      return std::to_string(static_cast<uint32_t>(bits));
+    case ValueType::kFloat64: {
+      double value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      return Format("%g", value);
+    }
+    case ValueType::kFloat32: {
+      float value = 0;
+      const auto low = static_cast<uint32_t>(bits);
+      std::memcpy(&value, &low, sizeof value);
+      return Format("%g", static_cast<double>(value));
+    }
+    default:
+      return "?";
+  }
+}
+
+// The target's bytes by their type.
+std::string DataText(ValueType type, const Block& block) {
+  if (block.codec == BlockCodec::kOmitted) {
+    return "[" + std::to_string(block.size) + " bytes, not kept]";
+  }
+  std::vector<uint8_t> bytes;
+  if (!block.Decode(&bytes)) return "[undecodable]";
+  if (type == ValueType::kText) return "\"" + std::string(bytes.begin(), bytes.end()) + "\"";
+  if (ScalarSize(type) != 0 && bytes.size() > ScalarSize(type)) {
+    std::string list = "[";
+    for (size_t at = 0; at + ScalarSize(type) <= bytes.size(); at += ScalarSize(type)) {
+      uint64_t bits = 0;
+      std::memcpy(&bits, bytes.data() + at, ScalarSize(type));
+      list += (at == 0 ? "" : ", ") + ScalarText(type, bits);
+    }
+    return list + "]";
+  }
+  if (ScalarSize(type) != 0 && bytes.size() == ScalarSize(type)) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, bytes.data(), bytes.size());
+    return ScalarText(type, bits);
+  }
+  CameraDeviceInfo device;
+  CameraResolution r;
+  CameraFrameHeader h;
+  CameraCapability cap;
+  switch (type) {
+    case ValueType::kDeviceInfo:
+      if (As(bytes, &device)) {
+        return "{" + Bounded(device.friendly_name, kDeviceTextSize) + " " +
+               Bounded(device.port_type, kDeviceTextSize) + "}";
+      }
+      if (bytes.size() % sizeof device == 0) {
+        std::string list = "[";
+        for (size_t at = 0; at < bytes.size(); at += sizeof device) {
+          std::memcpy(&device, bytes.data() + at, sizeof device);
+          list += (at == 0 ? "" : ", ") + Bounded(device.friendly_name, kDeviceTextSize);
+        }
+        return list + "]";
+      }
+      break;
+    case ValueType::kResolution:
+      if (As(bytes, &r)) {
+        return Format("{idx=%d off=%d,%d fov=%dx%d out=%dx%d sum=%u avg=%u}", r.preset_index,
+                      r.offset_x, r.offset_y, r.fov_width, r.fov_height, r.output_width,
+                      r.output_height, r.bin_sum_mode, r.bin_average_mode);
+      }
+      break;
+    case ValueType::kFrameHeader:
+      if (As(bytes, &h)) {
+        return Format("{%dx%d media=0x%x bytes=%u frame=%u exp=%g}", h.width, h.height,
+                      h.media_type, h.bytes, h.frame_number, h.exposure_us);
+      }
+      break;
+    case ValueType::kCapability:
+      if (As(bytes, &cap)) {
+        return Format("{sensor=%dx%d media types=%d presets=%d triggers=%d mono=%d}",
+                      cap.sensor_width, cap.sensor_height, cap.media_type_count,
+                      cap.resolution_preset_count, cap.trigger_mode_count, cap.is_monochrome);
+      }
+      break;
+    default:
+      break;
+  }
+  return "[" + std::to_string(bytes.size()) + " bytes]";
+}
+
+}  // namespace
+
+std::string ParamText(const Param& p, bool with_outputs) {
+  if (!p.pointer()) return ScalarText(p.type, p.value);
+  if (p.value == 0) return "null";
+  std::string text;
+  if ((p.flags & kToken) != 0) {
+    text = Format("frame 0x%" PRIx64, p.value);
+  } else if (p.in) {
+    text = DataText(p.type, *p.in);
+  } else if ((p.flags & kOut) == 0) {
+    text = "ptr";
+  }
+  if (!with_outputs || !p.out) return text.empty() ? "out" : text;
+  std::string out;
+  if (p.type == ValueType::kFrame) {
+    std::vector<uint8_t> token;
+    uint64_t buffer = 0;
+    if (p.out->Decode(&token) && As(token, &buffer)) out = Format("frame 0x%" PRIx64, buffer);
+    if (!p.extras.empty()) {
+      out += " [" + std::to_string(p.extras[0].size) + " bytes" +
+             (p.extras[0].codec == BlockCodec::kOmitted ? ", not kept]" : "]");
+    }
+  } else if (p.type == ValueType::kImage) {
+    out = p.out->codec == BlockCodec::kOmitted
+              ? "image [" + std::to_string(p.out->size) + " bytes, not kept]"
+              : "image [" + std::to_string(p.out->size) + " bytes]";
+  } else {
+    out = DataText(p.type, *p.out);
+  }
+  return (text.empty() ? "" : text + " ") + "->" + out;
+}
+
+std::string CallText(const std::string& function, const CallRecord& call, bool with_outputs) {
+  std::string text = function + "(";
+  for (size_t i = 0; i < call.params.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + ParamText(call.params[i], with_outputs);
+  }
+  text += ")";
+  if (with_outputs) text += " = " + std::to_string(call.status);
+  return text;
+}
+
+}  // namespace kstrace

@@ -1,0 +1,16 @@
+// Calls as a person reads them: `#12 t1 CameraGetRotate(1, ->90) = 0`. Inputs by value (records
+// by their key members), outputs after "->", frames by their buffer and size.
+#pragma once
+
+#include <string>
+
+#include "tools/trace/call_record.h"
+
+namespace kstrace {
+
+std::string ParamText(const Param& param, bool with_outputs);
+// The call without its number: `CameraSetMirror(1, 0, 1) = 0`; with_outputs false leaves out
+// what the call answered (a call not yet made).
+std::string CallText(const std::string& function, const CallRecord& call, bool with_outputs);
+
+}  // namespace kstrace
