@@ -17,9 +17,9 @@ TEST_F(ListingTest, ListShowsTheCountTextAndATableOfTheCameras) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(Lines(run.out), std::vector<std::string>({
                                 "Cameras available:2",
-                                "name           port  serial   sensor",
-                                "KS-C1280       -     KSC0001  1280 x 1024",
-                                "KS-M1440@ETH1  ETH1  KSM0002  1440 x 1080",
+                                "name           model     port      serial   sensor",
+                                "KS-C1280       KS-C1280  USB3      KSC0001  1280 x 1024",
+                                "KS-M1440@ETH1  KS-M1440  NET@lan1  KSM0002  1440 x 1080",
                             }));
 }
 
@@ -30,12 +30,15 @@ TEST_F(ListingTest, ListNamesConfiguredCamerasAsTheInterfaceBuildsThem) {
     std::vector<std::string> table;  // list: the rows after the count text and the header
   };
   const Case cases[] = {
-      {R"([{"name": "Bench-A", "port": "LAN@card2x", "serial": "B-17", "width": 64,
-            "height": 48}, {"name": "Line-B", "port": "USB3", "serial": "L 2"},
-           {"name": "Far", "port": "p@q", "serial": ""}])",
+      {R"([{"name": "Bench-A", "model": "BN-64", "port": "LAN@card2x", "serial": "B-17",
+            "width": 64, "height": 48}, {"name": "Line-B", "port": "USB3", "serial": "L 2"},
+           {"name": "Far", "model": "M-0123456789ABCDEF0123456789ABCD", "port": "p@q",
+            "serial": ""}])",
        {"Cameras available:3", "Bench-A@ETH2x", "Line-B", "Far@ETH"},
-       {"Bench-A@ETH2x  ETH2x  B-17    64 x 48", "Line-B         -      L 2     1280 x 1024",
-        "Far@ETH        ETH    -       1280 x 1024"}},
+       // Line-B's model is its name; Far's fills the record's 32 bytes without a terminator.
+       {"Bench-A@ETH2x  BN-64                             LAN@card2x  B-17    64 x 48",
+        "Line-B         Line-B                            USB3        L 2     1280 x 1024",
+        "Far@ETH        M-0123456789ABCDEF0123456789ABCD  p@q         -       1280 x 1024"}},
       {"[]", {"No device was found!"}, {}},
   };
   for (const Case& each : cases) {
@@ -63,20 +66,22 @@ TEST_F(ListingTest, ListAsJsonGivesTheTextTheDevicesAndEachCamerasDetails) {
   EXPECT_EQ(lines[0]["text"], "Cameras available:2");
   EXPECT_EQ(lines[0]["devices"], nlohmann::json({kColorCamera, kMonoCamera}));
   EXPECT_EQ(lines[0]["cameras"], nlohmann::json::parse(R"([
-      {"name": "KS-C1280", "port": null, "serial": "KSC0001", "sensor_width": 1280,
-       "sensor_height": 1024},
-      {"name": "KS-M1440@ETH1", "port": "ETH1", "serial": "KSM0002", "sensor_width": 1440,
-       "sensor_height": 1080}])"));
+      {"name": "KS-C1280", "camera_name": "KS-C1280", "model": "KS-C1280", "port": "USB3",
+       "serial": "KSC0001", "sensor_width": 1280, "sensor_height": 1024},
+      {"name": "KS-M1440@ETH1", "camera_name": "KS-M1440", "model": "KS-M1440",
+       "port": "NET@lan1", "serial": "KSM0002", "sensor_width": 1440, "sensor_height": 1080}])"));
 }
 
 // The camera the run holds open is read where it is (a second open would find it busy); a
-// camera that does not open is listed with the open's status, and the list still succeeds.
+// camera that does not open is listed with the open's status and its device record, and the
+// list still succeeds.
 TEST_F(ListingTest, ListReadsTheOpenCameraInPlaceAndShowsAFailedOpen) {
   const ProcessResult held = Run({"--json", "--device", kMonoCamera, "get", "gain", "list"});
   ASSERT_EQ(held.exit_code, 0) << held.err;
   const auto listed = StepLines(held.out, "list");
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["cameras"][1]["serial"], "KSM0002");
+  EXPECT_EQ(listed[0]["cameras"][1]["sensor_width"], 1440);
 
   const ProcessResult refused = Run({"--json", "sim", "inject", "CameraInit", "-13", "list"});
   ASSERT_EQ(refused.exit_code, 0) << refused.err;
@@ -84,10 +89,13 @@ TEST_F(ListingTest, ListReadsTheOpenCameraInPlaceAndShowsAFailedOpen) {
   ASSERT_EQ(failed.size(), 1u);
   for (const auto& camera : failed[0]["cameras"]) {
     EXPECT_EQ(camera["open_status"], 5302) << camera;
-    EXPECT_TRUE(camera["serial"].is_null()) << camera;
+    EXPECT_FALSE(camera.contains("sensor_width")) << camera;
+    EXPECT_TRUE(camera["serial"].is_string()) << camera;
   }
   const ProcessResult text = Run({"sim", "inject", "CameraInit", "-13", "list"});
-  EXPECT_TRUE(Mentions(text.out, "KS-C1280       -     -       (open: status 5302, ")) << text.out;
+  EXPECT_TRUE(
+      Mentions(text.out, "KS-C1280       KS-C1280  USB3      KSC0001  (open: status 5302, "))
+      << text.out;
 }
 
 const std::vector<std::string>& kParameterNames = kstest::kAdditionalParameterNames;
