@@ -84,9 +84,9 @@ std::string InfoQueryProblem(const std::string& word) {
 void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
   CLI::App* list = app.add_subcommand(
       "list",
-      "Lists the cameras: the count text, then a table of the device names with the port (of a "
-      "network camera), the serial number and the sensor size; each camera is opened for the "
-      "last two.");
+      "Lists the cameras: the count text, then a table of the device names with the model, "
+      "port text and serial number of the camera library's device records, and the sensor "
+      "size, for which each camera is opened.");
   list->add_flag("--names", w.list_names_only, "only the device names, one a line; opens nothing");
   list->immediate_callback()->callback([&] {
     steps.emplace_back(ListStep{w.list_names_only});
