@@ -125,6 +125,20 @@ TEST_F(StreamTest, MaxDroppedFailsTheStepWhenMoreFramesWereDropped) {
       EXPECT_TRUE(Mentions(run.err, "more than --max-dropped 0")) << run.err;
     }
   }
+
+  // A camera that makes a frame whenever one is asked for drops none, also across the 32-bit
+  // wrap of its frame numbers: --max-dropped 0 passes.
+  for (const char* first : {"1", "4294967290"}) {
+    SCOPED_TRACE(first);
+    const ProcessResult run =
+        Run({"--json", "--device", kColorCamera, "sim", "faults", "--first-frame", first, "start",
+             "grab", "--async", "-n", "12", "--discard", "--max-dropped", "0"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const auto summary = StepLines(run.out, "grab_summary");
+    ASSERT_EQ(summary.size(), 1u) << run.out;
+    EXPECT_EQ(summary[0]["dropped"], 0) << summary[0];
+    EXPECT_EQ(summary[0]["frames"], 12) << summary[0];
+  }
 }
 
 TEST_F(StreamTest, AOneFrameGrabGivesItsTimeNotARate) {
