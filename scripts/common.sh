@@ -11,6 +11,8 @@ KS_ALL_PACKAGES=(clang)
 # The Windows lane: the cross compiler (posix thread model), Wine to run what it builds, zlib for
 # the target, and dpkg-dev to unpack Debian's libpng sources, which the lane builds for the target.
 KS_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev dpkg-dev)
+# ./scripts/package: the .deb's dependencies on the system's libraries are read from its files.
+KS_PACKAGE_PACKAGES=(dpkg-dev file)
 # Only the benchmarks compare against these.
 KS_BENCH_PACKAGES=(libyuv-dev libopencv-core-dev)
 # The fuzz targets: clang and its libFuzzer and sanitizer runtimes.
@@ -42,7 +44,8 @@ ks_install() {
     ks_die "apt-get install ${missing[*]} failed"
 }
 
-# Configures and builds one preset (debug, release, asan, tsan, ubsan, bench, fuzz).
+# Configures and builds one preset (debug, release, asan, tsan, ubsan, bench, fuzz, windows,
+# windows-release).
 ks_build() {
   local preset="$1"
   ks_log "building ($preset)"

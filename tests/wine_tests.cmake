@@ -22,7 +22,14 @@ function(ks_wine_test name program)
     FIXTURES_REQUIRED wine TIMEOUT 900 RESOURCE_LOCK wine_registry)
 endfunction()
 
-# The module file as the host's loader meets it: its one export and where its imports come from.
-add_test(NAME windows.module_file COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
-  -DMODULE=$<TARGET_FILE:hAcqKestrolane> -DHALCON_DEF=${PROJECT_SOURCE_DIR}/host/halcon.def
-  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_module_file.cmake)
+# Each module file as the host's loader meets it: its one export, where its imports come from
+# (its own edition's host DLL only), its version resource.
+foreach(form IN ITEMS hAcqKestrolane:halcon hAcqKestrolanexl:halconxl)
+  string(REPLACE ":" ";" form ${form})
+  list(GET form 0 module)
+  list(GET form 1 host)
+  add_test(NAME windows.module_file.${module} COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
+    -DWINDRES=${CMAKE_RC_COMPILER} -DMODULE=$<TARGET_FILE:${module}> -DHOST_DLL=${host}.dll
+    -DHALCON_DEF=${PROJECT_SOURCE_DIR}/host/halcon.def -DVERSION=${PROJECT_VERSION}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_module_file.cmake)
+endforeach()

@@ -15,7 +15,7 @@
 #include "tests/support/loaded_library.h"
 #include "tests/support/registry_file.h"
 #if defined(_WIN32)
-#include "tests/support/windows_headers.h"
+#include "platform/win32/windows_api.h"
 #endif
 
 namespace {

@@ -144,7 +144,7 @@ TEST_F(InterfaceRecordTest, LookupTableAndCallbackSlotsAnswerThroughTheHostsType
 // The runtime's own open: the instance record it fills, the module's members after open.
 TEST_F(InterfaceRecordTest, OpenWritesTheInstanceMembersItOwns) {
   std::unique_ptr<kshost::Interface> iface;
-  ASSERT_TRUE(kshost::LoadInterface(KS_MODULE_PATH, &iface).ok());
+  ASSERT_TRUE(kstest::LoadModule(&iface).ok());
   std::unique_ptr<kshost::Instance> opened;
   const kshost::Result result = kshost::Open(*iface, kshost::OpenArguments{}, &opened);
   ASSERT_TRUE(result.ok()) << result.message;

@@ -17,6 +17,14 @@ using kstest::OpenArgs;
 constexpr const char* kColorName = "KS-C1280";      // built-in camera 0: colour, 1280 x 1024
 constexpr const char* kMonoName = "KS-M1440@ETH1";  // built-in camera 1: mono, 12 bits
 
+// "C" and 3 make "C3": appended to a fresh string, since GCC 12 at -O3 takes a short literal put
+// in front of, or assigned over, a string's text for an overlapping copy (-Wrestrict).
+std::string Numbered(const char* prefix, int number) {
+  std::string name = prefix;
+  name += std::to_string(number);
+  return name;
+}
+
 class OpenCloseTest : public kstest::ModuleTest {
  protected:
   static std::vector<std::string> Arguments(const std::string& function) {
@@ -399,13 +407,16 @@ TEST_F(OpenCloseTest, SlotsAreReusedAfterACloseOrAFailedOpen) {
   FGInstance* instances[6];
   // Six cameras, each in its own slot.
   std::string cameras = R"({"cameras": [)";
-  for (int i = 0; i < 6; ++i)
-    cameras += (i ? "," : "") + std::string(R"({"name": "C)") + std::to_string(i) +
-               R"(", "width": 64, "height": 48})";
+  for (int i = 0; i < 6; ++i) {
+    if (i > 0) cameras += ',';
+    cameras += R"({"name": ")";
+    cameras += Numbered("C", i);
+    cameras += R"(", "width": 64, "height": 48})";
+  }
   ConfigureCameras(cameras + "]}");
   for (int i = 0; i < 6; ++i) {
     OpenArgs args;
-    args.device = "C" + std::to_string(i);
+    args.device = Numbered("C", i);
     ASSERT_EQ(Open(args, &instances[i]), H_MSG_OK);
     EXPECT_EQ(StateOf(instances[i]).slot_index, i);
   }
@@ -423,14 +434,18 @@ TEST_F(OpenCloseTest, SlotsAreReusedAfterACloseOrAFailedOpen) {
 TEST_F(OpenCloseTest, TwoHundredFiftySixInstancesFillTheTable) {
   std::string cameras = R"({"cameras": [)";
   for (int i = 0; i < 257; ++i) {
-    cameras += (i ? "," : "") + std::string(R"({"name": "N)") + std::to_string(i) +
-               R"(", "serial": "S)" + std::to_string(i) + R"(", "width": 16, "height": 16})";
+    if (i > 0) cameras += ',';
+    cameras += R"({"name": ")";
+    cameras += Numbered("N", i);
+    cameras += R"(", "serial": ")";
+    cameras += Numbered("S", i);
+    cameras += R"(", "width": 16, "height": 16})";
   }
   ConfigureCameras(cameras + "]}");
   std::vector<FGInstance*> instances(256);
   for (int i = 0; i < 256; ++i) {
     OpenArgs args;
-    args.device = "N" + std::to_string(i);
+    args.device = Numbered("N", i);
     ASSERT_EQ(Open(args, &instances[i]), H_MSG_OK) << i;
   }
   FGInstance probe{};

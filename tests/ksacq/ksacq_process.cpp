@@ -90,7 +90,10 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
                                   OPEN_EXISTING, 0, nullptr);
 
   std::string command = Quoted(program);
-  for (const std::string& argument : arguments) command += " " + Quoted(argument);
+  for (const std::string& argument : arguments) {
+    command += ' ';
+    command += Quoted(argument);
+  }
   std::string environment = EnvironmentBlock(options);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;

@@ -32,11 +32,15 @@ constexpr const char* kSeparator = "\\";
 constexpr const char* kListSeparator = ";";
 constexpr const char* kModuleSuffix = ".dll";
 constexpr const char* kRuntimeFile = "halcon.dll";
+constexpr const char* kHostModuleFolder = "bin";
+constexpr const char* kHostArch = "x64-win64";
 #else
 constexpr const char* kSeparator = "/";
 constexpr const char* kListSeparator = ":";
 constexpr const char* kModuleSuffix = ".so";
 constexpr const char* kRuntimeFile = "libhalcon.so";
+constexpr const char* kHostModuleFolder = "lib";
+constexpr const char* kHostArch = "x64-linux";
 #endif
 
 // The module file of an interface name, "hAcq" + name + the system's suffix.
@@ -58,6 +62,8 @@ TEST_F(LoaderTest, CandidatesFollowTheSearchOrder) {
     std::string directory;
     const char* search_path;  // null: unset
     std::vector<std::string> expected;
+    const char* host_root = nullptr;  // HALCONROOT; null: unset
+    const char* host_arch = nullptr;  // HALCONARCH; null: unset
   };
   const Case cases[] = {
       {"a path is taken as it stands",
@@ -87,10 +93,45 @@ TEST_F(LoaderTest, CandidatesFollowTheSearchOrder) {
        nullptr,
        {In(beside, ModuleFile("Cam"))}},
       {"an empty search path counts as none", "Cam", "", "", {In(beside, ModuleFile("Cam"))}},
+      {"the host's interface folder first, then beside the runtime",
+       "Cam",
+       "",
+       nullptr,
+       {In(In(In("/host", kHostModuleFolder), kHostArch), ModuleFile("Cam")),
+        In(beside, ModuleFile("Cam"))},
+       "/host"},
+      {"the host's folder may end in a separator and name its architecture",
+       "Cam",
+       "",
+       nullptr,
+       {In(In(In("/host", kHostModuleFolder), "x64-other"), ModuleFile("Cam")),
+        In(beside, ModuleFile("Cam"))},
+       "/host/",
+       "x64-other"},
+      {"an empty HALCONROOT counts as none",
+       "Cam",
+       "",
+       nullptr,
+       {In(beside, ModuleFile("Cam"))},
+       ""},
+      {"the search path stands before the host's folder",
+       "Cam",
+       "",
+       "/a",
+       {In("/a", ModuleFile("Cam"))},
+       "/host"},
+      {"so does the given directory",
+       "Cam",
+       "/dir",
+       nullptr,
+       {In("/dir", ModuleFile("Cam"))},
+       "/host"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     kstest::EnvVarScope search(kshost::kInterfacePathVariable, c.search_path);
+    kstest::EnvVarScope root(kshost::kHostRootVariable, c.host_root);
+    kstest::EnvVarScope arch(kshost::kHostArchVariable, c.host_arch);
     EXPECT_EQ(kshost::InterfaceCandidates(c.name, c.directory), c.expected);
   }
 }

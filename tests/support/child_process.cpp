@@ -65,7 +65,10 @@ ChildRun RunSelf(const std::string& test, int call) {
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = write_end;
   startup.hStdError = write_end;
-  std::string command = "\"" + std::string(program) + "\" --gtest_filter=" + test;
+  std::string command = "\"";
+  command += program;
+  command += "\" --gtest_filter=";
+  command += test;
   PROCESS_INFORMATION child{};
   SetEnv(kChildCallVariable, std::to_string(call));
   run.started = CreateProcessA(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,

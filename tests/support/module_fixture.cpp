@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -48,12 +49,18 @@ void PrepareModuleEnvironment() {
   Environment();
 }
 
+kshost::Result LoadModule(std::unique_ptr<kshost::Interface>* loaded) {
+  const char* search_path = std::getenv(kshost::kInterfacePathVariable);
+  const bool searched = search_path != nullptr && *search_path != '\0';
+  return kshost::LoadInterface("Kestrolane", loaded, searched ? "" : KS_MODULE_DIR);
+}
+
 void ModuleTest::SetUp() {
   PrepareModuleEnvironment();
   kshost::ResetServices();
   KsSimReset();
   TakeMessageBoxes();
-  const kshost::Result loaded = kshost::LoadInterface(KS_MODULE_PATH, &interface_);
+  const kshost::Result loaded = LoadModule(&interface_);
   ASSERT_TRUE(loaded.ok()) << loaded.message;
   KsSimClearLog();
 }

@@ -91,4 +91,9 @@ class ModuleTest : public testing::Test {
 // The registry and environment the process-wide module reads; set before the first load.
 void PrepareModuleEnvironment();
 
+// Loads the module as the host finds it, by the interface's name: the runtime the program links
+// picks its edition's form (hAcqKestrolane or hAcqKestrolanexl). It is the build's, unless
+// KESTROLANE_INTERFACE_PATH names the folders to search (an installed module, for instance).
+kshost::Result LoadModule(std::unique_ptr<kshost::Interface>* loaded);
+
 }  // namespace kstest

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     const ksacq::ParseOutcome outcome = ksacq::ParseCommandLine(argc, argv, &invocation);
     if (!outcome.run) return outcome.exit_code;
     const ksacq::Reporter reporter(invocation.global.json);
+    if (invocation.global.version) return ksacq::ReportVersions(invocation.global, reporter);
     const int status = ksacq::RunSteps(invocation, reporter);
     // A grab stopped by a signal: the shell's way of telling it, 128 + the signal's number.
     if (const int signal = ksacq::StopSignal(); signal != 0) return 128 + signal;

@@ -68,7 +68,12 @@ std::string ArgText(Pointer value) {
 
 std::string ArgText(Text value) {
   if (value.text == nullptr) return "null";
-  return "\"" + std::string(value.text, strnlen(value.text, 128)) + "\"";
+  // Appended in order: a text put in front of a temporary is an insert, which GCC 12 at -O3
+  // takes for an overlapping copy (-Wrestrict).
+  std::string quoted = "\"";
+  quoted.append(value.text, strnlen(value.text, 128));
+  quoted += '"';
+  return quoted;
 }
 
 std::string ArgText(DeviceArg value) {

@@ -33,9 +33,13 @@ platform::ModuleHandle RuntimeModule() {
 #if defined(_WIN32)
 constexpr std::string_view kModuleSuffix = ".dll";
 constexpr char kListSeparator = ';';
+constexpr const char* kHostModuleFolder = "bin";
+constexpr const char* kHostArchDefault = "x64-win64";
 #else
 constexpr std::string_view kModuleSuffix = ".so";
 constexpr char kListSeparator = ':';
+constexpr const char* kHostModuleFolder = "lib";
+constexpr const char* kHostArchDefault = "x64-linux";
 #endif
 constexpr std::string_view kModulePrefix = "hAcq";
 
@@ -48,6 +52,7 @@ std::string ModuleFile(const std::string& directory, const std::string& name) {
   if (!file.empty() && file.back() != '/' && file.back() != '\\') file += platform::kPathSeparator;
   file += kModulePrefix;
   file += name;
+  file += InterfaceEditionSuffix();
   file += kModuleSuffix;
   return file;
 }
@@ -62,6 +67,22 @@ std::vector<std::string> SplitList(std::string_view list) {
     list.remove_prefix(end + 1);
   }
   return parts;
+}
+
+// The folder the host loads its interfaces from, or empty when HALCONROOT is not set.
+std::string HostInterfaceDirectory() {
+  const char* root = std::getenv(kHostRootVariable);
+  if (root == nullptr || *root == '\0') return {};
+  const char* arch = std::getenv(kHostArchVariable);
+  std::string directory = root;
+  while (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\')) {
+    directory.pop_back();
+  }
+  directory += platform::kPathSeparator;
+  directory += kHostModuleFolder;
+  directory += platform::kPathSeparator;
+  directory += arch != nullptr && *arch != '\0' ? arch : kHostArchDefault;
+  return directory;
 }
 
 bool FileExists(const std::string& path) {
@@ -87,11 +108,15 @@ std::string LoadErrorText() {
 }
 
 // The interface's name as the host knows it: the module file's name between "hAcq" and the
-// suffix.
+// edition's suffix.
 std::string InterfaceName(const std::string& path) {
   std::string name = path.substr(path.find_last_of("/\\") + 1);
   if (name.starts_with(kModulePrefix)) name.erase(0, kModulePrefix.size());
   if (name.ends_with(kModuleSuffix)) name.erase(name.size() - kModuleSuffix.size());
+  const std::string_view edition = InterfaceEditionSuffix();
+  if (name.size() > edition.size() && name.ends_with(edition)) {
+    name.erase(name.size() - edition.size());
+  }
   return name;
 }
 
@@ -143,7 +168,11 @@ std::vector<std::string> InterfaceCandidates(const std::string& name_or_path,
   } else if (const char* list = std::getenv(kInterfacePathVariable); list && *list) {
     directories = SplitList(list);
   }
-  if (directories.empty()) directories.push_back(RuntimeLibraryDirectory());
+  if (directories.empty()) {
+    // As the host looks: its own interface folder; the runtime's folder for the build tree.
+    if (std::string host = HostInterfaceDirectory(); !host.empty()) directories.push_back(host);
+    directories.push_back(RuntimeLibraryDirectory());
+  }
   std::vector<std::string> candidates;
   for (const std::string& each : directories) candidates.push_back(ModuleFile(each, name_or_path));
   return candidates;

@@ -14,6 +14,11 @@ namespace kshost {
 
 // The environment variable naming the directories (separated by ':') searched for a module name.
 inline constexpr const char* kInterfacePathVariable = "KESTROLANE_INTERFACE_PATH";
+// The host's own folder and architecture, where the host keeps its interfaces:
+// $HALCONROOT/lib/$HALCONARCH (Windows: %HALCONROOT%\bin\%HALCONARCH%). Without HALCONARCH the
+// architecture is this build's (x64-linux, x64-win64).
+inline constexpr const char* kHostRootVariable = "HALCONROOT";
+inline constexpr const char* kHostArchVariable = "HALCONARCH";
 
 // A registered interface. Its proc_id is the handle the runtime passes to every call of the
 // interface; the record is the one FGInit filled. Close every instance before dropping it.
@@ -39,9 +44,15 @@ class KS_HOST_CPP_API Interface {
   std::string path_;
 };
 
+// What the host's edition adds to an interface's name in its file name: "" for the host's library
+// halcon, "xl" for the large-image edition's halconxl (hAcqKestrolanexl.so, which FGInit is
+// told is "Kestrolane" all the same).
+KS_HOST_CPP_API const char* InterfaceEditionSuffix();
+
 // The module files tried for `name_or_path`: the path itself when it holds a '/', else
-// "hAcq" + name + ".so" in `directory`, or in each directory of KESTROLANE_INTERFACE_PATH, or
-// beside the runtime library.
+// "hAcq" + name + edition suffix + ".so" in `directory`, or in each directory of
+// KESTROLANE_INTERFACE_PATH, or else in the host's interface folder (when HALCONROOT is set) and
+// then beside the runtime library.
 KS_HOST_CPP_API std::vector<std::string> InterfaceCandidates(const std::string& name_or_path,
                                                              const std::string& directory = "");
 // The directory holding the runtime library itself.

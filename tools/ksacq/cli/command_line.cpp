@@ -39,6 +39,7 @@ constexpr const char* kFooter =
     "  ksacq --color-space BGR24 grab -n 10 -o out/frame-%03d.png\n"
     "  ksacq --json start grab -n 5 -o async-{n}.png --async\n"
     "  ksacq start grab --async -n 1000 --discard --check-sequence\n"
+    "  ksacq --version\n"
     "\nExit status: 0 success, 1 an operation failed, 2 usage error.";
 
 std::string InfoQueryNamesHelp() {
@@ -213,6 +214,7 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
       "  ksacq start grab --async -n 100 -o run/{n}.png\n"
       "  ksacq start grab --async -n 1000 --discard --check-sequence\n"
       "  ksacq start grab --async -n 1000 --discard --max-dropped 0\n"
+      "  ksacq --version\n"
       "  ksacq set trigger_mode 2 trigger --rate 30 grab -n 100 --discard --max-timeouts 5");
   grab->immediate_callback()->callback([&, grab] {
     const bool output_given = grab->count("--output") > 0;
@@ -309,6 +311,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv, Invocation* invocation) {
   app.add_flag("--json", global.json,
                "machine output: one JSON object per line per step and frame");
   app.add_flag("--trace", global.trace, "print the host's traced calls on standard error");
+  app.add_flag("--version", global.version,
+               "print ksacq's version and that of the interface module it loads, then exit");
 
   OpenWords words;
   AddOpenArguments(app, words);
@@ -324,6 +328,11 @@ ParseOutcome ParseCommandLine(int argc, char** argv, Invocation* invocation) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    // --version needs no step: the options are read by then, only the step is missing.
+    if (global.version && invocation->steps.empty() && app.remaining().empty() &&
+        dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+      return {true, 0};
+    }
     if (error.get_exit_code() == 0) {
       // Help for the step being read, not for the first step of the line.
       const std::vector<CLI::App*> steps = app.get_subcommands();

@@ -21,6 +21,7 @@ struct GlobalOptions {
   std::string interface_name = kDefaultInterface;
   bool json = false;
   bool trace = false;
+  bool version = false;  // report the versions instead of running steps
 };
 
 // How a value given on the command line is sent.

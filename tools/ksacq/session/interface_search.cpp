@@ -49,27 +49,36 @@ std::vector<std::string> FallbackInterfaceFolders() {
 
 }  // namespace
 
-kshost::Result FindAndLoadInterface(const std::string& name_or_path,
-                                    std::unique_ptr<kshost::Interface>* loaded) {
-  kshost::Result result = kshost::LoadInterface(name_or_path, loaded);
+kshost::Result FindInterfaceFile(const std::string& name_or_path, std::string* path) {
+  std::vector<std::string> tried = kshost::InterfaceCandidates(name_or_path);
   const char* search_path = std::getenv(kshost::kInterfacePathVariable);
   const bool searched_given_folders = search_path != nullptr && *search_path != '\0';
-  if (result.status != kshost::kHostInterfaceNotFound || HasFolderSeparator(name_or_path) ||
-      searched_given_folders) {
-    return result;
+  if (!HasFolderSeparator(name_or_path) && !searched_given_folders) {
+    for (const std::string& folder : FallbackInterfaceFolders()) {
+      for (const std::string& candidate : kshost::InterfaceCandidates(name_or_path, folder)) {
+        AddOnce(&tried, candidate);
+      }
+    }
   }
-  std::vector<std::string> tried = kshost::InterfaceCandidates(name_or_path);
-  for (const std::string& folder : FallbackInterfaceFolders()) {
-    result = kshost::LoadInterface(name_or_path, loaded, folder);
-    if (result.status != kshost::kHostInterfaceNotFound) return result;
-    for (const std::string& candidate : kshost::InterfaceCandidates(name_or_path, folder)) {
-      AddOnce(&tried, candidate);
+  for (const std::string& candidate : tried) {
+    std::error_code error;
+    if (std::filesystem::exists(candidate, error)) {
+      *path = candidate;
+      return {};
     }
   }
   std::string list;
   for (const std::string& candidate : tried) list += (list.empty() ? "" : ", ") + candidate;
   return kshost::Result{kshost::kHostInterfaceNotFound,
                         "interface " + name_or_path + " not found: tried " + list};
+}
+
+kshost::Result FindAndLoadInterface(const std::string& name_or_path,
+                                    std::unique_ptr<kshost::Interface>* loaded) {
+  std::string path;
+  const kshost::Result found = FindInterfaceFile(name_or_path, &path);
+  if (!found.ok()) return found;
+  return kshost::LoadInterface(path, loaded);
 }
 
 }  // namespace ksacq

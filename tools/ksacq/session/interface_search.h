@@ -11,6 +11,10 @@
 
 namespace ksacq {
 
+// The module file that search finds, without loading it; when there is none, the result (status
+// kHostInterfaceNotFound) names every file tried.
+kshost::Result FindInterfaceFile(const std::string& name_or_path, std::string* path);
+
 kshost::Result FindAndLoadInterface(const std::string& name_or_path,
                                     std::unique_ptr<kshost::Interface>* loaded);
 

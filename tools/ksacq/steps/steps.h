@@ -24,6 +24,10 @@ bool RunTrace(const TraceStep& step, Session& session);
 // Replays a trace; fails (false) when the run diverged from the recording.
 bool RunReplay(const ReplayStep& step, Session& session);
 
+// --version: ksacq's version and the version of the module it would load. Answers the exit
+// status: 0, or 1 when the module is not found or carries no version.
+int ReportVersions(const GlobalOptions& global, const Reporter& reporter);
+
 // Runs the steps in order, stopping at the first failure, and closes the camera at the end.
 // Answers the exit status: 0, or 1 when a step or the close failed.
 int RunSteps(const Invocation& invocation, const Reporter& reporter);

@@ -1,0 +1,72 @@
+# Reads a Linux module file as the host's loader meets it (readelf) and checks what the host
+# relies on: FGInit is the one symbol it defines for others; it needs its own edition's host
+# library (HOST_LIBRARY: libhalcon.so or libhalconxl.so) by name, no other edition's and nothing
+# of the build tree (no RPATH/RUNPATH, none of our other libraries); it carries the project's
+# version as "<file name> version <VERSION>" in its .ksver section.
+#   cmake -DREADELF=... -DMODULE=... -DHOST_LIBRARY=... -DVERSION=... -P check_module_file.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(ks_readelf out)
+  execute_process(COMMAND ${READELF} ${ARGN} ${MODULE} OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${READELF} ${ARGN} ${MODULE} failed")
+  endif()
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+set(failures)
+
+ks_readelf(dynamic -d)
+set(needed)
+foreach(line IN LISTS dynamic)
+  if(line MATCHES "\\(NEEDED\\) +Shared library: \\[(.+)\\]")
+    list(APPEND needed ${CMAKE_MATCH_1})
+  elseif(line MATCHES "\\((RPATH|RUNPATH)\\)")
+    list(APPEND failures "records a search path: ${line}")
+  endif()
+endforeach()
+if(NOT HOST_LIBRARY IN_LIST needed)
+  list(APPEND failures "does not need ${HOST_LIBRARY}")
+endif()
+foreach(name IN LISTS needed)
+  if(name MATCHES "halcon" AND NOT name STREQUAL HOST_LIBRARY)
+    list(APPEND failures "needs ${name}, another edition's host library")
+  elseif(name MATCHES "^(libks_|KSCAMSDK|hAcq)")
+    list(APPEND failures "needs ${name}, which is the build's own")
+  endif()
+endforeach()
+
+# Defined global symbols; the sanitizers' own are the toolchain's.
+ks_readelf(symbols --dyn-syms -W)
+set(exports)
+foreach(line IN LISTS symbols)
+  if(line MATCHES "^ +[0-9]+: [0-9a-f]+ +[0-9]+ [A-Z_]+ +(GLOBAL|WEAK) +[A-Z]+ +([0-9]+) ([^ @]+)")
+    set(symbol ${CMAKE_MATCH_3})
+    if(NOT symbol MATCHES "^(__asan|__ubsan|__sanitizer|__lsan|_ITM_)")
+      list(APPEND exports ${symbol})
+    endif()
+  endif()
+endforeach()
+if(NOT exports STREQUAL "FGInit")
+  list(APPEND failures "exports are [${exports}], not FGInit alone")
+endif()
+
+get_filename_component(stem ${MODULE} NAME_WE)
+ks_readelf(stamp -p .ksver)
+set(stamped "")
+foreach(line IN LISTS stamp)
+  if(line MATCHES "\\] +(.+)$")
+    set(stamped "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(NOT stamped STREQUAL "${stem} version ${VERSION}")
+  list(APPEND failures "its .ksver section says \"${stamped}\", not \"${stem} version ${VERSION}\"")
+endif()
+
+if(failures)
+  string(REPLACE ";" "\n  " text "${failures}")
+  message(FATAL_ERROR "${MODULE}:\n  ${text}")
+endif()
+message(STATUS "exports: ${exports}; needs: ${needed}; stamp: ${stamped}")
