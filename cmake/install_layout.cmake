@@ -56,12 +56,9 @@ set(KS_USER_DOCS
   ${PROJECT_SOURCE_DIR}/docs/install.md
   ${PROJECT_SOURCE_DIR}/docs/parameters.md
   ${PROJECT_SOURCE_DIR}/docs/registry.md
-  ${PROJECT_SOURCE_DIR}/docs/windows.md)
-# The parameter reference as a page (tools/params_reference), where the build makes it: a cross
-# build makes it on request only, as it runs under the emulator.
-if(NOT CMAKE_CROSSCOMPILING)
-  list(APPEND KS_USER_DOCS ${PROJECT_BINARY_DIR}/doc/parameters.html)
-endif()
+  ${PROJECT_SOURCE_DIR}/docs/windows.md
+  # The parameter reference as a page, made at build time by tools/params_reference.
+  ${PROJECT_BINARY_DIR}/doc/parameters.html)
 set(KS_LICENSE_FILES
   ${PROJECT_SOURCE_DIR}/LICENSE
   ${PROJECT_SOURCE_DIR}/packaging/THIRD_PARTY_NOTICES.txt)

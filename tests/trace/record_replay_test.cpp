@@ -190,6 +190,14 @@ TEST_F(RecordReplayTest, AChangedStepIsReportedAtTheCallWhereItChanged) {
     EXPECT_NE(first.value("expected", "").find(c.function), std::string::npos) << first.dump();
     EXPECT_TRUE(report.value("stopped", false));
   }
+  // In text, a grab that fails after the stop is put down to the stop, not to the camera.
+  kstest::WriteFile(File("script.txt"), cases[0].script + "\n");
+  const ProcessResult text =
+      Run({"replay", File("run.kstrace"), "--script", File("script.txt")}, false);
+  EXPECT_EQ(text.exit_code, 1) << text.out;
+  EXPECT_NE(text.out.find("divergence at call"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("failures after the divergence follow from the stop"), std::string::npos)
+      << text.out;
 }
 
 // Going on after a divergence: the changed call is answered as recorded and the run goes on;

@@ -155,6 +155,13 @@ bool RunReplay(const ReplayStep& step, Session& session) {
   std::string text = kstrace::ReportText(report);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   reporter.Text(text);
+  // Once stopped, every call answers -1, so what the steps said of their failures after the
+  // divergence (timeouts, hints about triggers) comes from the stop, not from the recording.
+  if (report.stopped && steps_status != 0) {
+    reporter.Text(
+        "replay: the steps' failures after the divergence follow from the stop (every later call "
+        "answers -1); --go-on replays past it");
+  }
   nlohmann::ordered_json divergences = nlohmann::ordered_json::array();
   for (const kstrace::Divergence& d : report.divergences) {
     divergences.push_back({{"call", d.call},
