@@ -56,6 +56,18 @@ ks_build() {
 
 ks_build_dir() { printf '%s/out/build/%s' "$KS_ROOT" "$1"; }
 
+# Writes the settings that a shell of the user's own sources to run ksacq on the simulated
+# cameras: ks_write_env FILE KSACQ_DIR REGISTRY_FILE CAMERA_FILE. ksacq goes on PATH.
+ks_write_env() {
+  local file="$1" ksacq_dir="$2" registry="$3" cameras="$4"
+  {
+    echo "# Written by ./scripts/demo: source it, then run ksacq on the demo's simulated cameras."
+    printf 'export KESTROLANE_REGISTRY=%q\n' "$registry"
+    printf 'export KESTROLANE_SIM_CAMERAS=%q\n' "$cameras"
+    printf 'export PATH=%q:"$PATH"\n' "$ksacq_dir"
+  } >"$file" || ks_die "cannot write $file"
+}
+
 # Builds the target libraries that Debian offers only as sources (libpng) for the Windows lane,
 # into out/deps/mingw-w64, where the toolchain file looks. The sources come from Debian's source
 # package through apt-get, with a private package list in out/deps/apt so that the machine's

@@ -49,17 +49,22 @@ TEST_F(EnumerationTest, NullArgumentsAreRefused) {
 TEST_F(EnumerationTest, JsonConfigurationDescribesEachCamera) {
   ASSERT_EQ(KsSimConfigure(R"({"cameras": [
       {"name": "Line-A", "port": "GigE@port7", "serial": "A-1", "series": "LN",
+       "model": "LN-640M",
        "width": 640, "height": 480, "color": false, "sensor_bits": 10, "media_bits": [8, 10],
        "trigger_modes": 2, "frame_rate": 15, "analog_gain": {"step": 0.5, "min": 2, "max": 20},
        "second_init": "admit",
-       "presets": [{"description": "full"}, {"description": "half", "bin": "average"}]}]})"),
+       "presets": [{"description": "full"}, {"description": "half", "bin": "average"}]},
+      {"name": "Line-B", "serial": "B-2"}]})"),
             0);
   const auto list = Enumerate();
-  ASSERT_EQ(list.size(), 1u);
+  ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(NameOf(list[0]), "Line-A");
   EXPECT_STREQ(list[0].port_type, "GigE@port7");
   EXPECT_STREQ(list[0].serial_number, "A-1");
   EXPECT_STREQ(list[0].product_series, "LN");
+  EXPECT_STREQ(list[0].product_name, "LN-640M");
+  // Without a model, the product name is the camera's name.
+  EXPECT_STREQ(list[1].product_name, "Line-B");
 
   CameraHandle handle = 0;
   CameraDeviceInfo record = list[0];
@@ -92,6 +97,7 @@ TEST_F(EnumerationTest, BadConfigurationsLeaveNoCamera) {
       R"({"cameras": [{"second_init": "maybe"}]})",
       R"({"cameras": [{"sensor_bits": 20}]})",
       R"({"cameras": [{"name": "a name that is far longer than thirty-two bytes"}]})",
+      R"({"cameras": [{"model": 7}]})",
       R"({"cameras": [{"width": 100, "presets": [{"width": 200}]}]})",
       R"({"cameras": [{"scene": "bars"}]})",
       // A gain step that is infinite as the camera's float.

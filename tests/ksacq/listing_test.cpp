@@ -12,40 +12,90 @@ namespace {
 
 class ListingTest : public KsacqTest {};
 
-TEST_F(ListingTest, ListShowsTheCountTextAndEveryDeviceName) {
+TEST_F(ListingTest, ListShowsTheCountTextAndATableOfTheCameras) {
   const ProcessResult run = Run({"list"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(Lines(run.out),
-            std::vector<std::string>({"Cameras available:2", kColorCamera, kMonoCamera}));
+  EXPECT_EQ(Lines(run.out), std::vector<std::string>({
+                                "Cameras available:2",
+                                "name           model     port      serial   sensor",
+                                "KS-C1280       KS-C1280  USB3      KSC0001  1280 x 1024",
+                                "KS-M1440@ETH1  KS-M1440  NET@lan1  KSM0002  1440 x 1080",
+                            }));
 }
 
 TEST_F(ListingTest, ListNamesConfiguredCamerasAsTheInterfaceBuildsThem) {
   struct Case {
     const char* cameras;
-    std::vector<std::string> lines;
+    std::vector<std::string> names;  // list --names
+    std::vector<std::string> table;  // list: the rows after the count text and the header
   };
   const Case cases[] = {
-      {R"([{"name": "Bench-A", "port": "LAN@card2x"}, {"name": "Line-B", "port": "USB3"},
-           {"name": "Far", "port": "p@q"}])",
-       {"Cameras available:3", "Bench-A@ETH2x", "Line-B", "Far@ETH"}},
-      {"[]", {"No device was found!"}},
+      {R"([{"name": "Bench-A", "model": "BN-64", "port": "LAN@card2x", "serial": "B-17",
+            "width": 64, "height": 48}, {"name": "Line-B", "port": "USB3", "serial": "L 2"},
+           {"name": "Far", "model": "M-0123456789ABCDEF0123456789ABCD", "port": "p@q",
+            "serial": ""}])",
+       {"Cameras available:3", "Bench-A@ETH2x", "Line-B", "Far@ETH"},
+       // Line-B's model is its name; Far's fills the record's 32 bytes without a terminator.
+       {"Bench-A@ETH2x  BN-64                             LAN@card2x  B-17    64 x 48",
+        "Line-B         Line-B                            USB3        L 2     1280 x 1024",
+        "Far@ETH        M-0123456789ABCDEF0123456789ABCD  p@q         -       1280 x 1024"}},
+      {"[]", {"No device was found!"}, {}},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.cameras);
     UseCameras(each.cameras);
-    const ProcessResult run = Run({"list"});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(Lines(run.out), each.lines);
+    const ProcessResult names = Run({"list", "--names"});
+    ASSERT_EQ(names.exit_code, 0) << names.err;
+    EXPECT_EQ(Lines(names.out), each.names);
+
+    const ProcessResult table = Run({"list"});
+    ASSERT_EQ(table.exit_code, 0) << table.err;
+    std::vector<std::string> lines = Lines(table.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), each.names.front());
+    lines.erase(lines.begin(), lines.begin() + (each.table.empty() ? 1 : 2));
+    EXPECT_EQ(lines, each.table);
   }
 }
 
-TEST_F(ListingTest, ListAsJsonGivesTheTextAndTheDevices) {
+TEST_F(ListingTest, ListAsJsonGivesTheTextTheDevicesAndEachCamerasDetails) {
   const ProcessResult run = Run({"--json", "list"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const auto lines = StepLines(run.out, "list");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["text"], "Cameras available:2");
   EXPECT_EQ(lines[0]["devices"], nlohmann::json({kColorCamera, kMonoCamera}));
+  EXPECT_EQ(lines[0]["cameras"], nlohmann::json::parse(R"([
+      {"name": "KS-C1280", "camera_name": "KS-C1280", "model": "KS-C1280", "port": "USB3",
+       "serial": "KSC0001", "sensor_width": 1280, "sensor_height": 1024},
+      {"name": "KS-M1440@ETH1", "camera_name": "KS-M1440", "model": "KS-M1440",
+       "port": "NET@lan1", "serial": "KSM0002", "sensor_width": 1440, "sensor_height": 1080}])"));
+}
+
+// The camera the run holds open is read where it is (a second open would find it busy); a
+// camera that does not open is listed with the open's status and its device record, and the
+// list still succeeds.
+TEST_F(ListingTest, ListReadsTheOpenCameraInPlaceAndShowsAFailedOpen) {
+  const ProcessResult held = Run({"--json", "--device", kMonoCamera, "get", "gain", "list"});
+  ASSERT_EQ(held.exit_code, 0) << held.err;
+  const auto listed = StepLines(held.out, "list");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["cameras"][1]["serial"], "KSM0002");
+  EXPECT_EQ(listed[0]["cameras"][1]["sensor_width"], 1440);
+
+  const ProcessResult refused = Run({"--json", "sim", "inject", "CameraInit", "-13", "list"});
+  ASSERT_EQ(refused.exit_code, 0) << refused.err;
+  const auto failed = StepLines(refused.out, "list");
+  ASSERT_EQ(failed.size(), 1u);
+  for (const auto& camera : failed[0]["cameras"]) {
+    EXPECT_EQ(camera["open_status"], 5302) << camera;
+    EXPECT_FALSE(camera.contains("sensor_width")) << camera;
+    EXPECT_TRUE(camera["serial"].is_string()) << camera;
+  }
+  const ProcessResult text = Run({"sim", "inject", "CameraInit", "-13", "list"});
+  EXPECT_TRUE(
+      Mentions(text.out, "KS-C1280       KS-C1280  USB3      KSC0001  (open: status 5302, "))
+      << text.out;
 }
 
 const std::vector<std::string>& kParameterNames = kstest::kAdditionalParameterNames;
@@ -212,7 +262,8 @@ TEST_F(ListingTest, InterfaceShowsTheMessageLanguageOfTheRegistry) {
     UseMessageLanguage(each.language);
     const ProcessResult run = Run({"interface"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(HasLine(run.out, "query 1 text (message language): " + each.text)) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "message language sample text (query 1): " + each.text))
+        << run.out;
   }
 }
 

@@ -2,6 +2,7 @@
 // in the summary line and in JSON, timeouts counted, triggers fired once or at a rate.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -41,8 +42,9 @@ TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
     EXPECT_EQ(summary[0]["written"], false);
     const double seconds = summary[0]["elapsed_ms"].get<double>() / 1000.0;
     ASSERT_GT(seconds, 0.0);
-    EXPECT_NEAR(summary[0]["fps"].get<double>(), 4 / seconds, 1e-6 * 4 / seconds);
-    EXPECT_NEAR(summary[0]["mib_per_s"].get<double>(), 4 * 3.75 / seconds, 1e-3);
+    // Rates to two decimals.
+    EXPECT_NEAR(summary[0]["fps"].get<double>(), 4 / seconds, 0.0051);
+    EXPECT_NEAR(summary[0]["mib_per_s"].get<double>(), 4 * 3.75 / seconds, 0.0051);
     EXPECT_FALSE(HasPngFiles(File("")));
   }
   const ProcessResult text = Run({"grab", "-n", "3", "--discard"});
@@ -50,8 +52,92 @@ TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_EQ(lines.size(), 2u) << text.out;
   EXPECT_EQ(lines[1].rfind("grab: 3 frames, 1280 x 1024 gray 8-bit, ", 0), 0u) << lines[1];
-  for (const char* part : {" s, ", " fps, ", " MiB/s, ", "0 timeouts: discarded"}) {
+  for (const char* part :
+       {" s, ", " fps, ", " MiB/s, ", "0 timeouts, interval min/median/p99/max ", ": discarded"}) {
     EXPECT_TRUE(Mentions(lines[1], part)) << part;
+  }
+}
+
+// The intervals between frames show a stream's stalls: a camera at 100 frames a second that
+// holds back every third frame for 150 ms has its longest interval at the stall, not its median.
+TEST_F(StreamTest, TheSummaryGivesTheIntervalsBetweenFramesRounded) {
+  UseCameras(R"([{"name": "KS-STALL", "width": 320, "height": 240, "frame_rate": 100,
+                  "faults": {"stall_every_frames": 3, "stall_ms": 150}}])");
+  const ProcessResult run = Run({"--json", "start", "grab", "--async", "-n", "7", "--discard"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto summary = StepLines(run.out, "grab_summary");
+  ASSERT_EQ(summary.size(), 1u) << run.out;
+  const nlohmann::json& interval = summary[0]["interval_ms"];
+  ASSERT_TRUE(interval.is_object()) << summary[0];
+  EXPECT_LE(interval["min"].get<double>(), interval["median"].get<double>());
+  EXPECT_LE(interval["median"].get<double>(), interval["p99"].get<double>());
+  EXPECT_LE(interval["p99"].get<double>(), interval["max"].get<double>());
+  EXPECT_GE(interval["max"].get<double>(), 150.0) << interval;
+  EXPECT_LT(interval["median"].get<double>(), 150.0) << interval;
+
+  // Times to the microsecond, rates to two decimals: no float with a tail of digits.
+  auto decimals_at_most = [](const nlohmann::json& value, double scale) {
+    const double scaled = value.get<double>() * scale;
+    return std::fabs(scaled - std::round(scaled)) < 1e-6;
+  };
+  std::vector<nlohmann::json> floats = {summary[0]["elapsed_ms"]};
+  for (const auto& [name, value] : interval.items()) floats.push_back(value);
+  for (const nlohmann::json& frame : StepLines(run.out, "grab")) floats.push_back(frame["ms"]);
+  for (const nlohmann::json& value : floats) {
+    EXPECT_TRUE(decimals_at_most(value, 1000.0)) << value;
+  }
+  for (const char* rate : {"fps", "mib_per_s"}) {
+    EXPECT_TRUE(decimals_at_most(summary[0][rate], 100.0)) << summary[0][rate];
+  }
+
+  // One frame has no interval.
+  const ProcessResult one = Run({"--json", "grab", "--discard"});
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  const auto single = StepLines(one.out, "grab_summary");
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_FALSE(single[0].contains("interval_ms")) << single[0];
+}
+
+// Hardware triggers far faster than the grabs make frames that no grab collects: the step
+// fails once more of them were dropped than --max-dropped allows, after its summary.
+TEST_F(StreamTest, MaxDroppedFailsTheStepWhenMoreFramesWereDropped) {
+  struct Case {
+    const char* limit;
+    int exit_code;
+  };
+  const Case cases[] = {{"0", 1}, {"1000000", 0}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.limit);
+    const ProcessResult run =
+        Run({"--json", "set", "trigger_mode", "2", "trigger", "--rate", "2000", "grab", "-n", "8",
+             "--discard", "--max-dropped", each.limit});
+    EXPECT_EQ(run.exit_code, each.exit_code) << run.err;
+    const auto summary = StepLines(run.out, "grab_summary");
+    ASSERT_EQ(summary.size(), 1u) << "the summary comes first; --max-dropped reads the numbers";
+    ASSERT_GT(summary[0]["dropped"].get<int64_t>(), 0) << summary[0];
+    const auto failure = StepLines(run.out, "grab");
+    const bool failed = !failure.empty() && failure.back().contains("error");
+    EXPECT_EQ(failed, each.exit_code == 1) << run.out;
+    if (failed) {
+      EXPECT_TRUE(Mentions(failure.back()["error"].get<std::string>(),
+                           "dropped, more than --max-dropped 0"))
+          << failure.back();
+      EXPECT_TRUE(Mentions(run.err, "more than --max-dropped 0")) << run.err;
+    }
+  }
+
+  // A camera that makes a frame whenever one is asked for drops none, also across the 32-bit
+  // wrap of its frame numbers: --max-dropped 0 passes.
+  for (const char* first : {"1", "4294967290"}) {
+    SCOPED_TRACE(first);
+    const ProcessResult run =
+        Run({"--json", "--device", kColorCamera, "sim", "faults", "--first-frame", first, "start",
+             "grab", "--async", "-n", "12", "--discard", "--max-dropped", "0"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const auto summary = StepLines(run.out, "grab_summary");
+    ASSERT_EQ(summary.size(), 1u) << run.out;
+    EXPECT_EQ(summary[0]["dropped"], 0) << summary[0];
+    EXPECT_EQ(summary[0]["frames"], 12) << summary[0];
   }
 }
 

@@ -82,6 +82,8 @@ foreach(expected "FILEVERSION ${version_numbers}" "PRODUCTVERSION ${version_numb
   endif()
 endforeach()
 file(STRINGS ${MODULE} stamp REGEX "^${stem} version ")
+# A build with debug information holds the text a second time, in .debug_info.
+list(REMOVE_DUPLICATES stamp)
 if(NOT stamp STREQUAL "${stem} version ${VERSION}")
   list(APPEND failures "its version text is \"${stamp}\", not \"${stem} version ${VERSION}\"")
 endif()

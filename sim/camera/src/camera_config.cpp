@@ -169,11 +169,11 @@ FaultModel ParseFaults(const json& faults, const std::string& where) {
 CameraModel ParseCamera(const json& camera, size_t index) {
   const std::string where = "camera " + std::to_string(index);
   if (!camera.is_object()) Fail(where, "a camera must be an object");
-  RejectUnknownKeys(
-      camera,
-      {"name", "port", "serial", "series", "width", "height", "color", "sensor_bits", "media_bits",
-       "trigger_modes", "frame_rate", "analog_gain", "second_init", "scene", "presets", "faults"},
-      where);
+  RejectUnknownKeys(camera,
+                    {"name", "model", "port", "serial", "series", "width", "height", "color",
+                     "sensor_bits", "media_bits", "trigger_modes", "frame_rate", "analog_gain",
+                     "second_init", "scene", "presets", "faults"},
+                    where);
   // A camera that names only some members takes the rest from the built-in camera of its kind.
   bool color = true;
   if (camera.contains("color")) {
@@ -187,6 +187,7 @@ CameraModel ParseCamera(const json& camera, size_t index) {
   model.port = Text(camera, "port", model.port, where);
   model.serial = Text(camera, "serial", model.serial, where);
   model.series = Text(camera, "series", model.series, where);
+  model.model = Text(camera, "model", model.model, where);
   model.width = Integer(camera, "width", model.width, 1, kMaxSensorSide, where);
   model.height = Integer(camera, "height", model.height, 1, kMaxSensorSide, where);
   model.sensor_bits = Integer(camera, "sensor_bits", model.sensor_bits, 8, 16, where);

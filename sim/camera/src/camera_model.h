@@ -48,6 +48,7 @@ struct CameraModel {
   std::string port;    // device record: port text; an '@' marks a network camera
   std::string serial;  // device record: serial number
   std::string series;  // device record: product series
+  std::string model;   // device record: product name; the camera's name when empty
   int32_t width = 0;
   int32_t height = 0;
   bool color = false;

@@ -17,7 +17,7 @@ std::string DeviceText(const char (&field)[kDeviceTextSize]) {
 CameraDeviceInfo MakeDeviceRecord(const CameraModel& model, uint32_t instance) {
   CameraDeviceInfo record{};
   CopyDeviceText(record.product_series, model.series);
-  CopyDeviceText(record.product_name, model.name);
+  CopyDeviceText(record.product_name, model.model.empty() ? model.name : model.model);
   CopyDeviceText(record.friendly_name, model.name);
   CopyDeviceText(record.link_name, model.name + "#" + model.serial);
   CopyDeviceText(record.driver_version, "1.0.0");

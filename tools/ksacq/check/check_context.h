@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/host/runtime/operators.h"
+#include "tools/ksacq/report/numbers.h"
 
 namespace ksacq::check {
 
@@ -102,8 +103,6 @@ std::optional<kshost::Value> ReadParam(kshost::Instance& camera, const std::stri
 std::string WriteParam(kshost::Instance& camera, const std::string& name,
                        const kshost::Value& value);
 
-// Median and given quantile (0..1) of some samples; 0 for none.
-double Quantile(std::vector<double> samples, double q);
-std::string Fixed(double value, int decimals);
+// Quantile and Fixed: the report's own (report/numbers.h).
 
 }  // namespace ksacq::check

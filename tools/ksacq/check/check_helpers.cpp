@@ -152,17 +152,4 @@ std::string WriteParam(kshost::Instance& camera, const std::string& name,
   return result.ok() ? "" : StatusText(result);
 }
 
-double Quantile(std::vector<double> samples, double q) {
-  if (samples.empty()) return 0.0;
-  std::sort(samples.begin(), samples.end());
-  const auto index = static_cast<size_t>(std::ceil(q * static_cast<double>(samples.size())));
-  return samples[std::min(samples.size() - 1, index == 0 ? 0 : index - 1)];
-}
-
-std::string Fixed(double value, int decimals) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
 }  // namespace ksacq::check

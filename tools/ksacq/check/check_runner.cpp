@@ -52,24 +52,25 @@ CheckSummary RunChecks(CheckContext& context, const Reporter& reporter) {
     char name[24];
     std::snprintf(name, sizeof name, "%-18s", entry.name);
     reporter.Text(std::string(Word(result.outcome)) + "  " + name + " " + result.detail + " (" +
-                  Fixed(ms, 0) + " ms)");
+                  TextNumber(ms, Measure::kMilliseconds) + " ms)");
     reporter.Json({{"step", "check"},
                    {"check", entry.name},
                    {"what", entry.what},
                    {"outcome", Word(result.outcome)},
                    {"detail", result.detail},
-                   {"ms", std::round(ms * 10.0) / 10.0}});
+                   {"ms", JsonNumber(ms, Measure::kMilliseconds)}});
   }
   const double seconds = Milliseconds(Clock::now() - start) / 1000.0;
   reporter.Text("check: " + std::to_string(summary.passed) + " passed, " +
                 std::to_string(summary.failed) + " failed, " + std::to_string(summary.skipped) +
-                " skipped on " + context.device() + " in " + Fixed(seconds, 1) + " s");
+                " skipped on " + context.device() + " in " +
+                TextNumber(seconds, Measure::kSeconds) + " s");
   reporter.Json({{"step", "check"},
                  {"device", context.device()},
                  {"passed", summary.passed},
                  {"failed", summary.failed},
                  {"skipped", summary.skipped},
-                 {"seconds", std::round(seconds * 10.0) / 10.0}});
+                 {"seconds", JsonNumber(seconds, Measure::kSeconds)}});
   return summary;
 }
 

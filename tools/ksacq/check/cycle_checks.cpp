@@ -55,7 +55,7 @@ CheckResult CheckCloseUncollected(CheckContext& context) {
     if (const int64_t left = HostBytesOutstanding() - before; left != 0) {
       return Fail(std::to_string(left) + " host bytes outstanding after the close");
     }
-    problem = "close in " + Fixed(close_ms, 1) + " ms";
+    problem = "close in " + TextNumber(close_ms, Measure::kMilliseconds) + " ms";
   }
   std::unique_ptr<kshost::Instance> again = context.Open(&problem);
   if (!again) return Fail("reopen: " + problem);

@@ -66,7 +66,7 @@ CheckResult GrabAsAsked(CheckContext& context, const Asked& asked, bool* refused
               (kind == UINT2_IMAGE
                    ? ", 16-bit samples for " + std::to_string(asked.bits) + " bits asked"
                    : "") +
-              ", " + Fixed(ms, 1) + " ms");
+              ", " + TextNumber(ms, Measure::kMilliseconds) + " ms");
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ CheckResult CheckRegion(CheckContext& context) {
   if (images.empty() || images[0].width != width || images[0].height != height) {
     return Fail(seen);
   }
-  return Pass(seen + ", " + Fixed(ms, 1) + " ms");
+  return Pass(seen + ", " + TextNumber(ms, Measure::kMilliseconds) + " ms");
 }
 
 CheckResult CheckFullSensor(CheckContext& context) {

@@ -26,7 +26,7 @@ CheckResult CheckOpenClose(CheckContext& context) {
   return Pass(std::to_string(context.cycles()) +
               " cycles, 0 host bytes outstanding after each, "
               "slowest " +
-              Fixed(slowest_ms, 1) + " ms");
+              TextNumber(slowest_ms, Measure::kMilliseconds) + " ms");
 }
 
 }  // namespace ksacq::check

@@ -40,8 +40,8 @@ CheckResult CheckStream(CheckContext& context) {
     last = now;
   }
   const double seconds = Milliseconds(Clock::now() - start) / 1000.0;
-  const double median = Quantile(intervals, 0.5);
-  const double longest = intervals.empty() ? 0.0 : Quantile(intervals, 1.0);
+  const Spread spread = SpreadOf(intervals);
+  const double median = spread.median;
   int64_t dropped = 0;
   int64_t stalls = 0;
   for (const double interval : intervals) {
@@ -51,11 +51,14 @@ CheckResult CheckStream(CheckContext& context) {
     if (interval > median + kStallMs) ++stalls;
   }
   const std::string seen =
-      std::to_string(frames) + " frames, " + Fixed(static_cast<double>(frames - 1) / seconds, 1) +
+      std::to_string(frames) + " frames, " +
+      TextNumber(static_cast<double>(frames - 1) / seconds, Measure::kFramesPerSecond) +
       " frames/s, " + std::to_string(timeouts) + " timeouts, interval min " +
-      Fixed(Quantile(intervals, 0.0), 2) + " median " + Fixed(median, 2) + " p99 " +
-      Fixed(Quantile(intervals, 0.99), 2) + " max " + Fixed(longest, 2) + " ms, " +
-      std::to_string(dropped) + " dropped by the intervals";
+      TextNumber(spread.min, Measure::kMilliseconds) + " median " +
+      TextNumber(median, Measure::kMilliseconds) + " p99 " +
+      TextNumber(spread.p99, Measure::kMilliseconds) + " max " +
+      TextNumber(spread.max, Measure::kMilliseconds) + " ms, " + std::to_string(dropped) +
+      " dropped by the intervals";
   if (timeouts > 0) return Fail(seen);
   if (stalls > 0) return Fail(seen + ", " + std::to_string(stalls) + " stalls");
   return Pass(seen);

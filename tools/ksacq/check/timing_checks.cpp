@@ -38,7 +38,8 @@ CheckResult CheckGrabTimeout(CheckContext& context) {
     const auto start = Clock::now();
     const kshost::Result result = asynchronous ? camera->GrabAsync(-1.0) : camera->Grab();
     const double ms = Milliseconds(Clock::now() - start);
-    const std::string what = std::string(kind) + " " + Fixed(ms, 1) + " ms";
+    const std::string what =
+        std::string(kind) + " " + TextNumber(ms, Measure::kMilliseconds) + " ms";
     if (result.ok()) return Fail(what + ": a frame came without a trigger");
     if (result.status != H_ERR_FGTIMEOUT) return Fail(what + ": " + StatusText(result));
     if (ms > static_cast<double>(timeout) + kTimeoutSlackMs) {
@@ -73,8 +74,9 @@ CheckResult CheckTriggerLatency(CheckContext& context) {
     }
     samples.push_back(ms);
   }
-  return Pass(std::to_string(count) + " grabs: median " + Fixed(Quantile(samples, 0.5), 2) +
-              " ms, p99 " + Fixed(Quantile(samples, 0.99), 2) + " ms");
+  return Pass(std::to_string(count) + " grabs: median " +
+              TextNumber(Quantile(samples, 0.5), Measure::kMilliseconds) + " ms, p99 " +
+              TextNumber(Quantile(samples, 0.99), Measure::kMilliseconds) + " ms");
 }
 
 }  // namespace ksacq::check

@@ -52,6 +52,7 @@ std::string InfoQueryNamesHelp() {
 
 // The words of every step, kept between its use on the command line and its callback.
 struct StepWords {
+  bool list_names_only = false;
   std::string info_query;
   double start_delay = -1.0;
   std::string set_name;
@@ -63,6 +64,7 @@ struct StepWords {
   std::string get_name;
   GrabStep grab;
   bool grab_output_given = false;
+  int64_t grab_max_dropped = 0;
   TriggerStep trigger;
 };
 
@@ -81,9 +83,16 @@ std::string InfoQueryProblem(const std::string& word) {
 }
 
 void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
-  app.add_subcommand("list", "Lists the cameras: the count text, then one device name a line.")
-      ->immediate_callback()
-      ->callback([&steps] { steps.emplace_back(ListStep{}); });
+  CLI::App* list = app.add_subcommand(
+      "list",
+      "Lists the cameras: the count text, then a table of the device names with the model, "
+      "port text and serial number of the camera library's device records, and the sensor "
+      "size, for which each camera is opened.");
+  list->add_flag("--names", w.list_names_only, "only the device names, one a line; opens nothing");
+  list->immediate_callback()->callback([&] {
+    steps.emplace_back(ListStep{w.list_names_only});
+    w.list_names_only = false;
+  });
 
   CLI::App* info = app.add_subcommand(
       "info", "Runs one information query, by number (0 to 23) or by name (see info --help).");
@@ -168,8 +177,8 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
       "Grabs frames and writes each as a PNG file (gray images as 8- or 16-bit gray, colour "
       "as RGB; the files are encoded on worker threads), or streams them without writing "
       "(--discard or -o -). Frames are numbered from 1. Ends with the stream's statistics: "
-      "frames, time, frames per second, MiB/s, timeouts, and with --check-sequence the "
-      "frames dropped.");
+      "frames, time, frames per second, MiB/s, timeouts, the intervals between frames "
+      "(min/median/p99/max), and with --check-sequence the frames dropped.");
   grab->add_option("-n,--count", w.grab.count, "number of frames")
       ->check(CLI::Validator([](std::string& word) { return WholeNumberProblem(word, 1); }, ""))
       ->type_name("N")
@@ -194,11 +203,17 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
       ->check(CLI::Validator([](std::string& word) { return WholeNumberProblem(word, 0); }, ""))
       ->type_name("K")
       ->capture_default_str();
+  grab->add_option("--max-dropped", w.grab_max_dropped,
+                   "fail the step (exit 1) when more than K frames were dropped; implies "
+                   "--check-sequence")
+      ->check(CLI::Validator([](std::string& word) { return WholeNumberProblem(word, 0); }, ""))
+      ->type_name("K");
   grab->footer(
       "\nExamples:\n  ksacq grab -o frame.png\n  ksacq grab -n 10 -o out/frame-%03d.png\n"
       "  ksacq --device KS-M1440@ETH1 --bits-per-channel 12 grab -n 3 -o mono-{n}.png\n"
       "  ksacq start grab --async -n 100 -o run/{n}.png\n"
       "  ksacq start grab --async -n 1000 --discard --check-sequence\n"
+      "  ksacq start grab --async -n 1000 --discard --max-dropped 0\n"
       "  ksacq --version\n"
       "  ksacq set trigger_mode 2 trigger --rate 30 grab -n 100 --discard --max-timeouts 5");
   grab->immediate_callback()->callback([&, grab] {
@@ -219,6 +234,10 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
       if (!FramePattern::Parse(w.grab.pattern, w.grab.count, &error)) {
         throw CLI::ValidationError("grab -o", error);
       }
+    }
+    if (grab->count("--max-dropped") > 0) {
+      w.grab.max_dropped = w.grab_max_dropped;
+      w.grab.check_sequence = true;
     }
     steps.emplace_back(w.grab);
     w.grab = GrabStep{};

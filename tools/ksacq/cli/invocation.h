@@ -27,7 +27,9 @@ struct GlobalOptions {
 // How a value given on the command line is sent.
 enum class ValueType { kAsWritten, kInteger, kFloat, kText };
 
-struct ListStep {};
+struct ListStep {
+  bool names_only = false;  // the names alone, without opening the cameras
+};
 struct InfoStep {
   std::string query;  // a number or one of the host's query names
 };
@@ -51,8 +53,9 @@ struct GrabStep {
   bool discard = false;  // stream without writing
   bool async = false;
   double max_delay = -1.0;
-  bool check_sequence = false;  // read each frame's number strip and count the frames missed
-  int64_t max_timeouts = 0;     // timed-out grabs counted and retried before the step fails
+  bool check_sequence = false;         // read each frame's number strip and count the frames missed
+  int64_t max_timeouts = 0;            // timed-out grabs counted and retried before the step fails
+  std::optional<int64_t> max_dropped;  // more frames dropped fail the step (needs check_sequence)
 };
 // Fires the hardware trigger (simulated library) or sends the interface's software trigger:
 // once, or at a rate from a background thread until `trigger --stop` or the camera's close.

@@ -26,6 +26,8 @@ class Session {
   // The open camera; null after the failure has been reported. A device "#N" opens the N-th
   // camera of the camera list.
   kshost::Instance* Camera();
+  // The camera open now, or null; opens nothing.
+  kshost::Instance* HeldCamera() const { return camera_.get(); }
   // The simulated library's control functions; null after the failure has been reported (as
   // part of `step`: the library loaded is not the simulated one).
   const SimulatorLink* Simulator(const std::string& step);

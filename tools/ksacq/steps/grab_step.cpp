@@ -1,6 +1,7 @@
-// grab -n N (-o PATTERN | --discard) [--async] [--check-sequence] [--max-timeouts K]: N grabs on
-// the open camera, each written as one PNG file on the writer's threads or streamed away; a
-// progress line on a terminal, one JSON object per frame, and the stream's statistics at the end.
+// grab -n N (-o PATTERN | --discard) [--async] [--check-sequence] [--max-timeouts K]
+// [--max-dropped K]: N grabs on the open camera, each written as one PNG file on the writer's
+// threads or streamed away; a progress line on a terminal, one JSON object per frame, and the
+// stream's statistics at the end.
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -10,6 +11,7 @@
 #include "tools/ksacq/output/frame_sequence.h"
 #include "tools/ksacq/output/png_writer_pool.h"
 #include "tools/ksacq/report/failure_hints.h"
+#include "tools/ksacq/report/numbers.h"
 #include "tools/ksacq/report/progress_line.h"
 #include "tools/ksacq/steps/steps.h"
 #include "tools/ksacq/steps/stop_signal.h"
@@ -49,12 +51,6 @@ const kshost::Image* NumberPlane(const std::vector<kshost::Image>& images) {
   return images.size() == 3 ? &images[1] : &images.front();
 }
 
-std::string Fixed(double value, int decimals) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
 std::string Count(int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -64,6 +60,7 @@ struct Statistics {
   int64_t bytes = 0;
   int64_t timeouts = 0;
   double seconds = 0.0;
+  std::vector<double> intervals_ms;  // between the ends of successive frames' grabs
 };
 
 // One JSON object per frame, held back until its file is written.
@@ -135,14 +132,24 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
       std::string(what) + ": " + Count(stats.frames, "frame", "frames") + ", " + frame_summary;
   const double mib = static_cast<double>(stats.bytes) / (1024.0 * 1024.0);
   const bool rates = stats.frames > 1 && stats.seconds > 0.0;
+  const double fps = rates ? static_cast<double>(stats.frames) / stats.seconds : 0.0;
+  const double mib_per_s = rates ? mib / stats.seconds : 0.0;
   if (rates) {
-    line += ", " + Fixed(stats.seconds, 2) + " s, " +
-            Fixed(static_cast<double>(stats.frames) / stats.seconds, 1) + " fps, " +
-            Fixed(mib / stats.seconds, 1) + " MiB/s";
+    line += ", " + TextNumber(stats.seconds, Measure::kSeconds) + " s, " +
+            TextNumber(fps, Measure::kFramesPerSecond) + " fps, " +
+            TextNumber(mib_per_s, Measure::kMibPerSecond) + " MiB/s";
   } else {
-    line += ", " + Fixed(stats.seconds * 1000.0, 1) + " ms";
+    line += ", " + TextNumber(stats.seconds * 1000.0, Measure::kMilliseconds) + " ms";
   }
   line += ", " + Count(stats.timeouts, "timeout", "timeouts");
+  const bool intervals = !stats.intervals_ms.empty();
+  const Spread spread = SpreadOf(stats.intervals_ms);
+  if (intervals) {
+    line += ", interval min/median/p99/max " + TextNumber(spread.min, Measure::kMilliseconds) +
+            "/" + TextNumber(spread.median, Measure::kMilliseconds) + "/" +
+            TextNumber(spread.p99, Measure::kMilliseconds) + "/" +
+            TextNumber(spread.max, Measure::kMilliseconds) + " ms";
+  }
   if (sequence != nullptr) {
     line += ", " + std::to_string(sequence->dropped()) + " dropped";
     if (sequence->out_of_order() > 0) {
@@ -162,16 +169,23 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
   }
   reporter.Text(line);
 
-  nlohmann::ordered_json summary = {{"step", "grab_summary"},
-                                    {"status", H_MSG_OK},
-                                    {"frames", stats.frames},
-                                    {"elapsed_ms", stats.seconds * 1000.0},
-                                    {"bytes", stats.bytes}};
+  nlohmann::ordered_json summary = {
+      {"step", "grab_summary"},
+      {"status", H_MSG_OK},
+      {"frames", stats.frames},
+      {"elapsed_ms", JsonNumber(stats.seconds * 1000.0, Measure::kMilliseconds)},
+      {"bytes", stats.bytes}};
   if (rates) {
-    summary["fps"] = static_cast<double>(stats.frames) / stats.seconds;
-    summary["mib_per_s"] = mib / stats.seconds;
+    summary["fps"] = JsonNumber(fps, Measure::kFramesPerSecond);
+    summary["mib_per_s"] = JsonNumber(mib_per_s, Measure::kMibPerSecond);
   }
   summary["timeouts"] = stats.timeouts;
+  if (intervals) {
+    summary["interval_ms"] = {{"min", JsonNumber(spread.min, Measure::kMilliseconds)},
+                              {"median", JsonNumber(spread.median, Measure::kMilliseconds)},
+                              {"p99", JsonNumber(spread.p99, Measure::kMilliseconds)},
+                              {"max", JsonNumber(spread.max, Measure::kMilliseconds)}};
+  }
   if (sequence != nullptr) {
     summary["dropped"] = sequence->dropped();
     summary["out_of_order"] = sequence->out_of_order();
@@ -234,14 +248,15 @@ bool RunGrab(const GrabStep& step, Session& session) {
   ProgressLine progress(what, step.count);
   std::string frame_summary;
   const Clock::time_point started = Clock::now();
+  std::optional<Clock::time_point> last_frame;
   for (int64_t frame = 1; frame <= step.count;) {
     if ((stop.signal = StopSignal()) != 0) break;
     std::vector<kshost::Image> images;
     const Clock::time_point grab_started = Clock::now();
     const kshost::Result result =
         step.async ? camera->GrabAsync(step.max_delay, &images) : camera->Grab(&images);
-    const double ms =
-        std::chrono::duration<double, std::milli>(Clock::now() - grab_started).count();
+    const Clock::time_point grab_ended = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(grab_ended - grab_started).count();
     if (!result.ok()) {
       if (result.status == H_ERR_FGTIMEOUT && stats.timeouts < step.max_timeouts) {
         ++stats.timeouts;
@@ -259,6 +274,11 @@ bool RunGrab(const GrabStep& step, Session& session) {
     }
     ++stats.frames;
     stats.bytes += ImageBytes(images);
+    if (last_frame) {
+      stats.intervals_ms.push_back(
+          std::chrono::duration<double, std::milli>(grab_ended - *last_frame).count());
+    }
+    last_frame = grab_ended;
     const FGInstance& record = camera->record();
     frame_summary = FrameSummary(record.image_width, record.image_height, images);
     nlohmann::ordered_json line = {{"step", "grab"},
@@ -268,7 +288,7 @@ bool RunGrab(const GrabStep& step, Session& session) {
                                    {"height", record.image_height},
                                    {"channels", images.size()},
                                    {"bits", images.empty() ? 0 : SignificantBits(images.front())},
-                                   {"ms", ms}};
+                                   {"ms", JsonNumber(ms, Measure::kMilliseconds)}};
     if (simulator != nullptr) {
       const kshost::Image* plane = NumberPlane(images);
       const std::optional<uint32_t> number =
@@ -312,7 +332,17 @@ bool RunGrab(const GrabStep& step, Session& session) {
   }
   ReportSummary(step, stats, simulator != nullptr ? &sequence : nullptr, frame_summary, written,
                 stop, pattern ? &files : nullptr, reporter);
-  return !stop.happened();
+  if (stop.happened()) return false;
+  if (step.max_dropped && sequence.dropped() > *step.max_dropped) {
+    reporter.Problem("grab", what,
+                     Count(sequence.dropped(), "frame", "frames") +
+                         " dropped, more than --max-dropped " + std::to_string(*step.max_dropped),
+                     "the camera made (or was triggered for) frames faster than the grabs "
+                     "collected them: write fewer or smaller files (--discard measures the "
+                     "stream alone), ease the machine's load, or lower the frame or trigger rate");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace ksacq

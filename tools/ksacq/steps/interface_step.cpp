@@ -113,7 +113,8 @@ bool RunInterface(const InterfaceStep&, Session& session) {
     reporter.Text("  " + name + " = " + DisplayValue(value));
     defaults[name] = JsonValue(value);
   }
-  reporter.Text("query 1 text (message language): " + message_text);
+  // A sample of the message table in the registry's language: nothing is looked for here.
+  reporter.Text("message language sample text (query 1): " + message_text);
   reporter.Json({{"step", "interface"},
                  {"status", H_MSG_OK},
                  {"path", iface->path()},

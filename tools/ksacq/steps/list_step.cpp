@@ -1,12 +1,130 @@
-// list: the cameras as the camera-list query reports them, the count text and one device name
-// per line.
+// list: the cameras as the camera-list query reports them, the count text and one line per
+// camera. The name is the query's device name (what --device takes); the model, port text and
+// serial number come from the camera library's device record of that camera, read from the
+// library directly because the interface hands out the names alone; the sensor size from an
+// open of the camera (its instance record).
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+
 #include "host/info_queries.h"
 #include "tools/ksacq/report/failure_hints.h"
+#include "tools/ksacq/session/device_records.h"
 #include "tools/ksacq/steps/steps.h"
 
 namespace ksacq {
+namespace {
 
-bool RunList(const ListStep&, Session& session) {
+struct CameraDetails {
+  std::string name;                         // the device name
+  std::optional<DeviceRecordTexts> record;  // none when no record could be matched to the name
+  int32_t sensor_width = 0;                 // 0: the open failed
+  int32_t sensor_height = 0;
+  kshost::Result opened;
+};
+
+bool SameName(const std::string& a, const char* b) {
+  const size_t length = strnlen(b, MAX_STRING);
+  return a.size() == length && std::equal(a.begin(), a.end(), b, [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The record of each name: the query lists the names in the order of the library's records, so
+// name i is record i when the counts agree and the name starts with the record's camera name (a
+// network camera's name goes on with "@ETH"). A list that changed between the two enumerations
+// leaves the names it cannot match without a record.
+void MatchRecords(const std::vector<DeviceRecordTexts>& records,
+                  std::vector<CameraDetails>* cameras) {
+  if (records.size() != cameras->size()) return;
+  for (size_t i = 0; i < records.size(); ++i) {
+    CameraDetails& camera = (*cameras)[i];
+    if (camera.name.compare(0, records[i].name.size(), records[i].name) == 0) {
+      camera.record = records[i];
+    }
+  }
+}
+
+// Opens the camera with the interface's defaults for everything but the device, so that no open
+// argument of the command line (a colour space, bits) refuses one camera of the list. The camera
+// the session holds open is read where it is: a second open would find it busy.
+void ReadSensor(Session& session, CameraDetails* details) {
+  kshost::Instance* camera = session.HeldCamera();
+  std::unique_ptr<kshost::Instance> opened;
+  if (camera == nullptr || !SameName(details->name, camera->record().device)) {
+    kshost::OpenArguments arguments;
+    arguments.device = details->name;
+    details->opened = kshost::Open(*session.Interface(), arguments, &opened);
+    if (!details->opened.ok()) return;
+    camera = opened.get();
+  }
+  details->sensor_width = camera->record().width_max;
+  details->sensor_height = camera->record().height_max;
+}
+
+std::string Sensor(const CameraDetails& details) {
+  if (!details.opened.ok()) {
+    return "(open: status " + std::to_string(details.opened.status) + ", " +
+           kshost::StatusText(details.opened.status) + ")";
+  }
+  return std::to_string(details.sensor_width) + " x " + std::to_string(details.sensor_height);
+}
+
+// A record text for the table: "-" for an empty one or none.
+std::string Cell(const CameraDetails& details, std::string DeviceRecordTexts::*member) {
+  if (!details.record || ((*details.record).*member).empty()) return "-";
+  return (*details.record).*member;
+}
+
+void ReportTable(const Reporter& reporter, const std::vector<CameraDetails>& cameras) {
+  constexpr size_t kColumns = 5;
+  const std::array<std::string, kColumns> header = {"name", "model", "port", "serial", "sensor"};
+  std::vector<std::array<std::string, kColumns>> rows;
+  for (const CameraDetails& each : cameras) {
+    rows.push_back({each.name, Cell(each, &DeviceRecordTexts::model),
+                    Cell(each, &DeviceRecordTexts::port), Cell(each, &DeviceRecordTexts::serial),
+                    Sensor(each)});
+  }
+  std::array<size_t, kColumns - 1> widths = {};
+  for (size_t column = 0; column < widths.size(); ++column) {
+    widths[column] = header[column].size();
+    for (const auto& row : rows) widths[column] = std::max(widths[column], row[column].size());
+  }
+  auto line = [&](const std::array<std::string, kColumns>& cells) {
+    std::string text;
+    for (size_t column = 0; column < widths.size(); ++column) {
+      text += cells[column] + std::string(widths[column] + 2 - cells[column].size(), ' ');
+    }
+    return text + cells.back();
+  };
+  reporter.Text(line(header));
+  for (const auto& row : rows) reporter.Text(line(row));
+}
+
+nlohmann::ordered_json CameraJson(const CameraDetails& details) {
+  nlohmann::ordered_json camera = {{"name", details.name}};
+  auto text = [&](std::string DeviceRecordTexts::*member) {
+    return details.record ? nlohmann::ordered_json((*details.record).*member)
+                          : nlohmann::ordered_json();
+  };
+  camera["camera_name"] = text(&DeviceRecordTexts::name);
+  camera["model"] = text(&DeviceRecordTexts::model);
+  camera["port"] = text(&DeviceRecordTexts::port);
+  camera["serial"] = text(&DeviceRecordTexts::serial);
+  if (details.opened.ok()) {
+    camera["sensor_width"] = details.sensor_width;
+    camera["sensor_height"] = details.sensor_height;
+  } else {
+    camera["open_status"] = details.opened.status;
+  }
+  return camera;
+}
+
+}  // namespace
+
+bool RunList(const ListStep& step, Session& session) {
   kshost::Interface* iface = session.Interface();
   if (iface == nullptr) return false;
   kshost::InfoAnswer answer;
@@ -17,15 +135,30 @@ bool RunList(const ListStep&, Session& session) {
                      FixFor(Operation::kInfo, result.status, "device"));
     return false;
   }
-  nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+  std::vector<std::string> names;
+  for (const kshost::Value& value : answer.values) names.push_back(kshost::ValueText(value));
   reporter.Text(answer.text);
-  for (const kshost::Value& value : answer.values) {
-    const std::string device = kshost::ValueText(value);
-    reporter.Text(device);
-    devices.push_back(device);
+  nlohmann::ordered_json json = {
+      {"step", "list"}, {"status", H_MSG_OK}, {"text", answer.text}, {"devices", names}};
+  if (step.names_only) {
+    for (const std::string& name : names) reporter.Text(name);
+  } else {
+    std::vector<CameraDetails> cameras;
+    for (const std::string& name : names) cameras.push_back({name, std::nullopt, 0, 0, {}});
+    if (!cameras.empty()) {
+      std::string error;
+      if (const auto records = ReadDeviceRecords(&error)) {
+        MatchRecords(*records, &cameras);
+      } else {
+        reporter.Warning("list", "no model, port or serial number: " + error);
+      }
+    }
+    for (CameraDetails& each : cameras) ReadSensor(session, &each);
+    if (!cameras.empty()) ReportTable(reporter, cameras);
+    json["cameras"] = nlohmann::ordered_json::array();
+    for (const CameraDetails& each : cameras) json["cameras"].push_back(CameraJson(each));
   }
-  reporter.Json(
-      {{"step", "list"}, {"status", H_MSG_OK}, {"text", answer.text}, {"devices", devices}});
+  reporter.Json(json);
   return true;
 }
 
