@@ -1,6 +1,7 @@
 // The stop signals through sigaction, the handler's output through write(2).
 #include "platform/stop_signals.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace platform {
