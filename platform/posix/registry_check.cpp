@@ -19,3 +19,11 @@ RegistryFileCheck CheckRegistryFile() {
 }
 
 }  // namespace platform::posix
+
+namespace platform {
+
+std::optional<RegistryFileCheck> CheckRegistryFileIfAny() {
+  return posix::CheckRegistryFile();
+}
+
+}  // namespace platform

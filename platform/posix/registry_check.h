@@ -1,17 +1,12 @@
-// Whether the registry file reads, for a message that names the file and the reason: the
-// module's own loader says nothing about a registry it cannot read, so a tool that finds the
-// camera library unloaded asks here.
+// The registry file's check on POSIX, where there always is a file (see
+// platform/registry_file_check.h).
 #pragma once
 
-#include <string>
+#include "platform/registry_file_check.h"
 
 namespace platform::posix {
 
-struct RegistryFileCheck {
-  std::string path;         // the file the module reads
-  bool is_default = false;  // KESTROLANE_REGISTRY is unset or empty
-  std::string problem;      // why it cannot be read ("no such file"); empty when it reads
-};
+using platform::RegistryFileCheck;
 
 RegistryFileCheck CheckRegistryFile();
 

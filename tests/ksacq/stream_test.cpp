@@ -42,9 +42,16 @@ TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
     EXPECT_EQ(summary[0]["written"], false);
     const double seconds = summary[0]["elapsed_ms"].get<double>() / 1000.0;
     ASSERT_GT(seconds, 0.0);
-    // Rates to two decimals.
-    EXPECT_NEAR(summary[0]["fps"].get<double>(), 4 / seconds, 0.0051);
-    EXPECT_NEAR(summary[0]["mib_per_s"].get<double>(), 4 * 3.75 / seconds, 0.0051);
+    // Rates to two decimals, of the time before it was rounded to microseconds: a rate worked
+    // out again from the rounded time may differ by that rounding too.
+    const double half_microsecond = 0.5e-6;
+    const auto expect_rate = [&](const char* key, double amount) {
+      const double rate = summary[0][key].get<double>();
+      EXPECT_GE(rate, amount / (seconds + half_microsecond) - 0.0051) << key;
+      EXPECT_LE(rate, amount / (seconds - half_microsecond) + 0.0051) << key;
+    };
+    expect_rate("fps", 4);
+    expect_rate("mib_per_s", 4 * 3.75);
     EXPECT_FALSE(HasPngFiles(File("")));
   }
   const ProcessResult text = Run({"grab", "-n", "3", "--discard"});

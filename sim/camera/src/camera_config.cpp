@@ -1,15 +1,6 @@
 #include "sim/camera/src/camera_config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/regular_file_read.h"
 #include "sim/camera/sim_control.h"
 
 namespace kssim {
@@ -273,73 +265,43 @@ std::atomic<int> g_failing_step{0};
 
 constexpr size_t kMaxCameraFileBytes = size_t{16} << 20;
 
-#if defined(_WIN32)
-constexpr int kOpenFlags = O_RDONLY | O_BINARY;
-#else
-// Not blocking: a FIFO opens at once and is then refused as no regular file.
-constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-#endif
-
-struct DescriptorCloser {
-  int fd = -1;
-  ~DescriptorCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 // Reads the whole file, a regular one of at most 16 MiB (a device or a FIFO would never end);
-// on failure answers false and says why. The checks are made on the opened descriptor, so the
-// file read is the file checked. Step `failing` (counted from 1: open, the check, each block
-// read, close) fails as the system would, with EIO; step -`failing` throws as an allocation that
-// fails would.
+// on failure answers false and says why. Step `failing` (counted from 1: open, the check, each
+// block read, close) fails as the system would, with EIO; step -`failing` throws as an allocation
+// that fails would.
 bool ReadWholeFile(const char* path, int failing, std::string& text, std::string& error) {
-  constexpr size_t kBlock = 64 * 1024;
   int step = 0;
-  auto next_step_fails = [&] {
+  auto step_fails = [&] {
     if (++step == -failing) throw std::bad_alloc();
     return step == failing;
   };
-  auto fail = [&](const char* what, int code) {
-    error = std::string(what) + ": " + std::strerror(code);
-    return false;
-  };
-  errno = 0;
-  DescriptorCloser file{next_step_fails() ? -1 : open(path, kOpenFlags)};
-  if (file.fd < 0) return fail("cannot open it", step == failing ? EIO : errno);
-  struct stat status {};
-  if (next_step_fails() || fstat(file.fd, &status) != 0) {
-    return fail("cannot examine it", step == failing ? EIO : errno);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    error = "not a regular file";
-    return false;
-  }
-  const std::string too_large = "larger than " + std::to_string(kMaxCameraFileBytes >> 20) + " MiB";
-  if (static_cast<unsigned long long>(status.st_size) > kMaxCameraFileBytes) {
-    error = too_large;
-    return false;
-  }
-  std::string read;
-  read.reserve(static_cast<size_t>(status.st_size));
-  char block[kBlock];
-  for (;;) {
-    const bool injected = next_step_fails();
-    const auto got = injected ? -1 : ::read(file.fd, block, sizeof block);
-    if (got < 0 && !injected && errno == EINTR) continue;
-    if (got < 0) return fail("cannot read it", injected ? EIO : errno);
-    read.append(block, static_cast<size_t>(got));
-    // A file grown since it was examined counts as what it is now.
-    if (read.size() > kMaxCameraFileBytes) {
-      error = too_large;
+  platform::RegularFileRead file = platform::ReadRegularFile(path, kMaxCameraFileBytes, step_fails);
+  const char* failed_step = nullptr;
+  switch (file.outcome) {
+    case platform::RegularFileRead::kRead:
+      text = std::move(file.bytes);
+      return true;
+    case platform::RegularFileRead::kNotRegularFile:
+      error = "not a regular file";
       return false;
-    }
-    if (static_cast<size_t>(got) < sizeof block) break;
+    case platform::RegularFileRead::kTooLarge:
+      error = "larger than " + std::to_string(kMaxCameraFileBytes >> 20) + " MiB";
+      return false;
+    case platform::RegularFileRead::kOpenFailed:
+      failed_step = "cannot open it";
+      break;
+    case platform::RegularFileRead::kExamineFailed:
+      failed_step = "cannot examine it";
+      break;
+    case platform::RegularFileRead::kReadFailed:
+      failed_step = "cannot read it";
+      break;
+    case platform::RegularFileRead::kCloseFailed:
+      failed_step = "cannot close it";
+      break;
   }
-  const int fd = std::exchange(file.fd, -1);
-  const bool injected = next_step_fails();
-  if (close(fd) != 0 || injected) return fail("cannot close it", injected ? EIO : errno);
-  text = std::move(read);
-  return true;
+  error = std::string(failed_step) + ": " + std::strerror(file.error);
+  return false;
 }
 
 }  // namespace

@@ -2,46 +2,32 @@
 
 #include <sys/stat.h>
 
-#if !defined(_WIN32)
-#include <dlfcn.h>
-#endif
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "platform/load_failure_text.h"
+#include "platform/own_module.h"
 #include "platform/platform.h"
-
-#if defined(_WIN32)
-// The linker's symbol at the start of this library's own image, which is its module handle.
-extern "C" char __ImageBase;
-#endif
+#include "platform/system_conventions.h"
 
 namespace kshost {
 namespace {
 
-// This library's own file, as the platform layer names a module.
-platform::ModuleHandle RuntimeModule() {
-#if defined(_WIN32)
-  return &__ImageBase;
-#else
-  return reinterpret_cast<platform::ModuleHandle>(&RuntimeModule);  // any address inside it
-#endif
-}
-
-#if defined(_WIN32)
-constexpr std::string_view kModuleSuffix = ".dll";
-constexpr char kListSeparator = ';';
-constexpr const char* kHostModuleFolder = "bin";
-constexpr const char* kHostArchDefault = "x64-win64";
-#else
-constexpr std::string_view kModuleSuffix = ".so";
-constexpr char kListSeparator = ':';
-constexpr const char* kHostModuleFolder = "lib";
-constexpr const char* kHostArchDefault = "x64-linux";
-#endif
 constexpr std::string_view kModulePrefix = "hAcq";
+
+// Where the host keeps its interfaces on each system: HALCONROOT, this folder, the architecture.
+struct HostLayout {
+  const char* module_folder;
+  const char* default_arch;
+};
+constexpr HostLayout kPosixHostLayout = {"lib", "x64-linux"};
+constexpr HostLayout kWindowsHostLayout = {"bin", "x64-win64"};
+
+const HostLayout& ThisSystemsHostLayout() {
+  return platform::kSystem == platform::System::kWindows ? kWindowsHostLayout : kPosixHostLayout;
+}
 
 bool IsPath(const std::string& name_or_path) {
   return name_or_path.find_first_of("/\\") != std::string::npos;
@@ -53,14 +39,14 @@ std::string ModuleFile(const std::string& directory, const std::string& name) {
   file += kModulePrefix;
   file += name;
   file += InterfaceEditionSuffix();
-  file += kModuleSuffix;
+  file += platform::kLibrarySuffix;
   return file;
 }
 
 std::vector<std::string> SplitList(std::string_view list) {
   std::vector<std::string> parts;
   while (!list.empty()) {
-    const size_t end = list.find(kListSeparator);
+    const size_t end = list.find(platform::kPathListSeparator);
     const std::string_view part = list.substr(0, end);
     if (!part.empty()) parts.emplace_back(part);
     if (end == std::string_view::npos) break;
@@ -74,14 +60,15 @@ std::string HostInterfaceDirectory() {
   const char* root = std::getenv(kHostRootVariable);
   if (root == nullptr || *root == '\0') return {};
   const char* arch = std::getenv(kHostArchVariable);
+  const HostLayout& layout = ThisSystemsHostLayout();
   std::string directory = root;
   while (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\')) {
     directory.pop_back();
   }
   directory += platform::kPathSeparator;
-  directory += kHostModuleFolder;
+  directory += layout.module_folder;
   directory += platform::kPathSeparator;
-  directory += arch != nullptr && *arch != '\0' ? arch : kHostArchDefault;
+  directory += arch != nullptr && *arch != '\0' ? arch : layout.default_arch;
   return directory;
 }
 
@@ -101,9 +88,7 @@ std::string Joined(const std::vector<std::string>& paths) {
 
 // What the system said about the last failed load.
 std::string LoadErrorText() {
-#if !defined(_WIN32)
-  if (const char* text = ::dlerror()) return text;
-#endif
+  if (const char* text = platform::LoadFailureText()) return text;
   return "system error " + std::to_string(platform::GetLastError());
 }
 
@@ -112,7 +97,8 @@ std::string LoadErrorText() {
 std::string InterfaceName(const std::string& path) {
   std::string name = path.substr(path.find_last_of("/\\") + 1);
   if (name.starts_with(kModulePrefix)) name.erase(0, kModulePrefix.size());
-  if (name.ends_with(kModuleSuffix)) name.erase(name.size() - kModuleSuffix.size());
+  const std::string_view suffix = platform::kLibrarySuffix;
+  if (name.ends_with(suffix)) name.erase(name.size() - suffix.size());
   const std::string_view edition = InterfaceEditionSuffix();
   if (name.size() > edition.size() && name.ends_with(edition)) {
     name.erase(name.size() - edition.size());
@@ -152,7 +138,7 @@ Interface::~Interface() {
 
 std::string RuntimeLibraryDirectory() {
   char path[4096] = {};
-  const uint32_t length = platform::GetModuleFileName(RuntimeModule(), path, sizeof(path));
+  const uint32_t length = platform::GetModuleFileName(platform::OwnModule(), path, sizeof(path));
   if (length == 0 || length >= sizeof(path)) return {};
   const std::string file(path, length);
   const size_t slash = file.find_last_of("/\\");

@@ -1,22 +1,11 @@
 #include "tools/ksacq/output/png_writer_pool.h"
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <sched.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "platform/system_info.h"
 
 namespace ksacq {
 namespace {
@@ -62,30 +51,13 @@ PngWriterPool::~PngWriterPool() {
 }
 
 size_t PngWriterPool::DefaultWorkers() {
-#if defined(_WIN32)
-  const int processors = static_cast<int>(std::thread::hardware_concurrency());
-#else
   // The processors this process may run on (taskset), not all the machine has.
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  const int processors =
-      sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-#endif
+  const int processors = platform::UsableProcessors();
   return static_cast<size_t>(std::max(processors, 1));
 }
 
 size_t PngWriterPool::DefaultByteBudget() {
-  uint64_t physical = 0;
-#if defined(_WIN32)
-  MEMORYSTATUSEX status{};
-  status.dwLength = sizeof status;
-  if (GlobalMemoryStatusEx(&status)) physical = status.ullTotalPhys;
-#else
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long page_size = ::sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && page_size > 0)
-    physical = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
-#endif
+  const uint64_t physical = platform::PhysicalMemoryBytes();
   const uint64_t budget = physical > 0 ? std::min(kBudgetCeiling, physical / 4) : kBudgetCeiling;
   return static_cast<size_t>(budget);
 }

@@ -2,43 +2,34 @@
 
 #include <string_view>
 
+#include "platform/registry_file_check.h"
+#include "platform/system_conventions.h"
 #include "sim/host/runtime/host_status.h"
 #include "sim/host/runtime/interface_loader.h"
 
-#if !defined(_WIN32)
-#include "platform/posix/registry_check.h"
-#endif
-
 namespace ksacq {
 namespace {
-
-#if defined(_WIN32)
-constexpr std::string_view kNotFoundFix =
-    "set KESTROLANE_INTERFACE_PATH to the folder that holds hAcq{}.dll, or give the module's "
-    "path with --interface";
-// A module that cannot load its camera library fails its own load on Windows.
-constexpr std::string_view kNotLoadableFix =
-    "check that --interface names an interface module built for this machine, and that the "
-    "registry's SdkPath (HKEY_LOCAL_MACHINE\\Software\\<Company>\\Settings_X64) names the "
-    "folder of KSCAMSDK_X64.dll (see docs/windows.md)";
-#else
-constexpr std::string_view kNotFoundFix =
-    "set KESTROLANE_INTERFACE_PATH to the folder that holds hAcq{}.so, or give the module's "
-    "path with --interface";
-constexpr std::string_view kNotLoadableFix =
-    "check that --interface names an interface module built for this machine";
-#endif
 
 // "{}" in a fix stands for the subject, "{registry}" for the state of the registry file.
 struct FixRow {
   Operation operation;
   Herror status;
   std::string_view fix;
+  std::string_view windows_fix = {};  // the fix on Windows, where it differs
 };
 
 constexpr FixRow kFixes[] = {
-    {Operation::kLoad, kshost::kHostInterfaceNotFound, kNotFoundFix},
-    {Operation::kLoad, kshost::kHostInterfaceNotLoadable, kNotLoadableFix},
+    {Operation::kLoad, kshost::kHostInterfaceNotFound,
+     "set KESTROLANE_INTERFACE_PATH to the folder that holds hAcq{}.so, or give the module's "
+     "path with --interface",
+     "set KESTROLANE_INTERFACE_PATH to the folder that holds hAcq{}.dll, or give the module's "
+     "path with --interface"},
+    // A module that cannot load its camera library fails its own load on Windows.
+    {Operation::kLoad, kshost::kHostInterfaceNotLoadable,
+     "check that --interface names an interface module built for this machine",
+     "check that --interface names an interface module built for this machine, and that the "
+     "registry's SdkPath (HKEY_LOCAL_MACHINE\\Software\\<Company>\\Settings_X64) names the "
+     "folder of KSCAMSDK_X64.dll (see docs/windows.md)"},
     {Operation::kLoad, kshost::kHostNoInitEntry, "--interface must name an interface module"},
     {Operation::kLoad, H_MSG_FAIL,
      "the module could not load the camera library{registry}: point KESTROLANE_REGISTRY at a "
@@ -77,15 +68,12 @@ constexpr FixRow kFixes[] = {
 // Which registry file the module read, and why it could not, when it could not: the module
 // itself says nothing about a registry it cannot read.
 std::string RegistryFileState() {
-#if defined(_WIN32)
-  return {};
-#else
-  const platform::posix::RegistryFileCheck check = platform::posix::CheckRegistryFile();
-  std::string text = " (the registry file " + check.path;
-  if (check.is_default) text += ", the default while KESTROLANE_REGISTRY is unset,";
-  if (check.problem.empty()) return text + " reads)";
-  return text + " cannot be read: " + check.problem + ")";
-#endif
+  const std::optional<platform::RegistryFileCheck> check = platform::CheckRegistryFileIfAny();
+  if (!check) return {};
+  std::string text = " (the registry file " + check->path;
+  if (check->is_default) text += ", the default while KESTROLANE_REGISTRY is unset,";
+  if (check->problem.empty()) return text + " reads)";
+  return text + " cannot be read: " + check->problem + ")";
 }
 
 std::string WithSubject(std::string_view fix, const std::string& subject) {
@@ -110,7 +98,8 @@ std::string WithSubject(std::string_view fix, const std::string& subject) {
 std::string FixFor(Operation operation, Herror status, const std::string& subject) {
   for (const FixRow& row : kFixes) {
     if (row.operation == operation && row.status == status) {
-      return WithSubject(row.fix, subject);
+      const bool windows = platform::kSystem == platform::System::kWindows;
+      return WithSubject(windows && !row.windows_fix.empty() ? row.windows_fix : row.fix, subject);
     }
   }
   return {};

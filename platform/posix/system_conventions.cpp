@@ -1,0 +1,9 @@
+#include "platform/system_conventions.h"
+
+namespace platform {
+
+const System kSystem = System::kPosix;
+const char* const kLibrarySuffix = ".so";
+const char kPathListSeparator = ':';
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+// What differs between the systems as data alone: names, suffixes, separators. Code that picks a
+// text or a folder layout by system asks kSystem rather than the preprocessor.
+#pragma once
+
+namespace platform {
+
+enum class System { kPosix, kWindows };
+extern const System kSystem;
+
+extern const char* const kLibrarySuffix;  // a loadable library's file: ".so" / ".dll"
+extern const char kPathListSeparator;     // between the folders of a search list: ':' / ';'
+
+}  // namespace platform

@@ -1,0 +1,9 @@
+#include "platform/system_conventions.h"
+
+namespace platform {
+
+const System kSystem = System::kWindows;
+const char* const kLibrarySuffix = ".dll";
+const char kPathListSeparator = ';';
+
+}  // namespace platform
