@@ -116,7 +116,7 @@ TEST_F(StreamTest, MaxDroppedFailsTheStepWhenMoreFramesWereDropped) {
   for (const Case& each : cases) {
     SCOPED_TRACE(each.limit);
     const ProcessResult run =
-        Run({"--json", "set", "trigger_mode", "2", "trigger", "--rate", "2000", "grab", "-n", "8",
+        Run({"--json", "set", "trigger_mode", "2", "trigger", "--rate", "20000", "grab", "-n", "8",
              "--discard", "--max-dropped", each.limit});
     EXPECT_EQ(run.exit_code, each.exit_code) << run.err;
     const auto summary = StepLines(run.out, "grab_summary");
