@@ -106,7 +106,10 @@ TEST_F(StreamTest, TheSummaryGivesTheIntervalsBetweenFramesRounded) {
 }
 
 // Hardware triggers far faster than the grabs make frames that no grab collects: the step
-// fails once more of them were dropped than --max-dropped allows, after its summary.
+// fails once more of them were dropped than --max-dropped allows, after its summary. The frames
+// are turned a quarter and delivered as BGR24, so that each grab takes a few milliseconds and
+// falls behind the triggers also where the trigger clock is coarse (under Wine a tick comes a
+// millisecond or two after the last, as often as plain grabs go).
 TEST_F(StreamTest, MaxDroppedFailsTheStepWhenMoreFramesWereDropped) {
   struct Case {
     const char* limit;
@@ -116,8 +119,9 @@ TEST_F(StreamTest, MaxDroppedFailsTheStepWhenMoreFramesWereDropped) {
   for (const Case& each : cases) {
     SCOPED_TRACE(each.limit);
     const ProcessResult run =
-        Run({"--json", "set", "trigger_mode", "2", "trigger", "--rate", "20000", "grab", "-n", "8",
-             "--discard", "--max-dropped", each.limit});
+        Run({"--json", "--color-space", "BGR24", "set", "rotate", "90", "--string", "set",
+             "trigger_mode", "2", "trigger", "--rate", "20000", "grab", "-n", "8", "--discard",
+             "--max-dropped", each.limit});
     EXPECT_EQ(run.exit_code, each.exit_code) << run.err;
     const auto summary = StepLines(run.out, "grab_summary");
     ASSERT_EQ(summary.size(), 1u) << "the summary comes first; --max-dropped reads the numbers";
