@@ -125,14 +125,20 @@ TEST_F(GrabEndingTest, AFrameBeyondTheMemoryLimitIsAnErrorNotAHang) {
   const std::vector<std::string> names = Names(folder);
   if (run.exit_code == 1) {
     // Whichever allocation fails first (it depends on the writer threads, one per processor):
-    // the writers' copy of a frame, or an encoder's memory.
-    EXPECT_TRUE(Mentions(run.err, "free memory, raise the process's memory limit")) << run.err;
-    if (Mentions(run.err, "not enough memory to hold frame")) {
-      EXPECT_TRUE(Mentions(run.err, "37748736 bytes")) << run.err;
+    // the writers' copy of a frame, an encoder's memory, or the camera library's own frame, which
+    // the interface answers as a grab that got no frame.
+    const bool holding = Mentions(run.err, "not enough memory to hold frame");
+    const bool encoding = Mentions(run.err, "not enough memory to encode it");
+    if (holding || encoding) {
+      EXPECT_TRUE(Mentions(run.err, "free memory, raise the process's memory limit")) << run.err;
+      if (holding) {
+        EXPECT_TRUE(Mentions(run.err, "37748736 bytes")) << run.err;
+      }
+      EXPECT_TRUE(Mentions(run.out, "could not be written, nor any after it"))
+          << run.out << run.err;
     } else {
-      EXPECT_TRUE(Mentions(run.err, "not enough memory to encode it")) << run.err;
+      EXPECT_TRUE(Mentions(run.err, "grab of frame")) << run.err;
     }
-    EXPECT_TRUE(Mentions(run.out, "could not be written, nor any after it")) << run.out;
   } else {
     RecordProperty("all_written_under_the_limit", 1);
   }

@@ -263,14 +263,18 @@ bool RunGrab(const GrabStep& step, Session& session) {
         continue;  // the same frame again
       }
       progress.Finish();
+      bool write_failed = false;
       if (writer) {
         // The frames grabbed before are written and reported first.
         writer->Finish();
-        if (!TakeWritten(*writer, lines, reporter, progress, &files)) return false;
+        write_failed = !TakeWritten(*writer, lines, reporter, progress, &files);
       }
       reporter.Failure("grab", std::string(what) + " of frame " + std::to_string(frame), result,
                        FixFor(operation, result.status, ""));
-      return false;
+      if (!write_failed) return false;
+      // Both at once (short of memory, say): the summary still names the last file written.
+      stop.failed_frame = files.failed_frame;
+      break;
     }
     ++stats.frames;
     stats.bytes += ImageBytes(images);

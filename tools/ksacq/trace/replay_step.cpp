@@ -162,27 +162,12 @@ bool RunReplay(const ReplayStep& step, Session& session) {
         "replay: the steps' failures after the divergence follow from the stop (every later call "
         "answers -1); --go-on replays past it");
   }
-  nlohmann::ordered_json divergences = nlohmann::ordered_json::array();
-  for (const kstrace::Divergence& d : report.divergences) {
-    divergences.push_back({{"call", d.call},
-                           {"thread", d.thread},
-                           {"expected_call", d.expected},
-                           {"expected", d.expected_text},
-                           {"actual", d.actual_text},
-                           {"what", d.what}});
-  }
-  reporter.Json({{"step", "replay"},
-                 {"identical", kstrace::Identical(report)},
-                 {"steps_status", steps_status},
-                 {"calls", report.calls},
-                 {"matched", report.matched},
-                 {"recorded", report.recorded},
-                 {"unmade", report.unmade},
-                 {"first_unmade", report.first_unmade},
-                 {"stopped", report.stopped},
-                 {"truncated", report.truncated},
-                 {"divergence_count", report.divergence_count},
-                 {"divergences", divergences}});
+  // The report's own JSON (the one the trace library hands over), after what the step adds.
+  nlohmann::ordered_json line = {{"step", "replay"},
+                                 {"identical", kstrace::Identical(report)},
+                                 {"steps_status", steps_status}};
+  line.update(nlohmann::ordered_json::parse(kstrace::ReportJson(report)));
+  reporter.Json(line);
   return kstrace::Identical(report);
 }
 
