@@ -1,18 +1,18 @@
-// The read through the C runtime's open, fstat and read.
+// The read itself, the same on both systems (the C runtime of Windows has these calls too); the
+// open, whose flags differ, is each system's (regular_file_open.cpp).
 #include "platform/regular_file_read.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "platform/regular_file_open.h"
+
 namespace platform {
 namespace {
 
-// Binary, or the C runtime turns every 13 10 into 10.
-constexpr int kOpenFlags = O_RDONLY | O_BINARY;
 constexpr size_t kBlock = 64 * 1024;
 
 struct DescriptorCloser {
@@ -36,7 +36,7 @@ RegularFileRead ReadRegularFile(const char* path, size_t max_bytes,
   auto fails = [&step_fails] { return step_fails && step_fails(); };
   errno = 0;
   const bool open_fails = fails();
-  DescriptorCloser file{open_fails ? -1 : open(path, kOpenFlags)};
+  DescriptorCloser file{open_fails ? -1 : OpenForReading(path)};
   if (file.fd < 0) return Failure(RegularFileRead::kOpenFailed, open_fails ? EIO : errno);
   struct stat status {};
   const bool examine_fails = fails();
