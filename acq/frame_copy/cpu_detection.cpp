@@ -1,6 +1,5 @@
 // Which row kernels this machine runs: asked of the processor once, at first use.
 #include "acq/frame_copy/kernels.h"
-
 #include "acq/frame_copy/x86.h"
 
 namespace frame_copy_kernels {
