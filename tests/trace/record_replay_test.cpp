@@ -200,6 +200,31 @@ TEST_F(RecordReplayTest, AChangedStepIsReportedAtTheCallWhereItChanged) {
       << text.out;
 }
 
+// A script's words as a shell reads them: `#` starts a comment only where a word starts, so a
+// file name holding one keeps it; a script that is no ksacq command line is named in the error.
+TEST_F(RecordReplayTest, AScriptIsReadAsAShellReadsItsWords) {
+  Record();
+  const std::filesystem::path again = File("again");
+  kstest::WriteFile(File("script.txt"),
+                    "# the recording's first grab\n"
+                    "--device KS-C1280 set shutter 20000 grab -n 2 -o gray8#{n}.png  # named\n");
+  Replay({"--script", File("script.txt"), "--output-dir", again.string()});
+  for (const char* image : {"1", "2"}) {
+    const std::string replayed =
+        kstest::ReadFile((again / ("gray8#" + std::string(image) + ".png")).string());
+    EXPECT_FALSE(replayed.empty()) << image;
+    EXPECT_EQ(replayed, kstest::ReadFile(File("gray8-" + std::string(image) + ".png"))) << image;
+  }
+
+  kstest::WriteFile(File("bare.txt"), "--device #1 set shutter 20000\n");
+  const ProcessResult bare =
+      Run({"replay", File("run.kstrace"), "--script", File("bare.txt")}, false);
+  EXPECT_EQ(bare.exit_code, 1);
+  EXPECT_NE(bare.err.find("reading the steps of " + File("bare.txt")), std::string::npos)
+      << bare.err;
+  EXPECT_NE(bare.err.find("starts with #"), std::string::npos) << bare.err;
+}
+
 // Going on after a divergence: the changed call is answered as recorded and the run goes on;
 // where the run leaves out recorded calls, the replay finds its place again further on.
 TEST_F(RecordReplayTest, AReplayThatGoesOnReportsEveryDivergence) {

@@ -73,7 +73,8 @@ std::optional<std::vector<std::string>> ScriptWords(const std::string& path, std
         word += c;
     } else if (c == '"') {
       quoted = in_word = true;
-    } else if (c == '#') {
+    } else if (c == '#' && !in_word) {
+      // As in a shell: a comment starts a word, so `-o frame#{n}.png` keeps its name.
       while (i < all.size() && all[i] != '\n') ++i;
     } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
       if (in_word) words.push_back(word);

@@ -115,10 +115,17 @@ bool RunReplay(const ReplayStep& step, Session& session) {
   kstrace::Trace trace;
   std::string error;
   std::vector<std::string> words;
-  if (!kstrace::ReadTrace(step.trace, &trace, &error) ||
-      !RecordedWords(step, trace, &words, &error)) {
-    reporter.Problem("replay", "reading the recorded command", error,
-                     "give the steps with --script FILE");
+  if (!kstrace::ReadTrace(step.trace, &trace, &error)) {
+    reporter.Problem("replay", "reading the trace", error,
+                     "give a trace file that the trace library wrote");
+    return false;
+  }
+  if (!RecordedWords(step, trace, &words, &error)) {
+    reporter.Problem("replay",
+                     step.script.empty() ? "reading the recorded command" : "reading the script",
+                     error,
+                     step.script.empty() ? "give the steps with --script FILE"
+                                         : "give a readable script with every quote closed");
     return false;
   }
   std::vector<std::string> arguments = {"ksacq"};
@@ -132,9 +139,15 @@ bool RunReplay(const ReplayStep& step, Session& session) {
     return std::holds_alternative<ReplayStep>(s) || std::holds_alternative<TraceStep>(s);
   });
   if (!parsed.run || nested) {
-    reporter.Problem("replay", "reading the recorded command",
-                     nested ? "it holds a trace or replay step" : "it is no ksacq command line",
-                     "give the steps with --script FILE");
+    const char* cause = nested ? "it holds a trace or replay step" : "it is no ksacq command line";
+    if (step.script.empty()) {
+      reporter.Problem("replay", "reading the recorded command", cause,
+                       "give the steps with --script FILE");
+    } else {
+      reporter.Problem("replay", "reading the steps of " + step.script, cause,
+                       "write ksacq's arguments as on its command line, with \"...\" around a "
+                       "word that holds blanks or starts with #");
+    }
     return false;
   }
   recorded.global.json = session.invocation().global.json;
