@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "tests/camera/camera_fixture.h"
+#include "tests/support/field_cameras.h"
 
 namespace kssim_test {
 namespace {
 
-// Small cameras that make frames on demand, one of each kind of handle.
-constexpr const char* kCameras = R"({"cameras": [
-  {"name": "KS-DIES", "serial": "D1", "width": 640, "height": 480, "frame_rate": 0,
-   "faults": {"handle": "dies"}},
-  {"name": "KS-SURVIVES", "serial": "S1", "width": 640, "height": 480, "frame_rate": 0,
-   "faults": {"handle": "survives"}}
-]})";
+constexpr const char* kCameras = kstest::kHandleKindCameras;
 constexpr int kDies = 0;
 constexpr int kSurvives = 1;
 

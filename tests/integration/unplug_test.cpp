@@ -12,17 +12,13 @@
 
 #include "host/host_services.h"
 #include "sim/host/runtime/host_control.h"
+#include "tests/support/field_cameras.h"
 #include "tests/support/module_fixture.h"
 
 namespace kstest {
 namespace {
 
-constexpr const char* kCameras = R"({"cameras": [
-  {"name": "KS-DIES", "serial": "D1", "width": 640, "height": 480, "frame_rate": 0,
-   "faults": {"handle": "dies"}},
-  {"name": "KS-SURVIVES", "serial": "S1", "width": 640, "height": 480, "frame_rate": 0,
-   "faults": {"handle": "survives"}}
-]})";
+constexpr const char* kCameras = kstest::kHandleKindCameras;
 
 // An unplugged camera answers at once; the bound leaves room for a loaded machine, and stays
 // far below the grab timeout of 1000 ms that a waiting grab would take.

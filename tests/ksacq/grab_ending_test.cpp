@@ -19,16 +19,7 @@ namespace {
 constexpr const char* kBigCamera =
     R"({"cameras": [{"name": "Big", "width": 2448, "height": 2048, "color": true}]})";
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Frames 1 to `count` as "<n>.png", sorted as Names sorts them.
+// Frames 1 to `count` as "<n>.png", sorted as kstest::FileNames sorts them.
 std::vector<std::string> NumberedFiles(int64_t count) {
   std::vector<std::string> names;
   for (int64_t n = 1; n <= count; ++n) names.push_back(std::to_string(n) + ".png");
@@ -70,7 +61,7 @@ TEST_F(GrabEndingTest, AStopSignalEndsTheGrabWithItsSummaryAndNoTemporaryFile) {
     options_.while_running = nullptr;
     EXPECT_EQ(run.exit_code, each.exit_code) << run.out << run.err;
 
-    const std::vector<std::string> names = Names(folder);
+    const std::vector<std::string> names = kstest::FileNames(folder);
     const auto written = static_cast<int64_t>(names.size());
     EXPECT_GE(written, 2);
     EXPECT_EQ(names, NumberedFiles(written)) << "frames 1 to n, and no temporary file";
@@ -107,7 +98,8 @@ TEST_F(GrabEndingTest, AFailedFrameEndsTheGrabAndNoLaterFileAppears) {
   EXPECT_TRUE(Mentions(run.out, ": " + folder + "/1.png .. " + folder +
                                     "/2.png; frame 3 could not be written, nor any after it"))
       << run.out;
-  EXPECT_EQ(Names(folder), NumberedFiles(3)) << "1.png, 2.png and the link 3.png; nothing later";
+  EXPECT_EQ(kstest::FileNames(folder), NumberedFiles(3))
+      << "1.png, 2.png and the link 3.png; nothing later";
 }
 
 TEST_F(GrabEndingTest, AFrameBeyondTheMemoryLimitIsAnErrorNotAHang) {
@@ -122,7 +114,7 @@ TEST_F(GrabEndingTest, AFrameBeyondTheMemoryLimitIsAnErrorNotAHang) {
   const ProcessResult run =
       Run({"--color-space", "BGR24", "grab", "-n", "6", "-o", folder + "/%d.png"});
   ASSERT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.exit_code << run.err;
-  const std::vector<std::string> names = Names(folder);
+  const std::vector<std::string> names = kstest::FileNames(folder);
   if (run.exit_code == 1) {
     // Whichever allocation fails first (it depends on the writer threads, one per processor):
     // the writers' copy of a frame, an encoder's memory, or the camera library's own frame, which

@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "tests/ksacq/ksacq_fixture.h"
@@ -20,21 +18,6 @@
 
 namespace kscli {
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The names in a folder, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bool IsCharacterDevice(const std::string& path) {
   struct stat status {};
@@ -72,8 +55,9 @@ TEST_F(PngOutputTest, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_TRUE(Mentions(run.err, each.cause)) << run.err;
   }
   EXPECT_TRUE(IsCharacterDevice("/dev/full")) << "a device node is written in place, never removed";
-  EXPECT_EQ(ReadBytes(existing), "the file from before");
-  EXPECT_EQ(Names(folder), std::vector<std::string>({"existing.png"})) << "no temporary file left";
+  EXPECT_EQ(kstest::ReadFile(existing), "the file from before");
+  EXPECT_EQ(kstest::FileNames(folder), std::vector<std::string>({"existing.png"}))
+      << "no temporary file left";
 }
 
 TEST_F(PngOutputTest, ASuccessfulWriteReplacesTheFileItNames) {
@@ -107,7 +91,7 @@ TEST_F(PngOutputTest, ASuccessfulWriteReplacesTheFileItNames) {
     EXPECT_EQ(status.st_uid, kOtherUser) << "and its owner";
     EXPECT_EQ(status.st_gid, kOtherUser) << "and its group";
   }
-  EXPECT_EQ(Names(folder), std::vector<std::string>({"existing.png", "null.png"}));
+  EXPECT_EQ(kstest::FileNames(folder), std::vector<std::string>({"existing.png", "null.png"}));
 }
 
 // A link the system would follow (the writer's own, or any outside a shared sticky folder) is
@@ -135,8 +119,9 @@ TEST_F(PngOutputTest, ALinkToAFileIsNeitherFollowedNorReplaced) {
     EXPECT_TRUE(Mentions(run.err, "give the file's own name, or remove the link")) << run.err;
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays";
   }
-  EXPECT_TRUE(ReadBytes(other) == "the file the link names") << "the link's target is untouched";
-  EXPECT_EQ(Names(folder),
+  EXPECT_TRUE(kstest::ReadFile(other) == "the file the link names")
+      << "the link's target is untouched";
+  EXPECT_EQ(kstest::FileNames(folder),
             std::vector<std::string>({"other.png", "to-file.png", "to-nothing.png"}));
 }
 
@@ -182,7 +167,8 @@ TEST_F(PngOutputTest, ALinkPlantedInASharedFolderNeverRedirectsTheWrite) {
     const ProcessResult run = Run({"grab", "-o", planted});
     options_.run_as.reset();
     EXPECT_EQ(run.exit_code, each.exit_code) << run.out << run.err;
-    EXPECT_TRUE(ReadBytes(precious) == "the writer's own file") << "the link's target is untouched";
+    EXPECT_TRUE(kstest::ReadFile(precious) == "the writer's own file")
+        << "the link's target is untouched";
     struct stat status {};
     ASSERT_EQ(::stat(precious.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
@@ -197,8 +183,9 @@ TEST_F(PngOutputTest, ALinkPlantedInASharedFolderNeverRedirectsTheWrite) {
       EXPECT_TRUE(Mentions(run.err, "writing frame 1 failed")) << run.err;
       EXPECT_TRUE(Mentions(run.err, "Operation not permitted")) << run.err;
     }
-    EXPECT_EQ(Names(shared), std::vector<std::string>({"frame.png"})) << "no temporary file left";
-    EXPECT_EQ(Names(home), std::vector<std::string>({"precious"}));
+    EXPECT_EQ(kstest::FileNames(shared), std::vector<std::string>({"frame.png"}))
+        << "no temporary file left";
+    EXPECT_EQ(kstest::FileNames(home), std::vector<std::string>({"precious"}));
   }
 }
 
@@ -320,10 +307,10 @@ TEST_F(PngOutputTest, FaultSweepOfOpenWriteCloseAndRenameLeavesNothingBehind) {
         EXPECT_FALSE(written);
         EXPECT_TRUE(Mentions(error, kind.cause)) << error;
         if (target_exists) {
-          EXPECT_EQ(ReadBytes(target), "before");
-          EXPECT_EQ(Names(folder), std::vector<std::string>({"frame.png"}));
+          EXPECT_EQ(kstest::ReadFile(target), "before");
+          EXPECT_EQ(kstest::FileNames(folder), std::vector<std::string>({"frame.png"}));
         } else {
-          EXPECT_TRUE(Names(folder).empty());
+          EXPECT_TRUE(kstest::FileNames(folder).empty());
         }
       }
       // Each kind has at least one call; a noise frame takes several writes.
@@ -335,7 +322,7 @@ TEST_F(PngOutputTest, FaultSweepOfOpenWriteCloseAndRenameLeavesNothingBehind) {
 }
 
 bool HasTemporaryFile(const std::string& folder) {
-  for (const std::string& name : Names(folder)) {
+  for (const std::string& name : kstest::FileNames(folder)) {
     if (name.find(ksacq::kTemporaryMark) != std::string::npos) return true;
   }
   return false;
@@ -387,12 +374,12 @@ TEST_F(PngOutputTest, AKilledRunLeavesTheOldFileOrTheNewOneNeverAPart) {
       ::waitpid(child, &status, 0);
       killed_while_writing += writing && WIFSIGNALED(status) ? 1 : 0;
     }
-    for (const std::string& name : Names(folder)) {
+    for (const std::string& name : kstest::FileNames(folder)) {
       if (name == "frame.png") continue;
       EXPECT_NE(name.find(ksacq::kTemporaryMark), std::string::npos) << name;
       std::filesystem::remove(folder + "/" + name);
     }
-    const std::string bytes = ReadBytes(target);
+    const std::string bytes = kstest::ReadFile(target);
     if (bytes == old_bytes) continue;
     const DecodedPng image = ReadPng(target);
     EXPECT_TRUE(image.ok) << image.error;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/registry_writer/registry_writer.h"
 
@@ -25,6 +26,8 @@ void RemoveModuleRegistry();
 // Writes a file, replacing it; fails the current test on error.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// The names of the entries in a folder, sorted.
+std::vector<std::string> FileNames(const std::string& folder);
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class ScratchDir {
