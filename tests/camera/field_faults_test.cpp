@@ -71,15 +71,16 @@ TEST_F(FieldFaultsTest, AnUnplugAtATimeEndsAWaitingRequest) {
   faults.unplug_at_ms = 100;
   faults.unplug_for_ms = -1;
   ASSERT_EQ(KsSimSetFaults(kDies, &faults), 0);
+  // The time counts from the open: the clock starts before it, however long the open takes.
+  const auto before_open = std::chrono::steady_clock::now();
   const CameraHandle handle = Open(kDies);
   ASSERT_EQ(CameraSetTriggerMode(handle, 2), 0);  // hardware trigger: nothing comes by itself
   ASSERT_EQ(CameraPlay(handle), 0);
   CameraFrameHeader header{};
   uint8_t* raw = nullptr;
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(CameraGetImageBuffer(handle, &header, &raw, 10000), kSimStatusDeviceLost);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(90));
+  const auto waited = std::chrono::steady_clock::now() - before_open;
+  EXPECT_GE(waited, std::chrono::milliseconds(100));
   EXPECT_LT(waited, std::chrono::milliseconds(5000));
   EXPECT_EQ(CameraUnInit(handle), kSimStatusDeviceLost);
 }
