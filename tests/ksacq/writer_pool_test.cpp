@@ -129,8 +129,10 @@ TEST(WriterPoolTest, TheByteBudgetHoldsFramesBackBeforeTheFrameCountDoes) {
   // A frame larger than the whole budget is still taken, alone.
   ksacq::PngWriterPool tiny(2, 4, ksacq::SystemFileCalls(), frame_bytes / 4);
   for (int64_t number = 1; number <= 3; ++number) {
-    EXPECT_TRUE(
-        tiny.Submit(number, scratch.File("t" + std::to_string(number) + ".png"), frame.images));
+    std::string name = "t";
+    name += std::to_string(number);
+    name += ".png";
+    EXPECT_TRUE(tiny.Submit(number, scratch.File(name), frame.images));
   }
   tiny.Finish();
   for (const auto& written : tiny.TakeDone()) EXPECT_TRUE(written.ok) << written.error;

@@ -32,7 +32,10 @@ std::string ForDocument(const char* text) {
 }
 
 std::string Quoted(const char* text) {
-  return "\"" + ForDocument(text) + "\"";
+  std::string quoted = "\"";
+  quoted += ForDocument(text);
+  quoted += '"';
+  return quoted;
 }
 
 std::string Number(double value) {
@@ -104,7 +107,7 @@ std::string DefaultOf(const ParamRow& r) {
 }
 
 std::vector<std::string> ParameterLine(const ParamRow& r) {
-  return {"`" + std::string(r.name) + "`",
+  return {std::string("`").append(r.name).append("`"),
           TypeOf(r),
           AccessOf(r),
           RangeOrValues(r),

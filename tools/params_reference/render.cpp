@@ -17,7 +17,11 @@ std::string MarkdownCell(const std::string& text) {
 
 std::string MarkdownRow(const std::vector<std::string>& cells) {
   std::string line = "|";
-  for (const std::string& cell : cells) line += " " + MarkdownCell(cell) + " |";
+  for (const std::string& cell : cells) {
+    line += ' ';
+    line += MarkdownCell(cell);
+    line += " |";
+  }
   return line + "\n";
 }
 

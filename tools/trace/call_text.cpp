@@ -16,6 +16,14 @@ std::string Format(const char* format, auto... values) {
   return text;
 }
 
+// The parts appended in order into one text. GCC 12 at -O3 takes a literal put in front of a
+// string (an insert) for an overlapping copy (-Wrestrict); appending never inserts.
+std::string Joined(const auto&... parts) {
+  std::string text;
+  ((text += parts), ...);
+  return text;
+}
+
 std::string Bounded(const char* text, size_t size) {
   return std::string(text, strnlen(text, size));
 }
@@ -52,17 +60,18 @@ std::string ScalarText(ValueType type, uint64_t bits) {
 // The target's bytes by their type.
 std::string DataText(ValueType type, const Block& block) {
   if (block.codec == BlockCodec::kOmitted) {
-    return "[" + std::to_string(block.size) + " bytes, not kept]";
+    return Format("[%" PRIu64 " bytes, not kept]", static_cast<uint64_t>(block.size));
   }
   std::vector<uint8_t> bytes;
   if (!block.Decode(&bytes)) return "[undecodable]";
-  if (type == ValueType::kText) return "\"" + std::string(bytes.begin(), bytes.end()) + "\"";
+  if (type == ValueType::kText) return Joined("\"", std::string(bytes.begin(), bytes.end()), "\"");
   if (ScalarSize(type) != 0 && bytes.size() > ScalarSize(type)) {
     std::string list = "[";
     for (size_t at = 0; at + ScalarSize(type) <= bytes.size(); at += ScalarSize(type)) {
       uint64_t bits = 0;
       std::memcpy(&bits, bytes.data() + at, ScalarSize(type));
-      list += (at == 0 ? "" : ", ") + ScalarText(type, bits);
+      list += at == 0 ? "" : ", ";
+      list += ScalarText(type, bits);
     }
     return list + "]";
   }
@@ -78,14 +87,15 @@ std::string DataText(ValueType type, const Block& block) {
   switch (type) {
     case ValueType::kDeviceInfo:
       if (As(bytes, &device)) {
-        return "{" + Bounded(device.friendly_name, kDeviceTextSize) + " " +
-               Bounded(device.port_type, kDeviceTextSize) + "}";
+        return Joined("{", Bounded(device.friendly_name, kDeviceTextSize), " ",
+                      Bounded(device.port_type, kDeviceTextSize), "}");
       }
       if (bytes.size() % sizeof device == 0) {
         std::string list = "[";
         for (size_t at = 0; at < bytes.size(); at += sizeof device) {
           std::memcpy(&device, bytes.data() + at, sizeof device);
-          list += (at == 0 ? "" : ", ") + Bounded(device.friendly_name, kDeviceTextSize);
+          list += at == 0 ? "" : ", ";
+          list += Bounded(device.friendly_name, kDeviceTextSize);
         }
         return list + "]";
       }
@@ -113,7 +123,7 @@ std::string DataText(ValueType type, const Block& block) {
     default:
       break;
   }
-  return "[" + std::to_string(bytes.size()) + " bytes]";
+  return Format("[%zu bytes]", bytes.size());
 }
 
 }  // namespace
@@ -136,26 +146,26 @@ std::string ParamText(const Param& p, bool with_outputs) {
     uint64_t buffer = 0;
     if (p.out->Decode(&token) && As(token, &buffer)) out = Format("frame 0x%" PRIx64, buffer);
     if (!p.extras.empty()) {
-      out += " [" + std::to_string(p.extras[0].size) + " bytes" +
-             (p.extras[0].codec == BlockCodec::kOmitted ? ", not kept]" : "]");
+      out += Joined(" [", std::to_string(p.extras[0].size), " bytes",
+                    p.extras[0].codec == BlockCodec::kOmitted ? ", not kept]" : "]");
     }
   } else if (p.type == ValueType::kImage) {
-    out = p.out->codec == BlockCodec::kOmitted
-              ? "image [" + std::to_string(p.out->size) + " bytes, not kept]"
-              : "image [" + std::to_string(p.out->size) + " bytes]";
+    out = Joined("image [", std::to_string(p.out->size), " bytes",
+                 p.out->codec == BlockCodec::kOmitted ? ", not kept]" : "]");
   } else {
     out = DataText(p.type, *p.out);
   }
-  return (text.empty() ? "" : text + " ") + "->" + out;
+  return text.empty() ? Joined("->", out) : Joined(text, " ->", out);
 }
 
 std::string CallText(const std::string& function, const CallRecord& call, bool with_outputs) {
   std::string text = function + "(";
   for (size_t i = 0; i < call.params.size(); ++i) {
-    text += (i == 0 ? "" : ", ") + ParamText(call.params[i], with_outputs);
+    text += i == 0 ? "" : ", ";
+    text += ParamText(call.params[i], with_outputs);
   }
   text += ")";
-  if (with_outputs) text += " = " + std::to_string(call.status);
+  if (with_outputs) text += Joined(" = ", std::to_string(call.status));
   return text;
 }
 

@@ -133,9 +133,13 @@ ReplayReport Replayer::Report() {
     report.unmade += queue.calls.size() - queue.next;
     const CallRecord& first = trace_.calls[queue.calls[queue.next]];
     if (report.first_unmade.empty()) {
-      report.first_unmade = "#" + std::to_string(first.number) + " t" +
-                            std::to_string(first.thread) + " " +
-                            CallText(trace_.FunctionName(first.function), first, true);
+      std::string& text = report.first_unmade;
+      text = '#';
+      text += std::to_string(first.number);
+      text += " t";
+      text += std::to_string(first.thread);
+      text += ' ';
+      text += CallText(trace_.FunctionName(first.function), first, true);
     }
   }
   report.divergence_count = divergence_count_;

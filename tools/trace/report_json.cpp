@@ -64,10 +64,16 @@ std::string ReportText(const ReplayReport& r) {
   for (const Divergence& d : r.divergences) {
     text += "divergence at call " + std::to_string(d.call) + " (thread " +
             std::to_string(d.thread) + "): " + d.what + "\n";
-    text += "  recorded: " +
-            (d.expected != 0 ? "#" + std::to_string(d.expected) + " " + d.expected_text
-                             : std::string("(none)")) +
-            "\n";
+    text += "  recorded: ";
+    if (d.expected != 0) {
+      text += '#';
+      text += std::to_string(d.expected);
+      text += ' ';
+      text += d.expected_text;
+    } else {
+      text += "(none)";
+    }
+    text += '\n';
     text += "  this run: " + d.actual_text + "\n";
   }
   // After a stop every later call is unmade: only a run that went on or ended early says so.

@@ -45,8 +45,17 @@ void Show(const kstrace::Trace& trace, const Reporter& reporter) {
   for (const kstrace::CallRecord& call : trace.calls) {
     const std::string function = trace.FunctionName(call.function);
     const std::string text = kstrace::CallText(function, call, true);
-    reporter.Text("#" + std::to_string(call.number) + " t" + std::to_string(call.thread) + " +" +
-                  Millis(call.start_ns) + "ms " + Micros(call.duration_ns) + "us " + text);
+    std::string line = "#";
+    line += std::to_string(call.number);
+    line += " t";
+    line += std::to_string(call.thread);
+    line += " +";
+    line += Millis(call.start_ns);
+    line += "ms ";
+    line += Micros(call.duration_ns);
+    line += "us ";
+    line += text;
+    reporter.Text(line);
     reporter.Json({{"call", call.number},
                    {"thread", call.thread},
                    {"start_ns", call.start_ns},
