@@ -3,6 +3,7 @@
 // short run.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,8 +28,11 @@ class FuzzInput {
   template <typename T>
   T Raw() {
     static_assert(std::is_trivially_copyable_v<T>);
+    // The bytes left, up to the value's size; zeros after the end (as Byte() answers).
     unsigned char bytes[sizeof(T)] = {};
-    for (unsigned char& byte : bytes) byte = Byte();
+    const size_t taken = std::min(sizeof(T), remaining());
+    if (taken > 0) std::memcpy(bytes, data_ + at_, taken);
+    at_ += taken;
     T value;
     std::memcpy(&value, bytes, sizeof value);
     return value;

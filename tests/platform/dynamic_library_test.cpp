@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFailureCase{"TextFile", "./notes.txt", 193},
         LoadFailureCase{"EmptyFile", "./empty.so", 193},
         LoadFailureCase{"Directory", "./folder.so", 193},
-        LoadFailureCase{"PathLongerThanTheSystemTakes", "/" + std::string(5000, 'd'), 206},
-        LoadFailureCase{"NameLongerThanTheSystemTakes", "./" + std::string(300, 'n'), 206},
+        LoadFailureCase{"PathLongerThanTheSystemTakes", std::string("/").append(5000, 'd'), 206},
+        LoadFailureCase{"NameLongerThanTheSystemTakes", std::string("./").append(300, 'n'), 206},
         LoadFailureCase{"BareNameTooLong", std::string(300, 'n') + ".so", 206},
         LoadFailureCase{"EmptyPath", "", 87}),
     [](const testing::TestParamInfo<LoadFailureCase>& info) {
