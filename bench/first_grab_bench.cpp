@@ -150,11 +150,6 @@ KS_FIRST_GRAB(new_20mp_colour_bgr24, 4, k20MpColour, true);
 KS_FIRST_GRAB(reopened_20mp_colour_bgr24, 4, k20MpColour, false);
 KS_LATER_GRAB(20mp_colour_bgr24, k20MpColour);
 
-double Median(const std::map<std::string, double>& medians, const std::string& name) {
-  const auto found = medians.find(name);
-  return found == medians.end() ? 0.0 : found->second;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

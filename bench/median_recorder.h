@@ -26,6 +26,12 @@ class MedianRecorder : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians_;
 };
 
+// The median of the benchmark `name`, or 0 when it did not run.
+inline double Median(const std::map<std::string, double>& medians, const std::string& name) {
+  const auto found = medians.find(name);
+  return found == medians.end() ? 0.0 : found->second;
+}
+
 // Runs the benchmarks the command line selects with their repetitions interleaved in random
 // order, so that a slow spell of the machine falls on every contender alike; flags given on the
 // command line come later and win. False when the command line holds an unknown flag.

@@ -52,8 +52,8 @@ class ScratchFolder {
 };
 
 // The registry naming the camera library's folder and the camera file, written into the
-// scratch folder and set in the environment; the library takes the cameras at once.
-inline void SetUpModuleFiles(const char* program, const char* camlib_directory,
+// scratch folder and set in the environment, for the programs a benchmark runs.
+inline void WriteModuleFiles(const char* program, const char* camlib_directory,
                              const std::string& cameras_json) {
   const std::string& directory = ScratchFolder::Get().path();
   ksreg::ModuleRegistry registry;
@@ -66,6 +66,12 @@ inline void SetUpModuleFiles(const char* program, const char* camlib_directory,
   setenv("KESTROLANE_REGISTRY", (directory + "/registry.reg").c_str(), 1);
   setenv("KESTROLANE_SIM_CAMERAS", (directory + "/cameras.json").c_str(), 1);
   setenv("KESTROLANE_MESSAGE_LOG", (directory + "/messages.log").c_str(), 1);
+}
+
+// The same for the benchmark's own process; the library takes the cameras at once.
+inline void SetUpModuleFiles(const char* program, const char* camlib_directory,
+                             const std::string& cameras_json) {
+  WriteModuleFiles(program, camlib_directory, cameras_json);
   KsSimReset();  // takes the configuration just written
   KsSimLogEnable(0);
 }

@@ -4,19 +4,17 @@
 // are programs run by the benchmark, timed by the wall clock from start to end, as a user would
 // time them. Prints frames per second and the ratios at the end.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 
 #include "bench/child_process.h"
 #include "bench/median_recorder.h"
+#include "bench/module_setup.h"
 #include "tools/ksacq/output/png_file.h"
 
 namespace {
@@ -30,26 +28,10 @@ constexpr const char* kCameras = R"({"cameras": [
    "sensor_bits": 8, "media_bits": [8], "frame_rate": 0}
 ]})";
 
+constexpr const char* kProgram = "png_recording_bench";
+
 [[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "png_recording_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out.good()) Fail("cannot write " + path);
-}
-
-std::string RegistryText(const std::string& sdk_directory) {
-  return "Windows Registry Editor Version 5.00\n\n"
-         "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\n"
-         "\"Company\"=\"Kestrolane\"\n\n"
-         "[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64]\n"
-         "\"SdkPath\"=\"" +
-         sdk_directory +
-         "\"\n\n"
-         "[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings]\n";
+  ksbench::Fail(kProgram, what);
 }
 
 std::string KsacqCommand(const std::string& output_pattern) {
@@ -57,8 +39,8 @@ std::string KsacqCommand(const std::string& output_pattern) {
          "--async -n " + std::to_string(kFrames) + " -o " + output_pattern;
 }
 
-// The camera files for ksacq, and the frames it records as one raw RGB file for ffmpeg, in a
-// folder removed when the program ends.
+// The camera files for ksacq, and the frames it records as one raw RGB file for ffmpeg, in the
+// scratch folder (removed when the program ends).
 class Recording {
  public:
   static Recording& Get() {
@@ -67,21 +49,10 @@ class Recording {
   }
   const std::string& folder() const { return folder_; }
   const std::string& raw_frames() const { return raw_frames_; }  // empty without ffmpeg
-  ~Recording() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
 
  private:
-  Recording() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ks-png-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) Fail("cannot create a temporary folder");
-    folder_ = pattern;
-    WriteFile(folder_ + "/registry.reg", RegistryText(KS_CAMLIB_DIR));
-    WriteFile(folder_ + "/cameras.json", kCameras);
-    setenv("KESTROLANE_REGISTRY", (folder_ + "/registry.reg").c_str(), 1);
-    setenv("KESTROLANE_SIM_CAMERAS", (folder_ + "/cameras.json").c_str(), 1);
-    setenv("KESTROLANE_MESSAGE_LOG", (folder_ + "/messages.log").c_str(), 1);
+  Recording() : folder_(ksbench::ScratchFolder::Get().path()) {
+    ksbench::WriteModuleFiles(kProgram, KS_CAMLIB_DIR, kCameras);
     if (!HaveProgram("ffmpeg")) return;
     const ChildRun recorded = RunChild(KsacqCommand(folder_ + "/first/f%04d.png"));
     if (recorded.exit_code != 0) Fail("ksacq cannot record: " + recorded.output);
@@ -157,11 +128,6 @@ KS_RECORDING_BENCHMARK(BM_Ksacq, cores_4, 4);
 KS_RECORDING_BENCHMARK(BM_Ffmpeg, cores_4, 4);
 KS_RECORDING_BENCHMARK(BM_Ksacq, cores_8, 8);
 KS_RECORDING_BENCHMARK(BM_Ffmpeg, cores_8, 8);
-
-double Median(const std::map<std::string, double>& medians, const std::string& name) {
-  const auto found = medians.find(name);
-  return found == medians.end() ? 0.0 : found->second;
-}
 
 }  // namespace
 

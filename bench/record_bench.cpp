@@ -149,11 +149,6 @@ BENCHMARK_CAPTURE(BM_Frame, recorded_no_frames, &Setup::frames_dropped)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
 
-double Median(const std::map<std::string, double>& medians, const std::string& name) {
-  const auto found = medians.find(name);
-  return found == medians.end() ? 0.0 : found->second;
-}
-
 void PrintRatio(const std::map<std::string, double>& m, const char* label, const char* recorded,
                 const char* direct, const char* unit, double to_us) {
   const double ours = Median(m, recorded);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/camera_frames.h"
 #include "bench/median_recorder.h"
 #include "camlib/camera_api.h"
 #include "sim/camera/sim_control.h"
@@ -80,14 +81,8 @@ class Cameras {
   std::vector<CameraHandle> handles_;
 };
 
-// One processed frame: what a grab asks of the camera library.
 bool Frame(CameraHandle handle, uint8_t* out) {
-  CameraFrameHeader header{};
-  uint8_t* raw = nullptr;
-  if (CameraGetImageBuffer(handle, &header, &raw, kFrameWaitMs) != 0) return false;
-  CameraImageProcess(handle, raw, out, &header);
-  CameraReleaseImageBuffer(handle, raw);
-  return true;
+  return ksbench::ProcessedFrame(handle, out, kFrameWaitMs);
 }
 
 // Output room for the widest format, its pages mapped before the timing.
@@ -95,25 +90,11 @@ std::vector<uint8_t> OutputBuffer() {
   return std::vector<uint8_t>(size_t{2448} * 2048 * 3, 1);
 }
 
-void ReportFrameRate(benchmark::State& state, double frames_per_iteration = 1) {
-  state.counters["frames_per_s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * frames_per_iteration, benchmark::Counter::kIsRate);
-}
-
 void BM_Frame(benchmark::State& state, int camera, uint32_t format) {
   const CameraHandle handle = Cameras::Get().handle(camera);
   if (CameraSetIspOutFormat(handle, format) != 0) Fail("output format refused");
   std::vector<uint8_t> out = OutputBuffer();
-  for (int warm = 0; warm < 3; ++warm) Frame(handle, out.data());
-  for (auto _ : state) {
-    if (!Frame(handle, out.data())) {
-      state.SkipWithError("no frame");
-      break;
-    }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  ReportFrameRate(state);
+  ksbench::TimeProcessedFrames(state, handle, out.data(), kFrameWaitMs);
 }
 
 // One copy of a processed frame of that many bytes per pixel: the least a frame can cost.
@@ -126,7 +107,7 @@ void BM_Memcpy(benchmark::State& state, size_t bytes_per_pixel) {
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
-  ReportFrameRate(state);
+  ksbench::ReportFrameRate(state);
 }
 
 // `threads` cameras grabbing BGR24 in as many threads, each kFramesPerThread frames per
@@ -170,7 +151,7 @@ void BM_Threads(benchmark::State& state, int first_camera, int threads, Work wor
     for (std::thread& worker : workers) worker.join();
   }
   if (failed) state.SkipWithError("no frame");
-  ReportFrameRate(state, static_cast<double>(threads) * kFramesPerThread);
+  ksbench::ReportFrameRate(state, static_cast<double>(threads) * kFramesPerThread);
 }
 
 // The same threads doing only what needs no camera: one copy of a frame's raw and processed
@@ -196,7 +177,7 @@ void BM_ThreadsCopying(benchmark::State& state, int32_t width, int32_t height, i
     }
     for (std::thread& worker : workers) worker.join();
   }
-  ReportFrameRate(state, static_cast<double>(threads) * kFramesPerThread);
+  ksbench::ReportFrameRate(state, static_cast<double>(threads) * kFramesPerThread);
 }
 
 constexpr int kRepetitions = 5;
@@ -226,11 +207,6 @@ KS_SIM_BENCHMARK(BM_ThreadsCopying, large_1, 2448, 2048, 1);
 KS_SIM_BENCHMARK(BM_ThreadsCopying, large_4, 2448, 2048, 4);
 KS_SIM_BENCHMARK(BM_ThreadsCopying, small_1, 640, 480, 1);
 KS_SIM_BENCHMARK(BM_ThreadsCopying, small_4, 640, 480, 4);
-
-double Median(const std::map<std::string, double>& medians, const std::string& name) {
-  const auto found = medians.find(name);
-  return found == medians.end() ? 0.0 : found->second;
-}
 
 void PrintFrameRatio(const std::map<std::string, double>& medians, const char* label,
                      const std::string& frame, const std::string& copy, double target) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/camera_frames.h"
 #include "bench/child_process.h"
 #include "bench/median_recorder.h"
 #include "camlib/camera_api.h"
@@ -58,23 +59,12 @@ CameraHandle OpenPlaying(uint32_t format) {
   return handle;
 }
 
-// One processed frame: what a grab asks of the camera library.
 bool Frame(CameraHandle handle, uint8_t* out) {
-  CameraFrameHeader header{};
-  uint8_t* raw = nullptr;
-  if (CameraGetImageBuffer(handle, &header, &raw, kFrameWaitMs) != 0) return false;
-  CameraImageProcess(handle, raw, out, &header);
-  CameraReleaseImageBuffer(handle, raw);
-  return true;
+  return ksbench::ProcessedFrame(handle, out, kFrameWaitMs);
 }
 
 std::vector<uint8_t> OutputBuffer(Size size) {
   return std::vector<uint8_t>(static_cast<size_t>(size.width) * size.height * 3, 1);
-}
-
-void ReportFrameRate(benchmark::State& state) {
-  state.counters["frames_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Frames of a camera that has been playing for a while.
@@ -82,16 +72,7 @@ void BM_Frames(benchmark::State& state, Size size, bool colour, uint32_t format)
   ConfigureCamera(size, colour);
   const CameraHandle handle = OpenPlaying(format);
   std::vector<uint8_t> out = OutputBuffer(size);
-  for (int warm = 0; warm < 3; ++warm) Frame(handle, out.data());
-  for (auto _ : state) {
-    if (!Frame(handle, out.data())) {
-      state.SkipWithError("no frame");
-      break;
-    }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  ReportFrameRate(state);
+  ksbench::TimeProcessedFrames(state, handle, out.data(), kFrameWaitMs);
   CameraUnInit(handle);
 }
 
@@ -143,7 +124,7 @@ void BM_VideoTestSrc(benchmark::State& state, Size size) {
     const double running = hours * 3600.0 + minutes * 60.0 + seconds;
     state.SetIterationTime(running / (frames - 1));
   }
-  ReportFrameRate(state);
+  ksbench::ReportFrameRate(state);
 }
 
 constexpr int kRepetitions = 5;
@@ -177,11 +158,6 @@ KS_SPEED_BENCHMARK(BM_Frames, mono_gray8_20mp, k20Mp, false, kOutputGray8);
 KS_TIMED_BENCHMARK(BM_FirstFrame, mono_gray8_vga, 20, kVga, false, kOutputGray8);
 KS_TIMED_BENCHMARK(BM_FirstFrame, mono_gray8_20mp, 3, k20Mp, false, kOutputGray8);
 KS_TIMED_BENCHMARK(BM_FirstFrame, colour_bgr24_20mp, 3, k20Mp, true, kOutputBgr24);
-
-double Median(const std::map<std::string, double>& medians, const std::string& name) {
-  const auto found = medians.find(name);
-  return found == medians.end() ? 0.0 : found->second;
-}
 
 // Times per frame (ms): ours against the yardstick.
 void PrintRatio(const std::map<std::string, double>& medians, const char* label,
