@@ -22,22 +22,15 @@ std::string Text(const char (&field)[kDeviceTextSize]) {
 }  // namespace
 
 std::optional<std::vector<DeviceRecordTexts>> ReadDeviceRecords(std::string* error) {
-  const std::optional<std::string> path = CameraLibraryPath();
-  if (!path) {
-    *error = "the registry names no camera library folder";
-    return std::nullopt;
-  }
-  // One more reference to the library the module has loaded, let go of before returning.
-  platform::LibraryHandle library = platform::LoadLibrary(path->c_str());
-  if (library == nullptr) {
-    *error = "cannot reach the camera library " + *path;
-    return std::nullopt;
-  }
+  std::string path;
+  // Let go of before returning.
+  platform::LibraryHandle library = ReferenceCameraLibrary(&path, error);
+  if (library == nullptr) return std::nullopt;
   std::optional<std::vector<DeviceRecordTexts>> texts;
   const auto enumerate =
       reinterpret_cast<EnumerateFn>(platform::GetProcAddress(library, "CameraEnumerateDevice"));
   if (enumerate == nullptr) {
-    *error = "the camera library " + *path + " has no CameraEnumerateDevice";
+    *error = "the camera library " + path + " has no CameraEnumerateDevice";
   } else {
     std::vector<CameraDeviceInfo> records(kRecordCapacity);
     int count = kRecordCapacity;

@@ -46,20 +46,22 @@ std::optional<std::string> CameraLibraryPath() {
   return *folder + platform::kPathSeparator + platform::kCameraLibraryFile;
 }
 
-std::unique_ptr<SimulatorLink> SimulatorLink::Find(std::string* error) {
-  const std::optional<std::string> path = CameraLibraryPath();
-  if (!path) {
+void* ReferenceCameraLibrary(std::string* path, std::string* error) {
+  const std::optional<std::string> found = CameraLibraryPath();
+  if (!found) {
     *error = "the registry names no camera library folder";
     return nullptr;
   }
+  *path = *found;
+  void* library = platform::LoadLibrary(path->c_str());
+  if (library == nullptr) *error = "cannot reach the camera library " + *path;
+  return library;
+}
+
+std::unique_ptr<SimulatorLink> SimulatorLink::Find(std::string* error) {
   std::unique_ptr<SimulatorLink> link(new SimulatorLink());
-  link->path_ = *path;
-  // The module has loaded this file already: this takes one more reference to the same library.
-  link->library_ = platform::LoadLibrary(path->c_str());
-  if (link->library_ == nullptr) {
-    *error = "cannot reach the camera library " + *path;
-    return nullptr;
-  }
+  link->library_ = ReferenceCameraLibrary(&link->path_, error);
+  if (link->library_ == nullptr) return nullptr;
   link->camera_count_ = Look<CameraCountFn>(link->library_, "KsSimCameraCount");
   link->handle_of_ = Look<HandleOfFn>(link->library_, "KsSimHandleOf");
   link->fire_ = Look<FireFn>(link->library_, "KsSimFireHardwareTrigger");
@@ -70,7 +72,7 @@ std::unique_ptr<SimulatorLink> SimulatorLink::Find(std::string* error) {
   link->replug_ = Look<ReplugFn>(link->library_, "KsSimReplug");
   link->inject_ = Look<InjectFn>(link->library_, "KsSimInjectStatus");
   if (link->camera_count_ == nullptr || link->handle_of_ == nullptr || link->fire_ == nullptr) {
-    *error = "the camera library " + *path +
+    *error = "the camera library " + link->path_ +
              " is not the simulated one (it has no KsSimFireHardwareTrigger)";
     return nullptr;
   }

@@ -17,6 +17,10 @@ namespace ksacq {
 // folder without one); nothing when the registry names no maker.
 std::optional<std::string> CameraLibraryPath();
 
+// One more reference to that library (the module has loaded it already), with its path in
+// *path; null with the reason in *error. The caller lets go of it with platform::FreeLibrary.
+void* ReferenceCameraLibrary(std::string* path, std::string* error);
+
 class SimulatorLink {
  public:
   // The link, or null with the reason (and what to do) in *error. Call it only once the

@@ -40,10 +40,9 @@ std::vector<std::string> NotedWords(const std::vector<std::string>& words) {
 }
 
 void NoteCommandLine(const std::vector<std::string>& words) {
-  const std::optional<std::string> path = CameraLibraryPath();
-  if (!path) return;
-  // The module has loaded this file already: one more reference to the same library.
-  void* library = platform::LoadLibrary(path->c_str());
+  std::string path;
+  std::string error;  // a run without the trace library keeps no note
+  void* library = ReferenceCameraLibrary(&path, &error);
   if (library == nullptr) return;
   using NoteFn = int (*)(const char*, const char*);
   if (auto note = reinterpret_cast<NoteFn>(platform::GetProcAddress(library, "KsTraceNote"))) {

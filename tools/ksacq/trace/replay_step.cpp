@@ -63,23 +63,16 @@ class TraceLibraryLink {
     if (library_ != nullptr) platform::FreeLibrary(library_);
   }
   bool Start(const ReplayStep& step, std::string* error) {
-    const std::optional<std::string> path = CameraLibraryPath();
-    if (!path) {
-      *error = "the registry names no camera library folder";
-      return false;
-    }
     // Loaded before the interface: the module finds it loaded, with the replay set up.
-    library_ = platform::LoadLibrary(path->c_str());
-    if (library_ == nullptr) {
-      *error = "cannot load the camera library " + *path;
-      return false;
-    }
+    std::string path;
+    library_ = ReferenceCameraLibrary(&path, error);
+    if (library_ == nullptr) return false;
     using StartFn = int (*)(const char*, int, char*, int);
     auto start =
         reinterpret_cast<StartFn>(platform::GetProcAddress(library_, "KsTraceReplayStart"));
     report_ = reinterpret_cast<ReportFn>(platform::GetProcAddress(library_, "KsTraceReplayReport"));
     if (start == nullptr || report_ == nullptr) {
-      *error = "the camera library " + *path + " is not the trace library";
+      *error = "the camera library " + path + " is not the trace library";
       return false;
     }
     char message[512] = {};
