@@ -109,6 +109,8 @@ class RecordReplayTest : public testing::Test {
   }
 
   ProcessResult Record() {
+    // A recording never replaces a file unasked: each starts without one.
+    std::filesystem::remove(File("run.kstrace"));
     const ProcessResult recorded = Run(kRun, true);
     EXPECT_EQ(recorded.exit_code, 0) << recorded.err;
     return recorded;
@@ -306,6 +308,29 @@ TEST_F(RecordReplayTest, FramesAndSizeFollowTheSettings) {
     if (c.stopped) {
       EXPECT_LE(std::filesystem::file_size(File("run.kstrace")), 100u << 10);
     }
+  }
+}
+
+// The trace library named as the library to record, itself or a copy of it: it would forward
+// each call to itself until the stack ran out. It refuses at its first call, naming the
+// setting, and answers as it does without a library to record.
+TEST_F(RecordReplayTest, ATraceLibraryRecordingItselfRefuses) {
+  const std::string itself =
+      std::string(KS_RECORDER_DIR) + platform::kPathSeparator + platform::kCameraLibraryFile;
+  const std::string copy = File(platform::kCameraLibraryFile);
+  std::filesystem::copy_file(itself, copy);
+  for (const std::string& library : {itself, copy}) {
+    kscli::ProcessOptions options = options_;
+    options.environment["KESTROLANE_RECORD_LIBRARY"] = library;
+    options.environment["KESTROLANE_RECORD_TRACE"] = File("self.kstrace");
+    const ProcessResult run =
+        kscli::RunProgram(KS_KSACQ_PATH, {"--device", "KS-C1280", "get", "shutter"}, options);
+    EXPECT_EQ(run.exit_code, 1) << library << "\n" << run.err;
+    EXPECT_NE(run.err.find("KESTROLANE_RECORD_LIBRARY (RecordLibrary) names " + library +
+                           ", a trace library"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(File("self.kstrace")));
   }
 }
 

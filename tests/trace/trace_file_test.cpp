@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "tests/support/registry_file.h"
@@ -53,7 +54,7 @@ class TraceFileTest : public testing::Test {
   std::vector<uint8_t> Written(int calls, std::vector<size_t>* ends) {
     TraceWriter writer;
     std::string error;
-    EXPECT_TRUE(writer.Open(path_, Start(), &error)) << error;
+    EXPECT_TRUE(writer.Open(path_, Start(), {}, &error)) << error;
     for (int i = 1; i <= calls; ++i) {
       EXPECT_TRUE(writer.Append(RecordKind::kCall, MirrorCall(i, i % 2, i, i == 3 ? -6 : 0)));
       ends->push_back(writer.bytes_written());
@@ -155,7 +156,10 @@ TEST_F(TraceFileTest, TheSizeLimitStopsTheTraceWithANote) {
   constexpr uint64_t kLimit = 4096;
   TraceWriter writer;
   std::string error;
-  ASSERT_TRUE(writer.Open(path_, Start(kLimit), &error)) << error;
+  std::vector<std::string> told;
+  TraceWriter::Options options;
+  options.on_stop = [&](const std::string& what) { told.push_back(what); };
+  ASSERT_TRUE(writer.Open(path_, Start(kLimit), options, &error)) << error;
   int appended = 0;
   while (writer.Append(RecordKind::kCall, MirrorCall(appended + 1, 0, 1, 0))) ++appended;
   EXPECT_FALSE(writer.Append(RecordKind::kCall, MirrorCall(99, 0, 1, 0)));
@@ -168,6 +172,52 @@ TEST_F(TraceFileTest, TheSizeLimitStopsTheTraceWithANote) {
   ASSERT_TRUE(trace.stopped.has_value());
   EXPECT_EQ(trace.stopped->calls, static_cast<uint64_t>(appended));
   EXPECT_NE(trace.stopped->reason.find("4096"), std::string::npos);
+  // Said once, however many records were refused after it.
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("size limit of 4096 bytes"), std::string::npos) << told[0];
+}
+
+// The limit holds for the whole file: a limit that leaves no room for the header, the start
+// record and the stopped record creates no file at all; one just large enough stops at the
+// first call.
+TEST_F(TraceFileTest, TheSizeLimitCountsTheStartRecord) {
+  const uint64_t beginning = kFileHeaderSize + kRecordOverhead + EncodeStart(Start()).size();
+  for (const uint64_t limit : {uint64_t{1024}, beginning + 255, beginning + 256}) {
+    std::filesystem::remove(path_);
+    TraceWriter writer;
+    std::string error;
+    const bool opened = writer.Open(path_, Start(limit), {}, &error);
+    if (!opened) {
+      EXPECT_LT(limit, beginning + 256);
+      EXPECT_NE(error.find("no room"), std::string::npos) << error;
+      EXPECT_FALSE(std::filesystem::exists(path_)) << limit;
+      continue;
+    }
+    EXPECT_GE(limit, beginning + 256);
+    EXPECT_FALSE(writer.Append(RecordKind::kCall, MirrorCall(1, 0, 1, 0)));
+    writer.Close();
+    EXPECT_LE(std::filesystem::file_size(path_), limit);
+    Trace trace;
+    ASSERT_TRUE(ReadTrace(path_, &trace, &error)) << error;
+    EXPECT_TRUE(trace.stopped.has_value());
+    EXPECT_FALSE(trace.truncated()) << trace.tail;
+  }
+}
+
+// A trace is created new: a file at the name stays as it is unless replacing was asked for.
+TEST_F(TraceFileTest, AnExistingFileIsReplacedOnlyWhenAsked) {
+  kstest::WriteFile(path_, "the user's own file");
+  TraceWriter writer;
+  std::string error;
+  EXPECT_FALSE(writer.Open(path_, Start(), {}, &error));
+  EXPECT_NE(error.find("exists"), std::string::npos) << error;
+  EXPECT_EQ(kstest::ReadFile(path_), "the user's own file");
+  TraceWriter::Options replace;
+  replace.replace = true;
+  ASSERT_TRUE(writer.Open(path_, Start(), replace, &error)) << error;
+  writer.Close();
+  Trace trace;
+  EXPECT_TRUE(ReadTrace(path_, &trace, &error)) << error;
 }
 
 }  // namespace

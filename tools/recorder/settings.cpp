@@ -63,6 +63,7 @@ RecordSettings ReadSettings() {
   RecordSettings s;
   s.library = source.Text("KESTROLANE_RECORD_LIBRARY", "RecordLibrary");
   s.trace = source.Text("KESTROLANE_RECORD_TRACE", "RecordTrace");
+  s.overwrite = source.Text("KESTROLANE_RECORD_OVERWRITE", "RecordOverwrite") == "1";
   s.replay = source.Text("KESTROLANE_REPLAY_TRACE", "ReplayTrace");
   s.go_on = source.Text("KESTROLANE_REPLAY_GO_ON", "ReplayGoOn") == "1";
   const std::string frames = source.Text("KESTROLANE_RECORD_FRAMES", "RecordFrames");

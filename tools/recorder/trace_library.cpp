@@ -12,6 +12,11 @@ void* LookUp(void* library, const char* name) {
   return platform::GetProcAddress(library, name);
 }
 
+// Every trace library, this one or a copy, exports the replay's start beside the camera names.
+bool IsTraceLibrary(void* library) {
+  return platform::GetProcAddress(library, "KsTraceReplayStart") != nullptr;
+}
+
 }  // namespace
 
 TraceLibrary& TraceLibrary::Get() {
@@ -46,6 +51,13 @@ Mode TraceLibrary::Settle() {
   } else if ((library_ = platform::LoadLibrary(settings.library.c_str())) == nullptr) {
     error = "cannot load the camera library " + settings.library + " (error " +
             std::to_string(platform::GetLastError()) + ")";
+  } else if (IsTraceLibrary(library_)) {
+    // Forwarding to itself, or to another copy of itself, would call on until the stack ends.
+    platform::FreeLibrary(library_);
+    library_ = nullptr;
+    error = "KESTROLANE_RECORD_LIBRARY (RecordLibrary) names " + settings.library +
+            ", a trace library, not the camera library: name the maker's camera library file "
+            "there";
   } else {
     BindCameraFunctions(real, &LookUp, library_);
     frames.SetEvery(settings.every);
@@ -56,7 +68,16 @@ Mode TraceLibrary::Settle() {
     for (const char* name : kCallNames) record.functions.emplace_back(name);
     start = std::chrono::steady_clock::now();
     // A trace that cannot be written still leaves the library usable: calls are forwarded.
-    if (!writer.Open(settings.trace, record, &error)) {
+    TraceWriter::Options options;
+    options.replace = settings.overwrite;
+    options.replace_hint = "KESTROLANE_RECORD_OVERWRITE=1 (or RecordOverwrite 1)";
+    options.on_stop = [](const std::string& what) {
+      std::fprintf(stderr, "KSCAMSDK_X64 (trace library): %s\n", what.c_str());
+    };
+    if (!writer.Open(settings.trace, record, options, &error)) {
+      if (settings.limit_bytes != 0 && error.find("no room") != std::string::npos) {
+        error += ": raise KESTROLANE_RECORD_LIMIT_KB (RecordLimitKB)";
+      }
       std::fprintf(stderr, "KSCAMSDK_X64 (trace library): %s; calls are forwarded unrecorded\n",
                    error.c_str());
       error.clear();

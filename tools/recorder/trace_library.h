@@ -21,9 +21,10 @@ enum class Mode { kUnsettled, kRecord, kReplay, kIdle };
 // Where the settings come from: the environment first, then the trace library's values beside
 // SdkPath in the registry (Settings_X64).
 struct RecordSettings {
-  std::string library;  // KESTROLANE_RECORD_LIBRARY / RecordLibrary: the real library's file
-  std::string trace;    // KESTROLANE_RECORD_TRACE / RecordTrace
-  uint32_t every = 1;   // KESTROLANE_RECORD_FRAMES / RecordFrames: all, none or N
+  std::string library;     // KESTROLANE_RECORD_LIBRARY / RecordLibrary: the real library's file
+  std::string trace;       // KESTROLANE_RECORD_TRACE / RecordTrace
+  bool overwrite = false;  // KESTROLANE_RECORD_OVERWRITE / RecordOverwrite: 1 replaces a file
+  uint32_t every = 1;      // KESTROLANE_RECORD_FRAMES / RecordFrames: all, none or N
   uint64_t limit_bytes = 1ull << 30;  // KESTROLANE_RECORD_LIMIT_KB / RecordLimitKB; 0 none
   std::string replay;                 // KESTROLANE_REPLAY_TRACE / ReplayTrace
   bool go_on = false;   // KESTROLANE_REPLAY_GO_ON / ReplayGoOn: 1 goes on after a divergence

@@ -112,6 +112,11 @@ bool ReadTrace(const std::string& path, Trace* trace, std::string* error) {
       StoppedRecord stopped;
       decoded = DecodeStopped(payload, &stopped);
       if (decoded) trace->stopped = stopped;
+      // Nothing follows a stopped record: bytes after it are what a failed write left.
+      if (decoded) {
+        at += kRecordOverhead + payload.size();
+        break;
+      }
     }
     // A record of a kind this reader does not know is skipped: later versions may add some.
     if (!decoded) {
