@@ -2,6 +2,8 @@
 // what a replay writes back for them.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tools/trace/call_codec.h"
 #include "tools/trace/call_text.h"
 
@@ -108,6 +110,87 @@ TEST(CodecTest, FramesAreKeptByPolicyAndHandedOutOnReplay) {
   std::vector<uint8_t> out(image.size());
   Process::Write(processed, {{1, replay_raw, out.data(), &replay_header}, nullptr, &book});
   EXPECT_EQ(out, image);
+}
+
+// A camera library whose frame header claims more than it handed out: the recording copies no
+// more than the frame's own size (and the sensor's), never past the buffer, and notes what the
+// header claimed. The buffers are heap blocks of their exact size, so that a copy past their
+// end shows under the address sanitizer.
+TEST(CodecTest, AFrameHeaderThatClaimsTooMuchIsCopiedOnlyAsFarAsTheFrame) {
+  using Capability = CallCodec<CallId::CameraGetCapability, CameraHandle, CameraCapability*>;
+  using Grab = CallCodec<CallId::CameraGetImageBuffer, CameraHandle, CameraFrameHeader*, uint8_t**,
+                         uint32_t>;
+  using Process =
+      CallCodec<CallId::CameraImageProcess, CameraHandle, uint8_t*, uint8_t*, CameraFrameHeader*>;
+  struct Case {
+    const char* what;
+    int32_t width, height, bits;
+    uint32_t claimed;
+    int32_t sensor_width, sensor_height;  // 0: the capability is never read
+    uint32_t kept;                        // the bytes of the buffer handed out
+  };
+  const Case cases[] = {
+      {"as it is", 64, 4, 8, 256, 0, 0, 256},
+      {"claims four times the frame", 64, 4, 8, 1024, 0, 0, 256},
+      {"12 bits in two bytes each", 32, 4, 12, 4096, 0, 0, 256},
+      {"a frame beyond the sensor", 64, 4, 8, 256, 16, 4, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameBook frames;
+    if (c.sensor_width != 0) {
+      CameraCapability cap{};
+      cap.sensor_width = c.sensor_width;
+      cap.sensor_height = c.sensor_height;
+      RoundTrip<Capability>({{1, &cap}, &frames, nullptr}, 0);
+    }
+    auto handed_out = std::make_unique<uint8_t[]>(c.kept);
+    for (uint32_t i = 0; i < c.kept; ++i) handed_out[i] = static_cast<uint8_t>(i);
+    CameraFrameHeader header{};
+    header.media_type = MediaTypeCode(false, c.bits);
+    header.width = c.width;
+    header.height = c.height;
+    header.bytes = c.claimed;
+    uint8_t* raw = handed_out.get();
+    FrameBook::TakeMismatches();
+    const CallRecord grab = RoundTrip<Grab>({{1, &header, &raw, 100}, &frames, nullptr}, 0);
+    ASSERT_EQ(grab.params[2].extras.size(), 1u);
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(grab.params[2].extras[0].Decode(&kept));
+    EXPECT_EQ(kept, std::vector<uint8_t>(handed_out.get(), handed_out.get() + c.kept));
+    const std::vector<std::string> notes = FrameBook::TakeMismatches();
+    if (c.claimed == c.kept) {
+      EXPECT_TRUE(notes.empty());
+    } else {
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_NE(notes[0].find("claimed " + std::to_string(c.claimed) + " bytes"), std::string::npos)
+          << notes[0];
+    }
+  }
+
+  // Processing that answers a header larger than the frame passed in: no more is read of the
+  // module's image than the frame's pixels.
+  FrameBook frames;
+  frames.SetOutputFormat(1, kOutputGray8);
+  auto pixels = std::make_unique<uint8_t[]>(256);
+  CameraFrameHeader header{};
+  header.media_type = MediaTypeCode(false, 8);
+  header.width = 64;
+  header.height = 4;
+  header.bytes = 256;
+  uint8_t* raw = pixels.get();
+  RoundTrip<Grab>({{1, &header, &raw, 100}, &frames, nullptr}, 0);
+  auto image = std::make_unique<uint8_t[]>(256);
+  CameraFrameHeader grown = header;
+  grown.width = 640;
+  grown.height = 40;
+  FrameBook::TakeMismatches();
+  // The header the library answers: RoundTrip records the call after it, as the library left it.
+  const CallRecord processed =
+      RoundTrip<Process>({{1, raw, image.get(), &grown}, &frames, nullptr}, 0);
+  ASSERT_TRUE(processed.params[2].out.has_value());
+  EXPECT_EQ(processed.params[2].out->size, 256u);
+  EXPECT_EQ(FrameBook::TakeMismatches().size(), 1u);
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ CameraSdkStatus Record(TraceLibrary& lib, CameraSdkStatus (*real)(A...), A... ar
     try {
       Codec::After(w, c, status, Nanoseconds(done - begun));
       lib.writer.Append(RecordKind::kCall, buffer);
+      for (std::string& mismatch : FrameBook::TakeMismatches()) {
+        lib.writer.Append(RecordKind::kNote, EncodeNote({kFrameSizeNoteKey, std::move(mismatch)}));
+      }
     } catch (...) {
       // Out of memory for the record: the call's own answer still stands.
     }

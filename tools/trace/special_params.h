@@ -11,6 +11,31 @@
 
 namespace kstrace {
 
+inline uint64_t Pixels(int32_t width, int32_t height) {
+  return width > 0 && height > 0 ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) : 0;
+}
+
+// The bytes of a raw frame that are copied: what its header claims, but no more than its own
+// width x height at its media type's bytes per pixel, nor than the camera's sensor holds at
+// that (when its capability was read). A header of no known media type counts the widest
+// pixel the module takes, three bytes. What the header claimed beyond is noted.
+inline uint32_t RawFrameBytes(const CameraFrameHeader& header, uint64_t sensor_pixels) {
+  const int bits = MediaTypeBitsPerPixel(header.media_type);
+  const uint64_t per_pixel = bits > 0 ? static_cast<uint64_t>(bits + 7) / 8 : 3;
+  uint64_t bytes =
+      std::min<uint64_t>(header.bytes, Pixels(header.width, header.height) * per_pixel);
+  if (sensor_pixels != 0) bytes = std::min(bytes, sensor_pixels * per_pixel);
+  bytes = std::min<uint64_t>(bytes, kMaxBlockSize);
+  if (bytes < header.bytes) {
+    FrameBook::NoteMismatch(
+        "CameraGetImageBuffer: frame " + std::to_string(header.frame_number) + " of " +
+        std::to_string(header.width) + " x " + std::to_string(header.height) +
+        " pixels, media type " + std::to_string(header.media_type) + ", claimed " +
+        std::to_string(header.bytes) + " bytes; " + std::to_string(bytes) + " kept");
+  }
+  return static_cast<uint32_t>(bytes);
+}
+
 // ---- By position: the parameter I of function Id ----
 
 // What the hooks of a parameter see: every argument of the call, the recording's frame book
@@ -132,6 +157,8 @@ struct ParamCodec<CallId::CameraGetCapability, 1, CameraCapability*> {
     if (cap == nullptr) return;
     PutBlock(w, cap, sizeof(CameraCapability), false);
     const bool tables = status == kCameraStatusSuccess;
+    if (tables)
+      c.frames->SetSensorPixels(std::get<0>(c.args), Pixels(cap->sensor_width, cap->sensor_height));
     const size_t media = tables && cap->media_types ? Entries(cap->media_type_count) : 0;
     const size_t presets =
         tables && cap->resolution_presets ? Entries(cap->resolution_preset_count) : 0;
@@ -167,7 +194,7 @@ struct ParamCodec<CallId::CameraGetCapability, 1, CameraCapability*> {
 };
 
 // A frame buffer the library hands out: the pointer, and the frame's bytes when they are kept
-// (the header says how many).
+// (as many as RawFrameBytes allows of what the header says).
 template <>
 struct ParamCodec<CallId::CameraGetImageBuffer, 2, uint8_t**> {
   template <typename Ctx>
@@ -188,9 +215,9 @@ struct ParamCodec<CallId::CameraGetImageBuffer, 2, uint8_t**> {
       w.Put<uint8_t>(0);
       return;
     }
-    const uint32_t bytes = std::min(header->bytes, kMaxBlockSize);
+    const uint32_t bytes = RawFrameBytes(*header, c.frames->SensorPixels(std::get<0>(c.args)));
     w.Put<uint8_t>(1);
-    if (c.frames->TakeFrame(buffer)) {
+    if (c.frames->TakeFrame(buffer, Pixels(header->width, header->height))) {
       PutBlock(w, *raw, bytes, true);
     } else {
       PutOmittedBlock(w, bytes);
@@ -252,7 +279,8 @@ struct ParamCodec<CallId::CameraImageProcess, 1, uint8_t*> {
 };
 
 // The processed image: width x height of the header afterwards, at the bytes per pixel of the
-// camera's output format; kept with its frame.
+// camera's output format, but no more pixels than the frame the module passed in (the image
+// the module made room for); kept with its frame.
 template <>
 struct ParamCodec<CallId::CameraImageProcess, 2, uint8_t*> {
   template <typename Ctx>
@@ -266,10 +294,17 @@ struct ParamCodec<CallId::CameraImageProcess, 2, uint8_t*> {
     const CameraFrameHeader* header = std::get<3>(c.args);
     const uint32_t bits = MediaTypeBitsPerPixel(c.frames->OutputFormat(std::get<0>(c.args)));
     uint64_t size = 0;
-    if (status == kCameraStatusSuccess && header != nullptr && header->width > 0 &&
-        header->height > 0 && bits % 8 == 0) {
-      size =
-          static_cast<uint64_t>(header->width) * static_cast<uint64_t>(header->height) * (bits / 8);
+    const uint64_t frame_pixels = c.frames->Pixels(Address(std::get<1>(c.args)));
+    if (status == kCameraStatusSuccess && header != nullptr && bits % 8 == 0) {
+      const uint64_t pixels = Pixels(header->width, header->height);
+      size = std::min(pixels, frame_pixels) * (bits / 8);
+      if (pixels > frame_pixels) {
+        FrameBook::NoteMismatch("CameraImageProcess: the processed image of " +
+                                std::to_string(header->width) + " x " +
+                                std::to_string(header->height) + " pixels is larger than the " +
+                                std::to_string(frame_pixels) + " pixels of the frame passed in; " +
+                                std::to_string(size) + " bytes kept");
+      }
     }
     const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(size, kMaxBlockSize));
     if (bytes > 0 && c.frames->Kept(Address(std::get<1>(c.args)))) {
