@@ -11,6 +11,7 @@
 #include "tests/ksacq/ksacq_process.h"
 #include "tests/support/registry_file.h"
 #include "tools/trace/trace_reader.h"
+#include "tools/trace/trace_writer.h"
 
 namespace {
 
@@ -332,6 +333,47 @@ TEST_F(RecordReplayTest, ATraceLibraryRecordingItselfRefuses) {
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(File("self.kstrace")));
   }
+}
+
+// `trace show` of a hostile trace: a note with escape sequences and a call with a large
+// array print as a few escaped lines, not as the terminal's commands or a flood.
+TEST_F(RecordReplayTest, ShowEscapesTheTraceAndBoundsItsArrays) {
+  kstrace::StartRecord start;
+  start.version = kstrace::kFormatVersion;
+  start.frames = "all";
+  start.functions = {"CameraSetDenoise3DParams"};
+  kstrace::TraceWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(File("hostile.kstrace"), start, {}, &error)) << error;
+  writer.Append(kstrace::RecordKind::kNote,
+                kstrace::EncodeNote({"\x1b]52;c;cHduZWQ=\x07key", "\x1b[2Jtext"}));
+  std::vector<uint8_t> call;
+  kstrace::ByteWriter w(call);
+  w.Put<uint64_t>(1);
+  w.Put<uint32_t>(1);
+  w.Put<uint64_t>(0);
+  w.Put<uint64_t>(0);
+  w.Put<uint16_t>(0);
+  w.Put<uint8_t>(1);
+  w.Put(static_cast<uint8_t>(kstrace::ValueType::kFloat32));
+  w.Put<uint8_t>(kstrace::kPointer | kstrace::kIn);
+  w.Put<uint64_t>(0x1000);
+  const std::vector<uint8_t> weights(1u << 20);
+  kstrace::PutBlock(w, weights.data(), static_cast<uint32_t>(weights.size()), true);
+  w.Put<int32_t>(0);
+  writer.Append(kstrace::RecordKind::kCall, call);
+  writer.Close();
+
+  const ProcessResult shown =
+      Run({"trace", "show", File("hostile.kstrace"), "--max-elements", "2"}, false);
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("note \\x1b]52;c;cHduZWQ=\\x07key: \\x1b[2Jtext"), std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("CameraSetDenoise3DParams([0, 0, ... 262142 more]) = 0"),
+            std::string::npos)
+      << shown.out;
+  EXPECT_LT(shown.out.size(), 1000u);
 }
 
 TEST_F(RecordReplayTest, NoTraceIsAUsageProblemWithACause) {

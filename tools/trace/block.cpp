@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstddef>
+
 namespace kstrace {
 namespace {
 
@@ -9,6 +11,8 @@ namespace {
 constexpr int kDeflateLevel = 1;
 // Smaller blocks are not worth a zlib stream.
 constexpr uint32_t kDeflateThreshold = 1024;
+// The most bytes one deflated byte can stand for, with room for the stream's own bytes.
+constexpr uint32_t kMostInflatedPerByte = 1100;
 
 }  // namespace
 
@@ -23,6 +27,31 @@ bool Block::Decode(std::vector<uint8_t>* out) const {
   uLongf length = size;
   if (uncompress(out->data(), &length, bytes.data(), static_cast<uLong>(bytes.size())) != Z_OK ||
       length != size) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
+
+bool Block::DecodePrefix(size_t limit, std::vector<uint8_t>* out) const {
+  if (limit >= size) return Decode(out);
+  if (codec == BlockCodec::kStored) {
+    if (bytes.size() != size) return false;
+    out->assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(limit));
+    return true;
+  }
+  if (codec != BlockCodec::kDeflate) return false;
+  out->assign(limit, 0);
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return false;
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out->data();
+  stream.avail_out = static_cast<uInt>(limit);
+  const int status = inflate(&stream, Z_SYNC_FLUSH);
+  const bool filled = stream.avail_out == 0;
+  inflateEnd(&stream);
+  if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) || !filled) {
     out->clear();
     return false;
   }
@@ -67,6 +96,11 @@ bool GetBlock(ByteReader& r, Block* block) {
   uint32_t stored = 0;
   if (!r.Get(&stored) || stored > kMaxBlockSize) return false;
   if (block->codec == BlockCodec::kStored && stored != block->size) return false;
+  // Deflate makes no more than about 1032 bytes of one; a block that claims more is no
+  // block a writer made, and its size is not worth allocating.
+  if (block->codec == BlockCodec::kDeflate && block->size / kMostInflatedPerByte > stored) {
+    return false;
+  }
   const uint8_t* bytes = r.Take(stored);
   if (bytes == nullptr) return false;
   block->bytes.assign(bytes, bytes + stored);

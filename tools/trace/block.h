@@ -16,6 +16,9 @@ struct Block {
 
   // The decoded bytes; false for an omitted block or bytes that do not inflate to `size`.
   bool Decode(std::vector<uint8_t>* out) const;
+  // The first `limit` decoded bytes at most (all when the block holds fewer), without
+  // inflating the rest; false for an omitted block or bytes that do not inflate.
+  bool DecodePrefix(size_t limit, std::vector<uint8_t>* out) const;
 };
 
 // Appends a block: u8 codec, u32 size, then (unless omitted) u32 stored size and the bytes.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "camlib/camera_types.h"
+#include "tools/trace/text_escape.h"
 
 namespace kstrace {
 namespace {
@@ -25,7 +26,12 @@ std::string Joined(const auto&... parts) {
 }
 
 std::string Bounded(const char* text, size_t size) {
-  return std::string(text, strnlen(text, size));
+  return EscapedText(std::string(text, strnlen(text, size)));
+}
+
+// ", ... N more" after the entries shown, when some were left out.
+std::string Rest(size_t shown, size_t total) {
+  return shown < total ? Joined(", ... ", std::to_string(total - shown), " more") : "";
 }
 
 template <typename T>
@@ -57,25 +63,55 @@ std::string ScalarText(ValueType type, uint64_t bits) {
   }
 }
 
-// The target's bytes by their type.
-std::string DataText(ValueType type, const Block& block) {
+// The target's bytes by their type; of an array no more than max_elements entries are decoded.
+std::string DataText(ValueType type, const Block& block, size_t max_elements) {
   if (block.codec == BlockCodec::kOmitted) {
     return Format("[%" PRIu64 " bytes, not kept]", static_cast<uint64_t>(block.size));
   }
   std::vector<uint8_t> bytes;
-  if (!block.Decode(&bytes)) return "[undecodable]";
-  if (type == ValueType::kText) return Joined("\"", std::string(bytes.begin(), bytes.end()), "\"");
-  if (ScalarSize(type) != 0 && bytes.size() > ScalarSize(type)) {
+  const size_t scalar = ScalarSize(type);
+  if (type == ValueType::kText) {
+    if (!block.DecodePrefix(kMaxTextBytes, &bytes)) return "[undecodable]";
+    std::string text = Joined("\"", EscapedText(std::string(bytes.begin(), bytes.end())), "\"");
+    if (block.size > bytes.size()) text += Joined(" (", std::to_string(block.size), " bytes)");
+    return text;
+  }
+  if (scalar != 0 && block.size > scalar) {
+    const size_t total = block.size / scalar;
+    if (!block.DecodePrefix(std::min(total, max_elements) * scalar, &bytes)) return "[undecodable]";
     std::string list = "[";
-    for (size_t at = 0; at + ScalarSize(type) <= bytes.size(); at += ScalarSize(type)) {
+    size_t shown = 0;
+    for (size_t at = 0; at + scalar <= bytes.size(); at += scalar, ++shown) {
       uint64_t bits = 0;
-      std::memcpy(&bits, bytes.data() + at, ScalarSize(type));
+      std::memcpy(&bits, bytes.data() + at, scalar);
       list += at == 0 ? "" : ", ";
       list += ScalarText(type, bits);
     }
-    return list + "]";
+    return list + Rest(shown, total) + "]";
   }
-  if (ScalarSize(type) != 0 && bytes.size() == ScalarSize(type)) {
+  if (type == ValueType::kDeviceInfo && block.size > sizeof(CameraDeviceInfo) &&
+      block.size % sizeof(CameraDeviceInfo) == 0) {
+    const size_t total = block.size / sizeof(CameraDeviceInfo);
+    if (!block.DecodePrefix(std::min(total, max_elements) * sizeof(CameraDeviceInfo), &bytes)) {
+      return "[undecodable]";
+    }
+    CameraDeviceInfo device;
+    std::string list = "[";
+    size_t shown = 0;
+    for (size_t at = 0; at + sizeof device <= bytes.size(); at += sizeof device, ++shown) {
+      std::memcpy(&device, bytes.data() + at, sizeof device);
+      list += at == 0 ? "" : ", ";
+      list += Bounded(device.friendly_name, kDeviceTextSize);
+    }
+    return list + Rest(shown, total) + "]";
+  }
+  // A record is decoded only at its own size; a block of any other size is shown by its size.
+  if (block.size > sizeof(CameraCapability) || !block.Decode(&bytes)) {
+    return block.size > sizeof(CameraCapability)
+               ? Format("[%" PRIu64 " bytes]", static_cast<uint64_t>(block.size))
+               : "[undecodable]";
+  }
+  if (scalar != 0 && bytes.size() == scalar) {
     uint64_t bits = 0;
     std::memcpy(&bits, bytes.data(), bytes.size());
     return ScalarText(type, bits);
@@ -89,15 +125,6 @@ std::string DataText(ValueType type, const Block& block) {
       if (As(bytes, &device)) {
         return Joined("{", Bounded(device.friendly_name, kDeviceTextSize), " ",
                       Bounded(device.port_type, kDeviceTextSize), "}");
-      }
-      if (bytes.size() % sizeof device == 0) {
-        std::string list = "[";
-        for (size_t at = 0; at < bytes.size(); at += sizeof device) {
-          std::memcpy(&device, bytes.data() + at, sizeof device);
-          list += at == 0 ? "" : ", ";
-          list += Bounded(device.friendly_name, kDeviceTextSize);
-        }
-        return list + "]";
       }
       break;
     case ValueType::kResolution:
@@ -128,14 +155,14 @@ std::string DataText(ValueType type, const Block& block) {
 
 }  // namespace
 
-std::string ParamText(const Param& p, bool with_outputs) {
+std::string ParamText(const Param& p, bool with_outputs, size_t max_elements) {
   if (!p.pointer()) return ScalarText(p.type, p.value);
   if (p.value == 0) return "null";
   std::string text;
   if ((p.flags & kToken) != 0) {
     text = Format("frame 0x%" PRIx64, p.value);
   } else if (p.in) {
-    text = DataText(p.type, *p.in);
+    text = DataText(p.type, *p.in, max_elements);
   } else if ((p.flags & kOut) == 0) {
     text = "ptr";
   }
@@ -153,16 +180,17 @@ std::string ParamText(const Param& p, bool with_outputs) {
     out = Joined("image [", std::to_string(p.out->size), " bytes",
                  p.out->codec == BlockCodec::kOmitted ? ", not kept]" : "]");
   } else {
-    out = DataText(p.type, *p.out);
+    out = DataText(p.type, *p.out, max_elements);
   }
   return text.empty() ? Joined("->", out) : Joined(text, " ->", out);
 }
 
-std::string CallText(const std::string& function, const CallRecord& call, bool with_outputs) {
+std::string CallText(const std::string& function, const CallRecord& call, bool with_outputs,
+                     size_t max_elements) {
   std::string text = function + "(";
   for (size_t i = 0; i < call.params.size(); ++i) {
     text += i == 0 ? "" : ", ";
-    text += ParamText(call.params[i], with_outputs);
+    text += ParamText(call.params[i], with_outputs, max_elements);
   }
   text += ")";
   if (with_outputs) text += Joined(" = ", std::to_string(call.status));

@@ -2,15 +2,21 @@
 // by their key members), outputs after "->", frames by their buffer and size.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "tools/trace/call_record.h"
 
 namespace kstrace {
 
-std::string ParamText(const Param& param, bool with_outputs);
+// Arrays (weights, device tables) are shown up to this many entries, then a count of the rest.
+inline constexpr size_t kDefaultMaxElements = 64;
+
+std::string ParamText(const Param& param, bool with_outputs,
+                      size_t max_elements = kDefaultMaxElements);
 // The call without its number: `CameraSetMirror(1, 0, 1) = 0`; with_outputs false leaves out
-// what the call answered (a call not yet made).
-std::string CallText(const std::string& function, const CallRecord& call, bool with_outputs);
+// what the call answered (a call not yet made). Texts from the trace come escaped.
+std::string CallText(const std::string& function, const CallRecord& call, bool with_outputs,
+                     size_t max_elements = kDefaultMaxElements);
 
 }  // namespace kstrace

@@ -3,20 +3,16 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fstream>
+
+#include "tools/trace/text_escape.h"
 
 namespace kstrace {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // One record: false with the reason when none whole is left.
-bool NextRecord(std::FILE* file, uint64_t left, RecordKind* kind, std::vector<uint8_t>* payload,
+bool NextRecord(std::istream& in, uint64_t left, RecordKind* kind, std::vector<uint8_t>* payload,
                 std::string* why) {
   uint32_t length = 0;
   uint8_t kind_byte = 0;
@@ -24,7 +20,8 @@ bool NextRecord(std::FILE* file, uint64_t left, RecordKind* kind, std::vector<ui
     *why = left == 0 ? "" : std::to_string(left) + " bytes of a record cut short";
     return false;
   }
-  if (std::fread(&length, sizeof length, 1, file) != 1 || std::fread(&kind_byte, 1, 1, file) != 1) {
+  if (!in.read(reinterpret_cast<char*>(&length), sizeof length) ||
+      !in.read(reinterpret_cast<char*>(&kind_byte), 1)) {
     *why = "the file cannot be read on";
     return false;
   }
@@ -35,8 +32,8 @@ bool NextRecord(std::FILE* file, uint64_t left, RecordKind* kind, std::vector<ui
   }
   payload->resize(length);
   uint32_t crc = 0;
-  if ((length > 0 && std::fread(payload->data(), length, 1, file) != 1) ||
-      std::fread(&crc, sizeof crc, 1, file) != 1) {
+  if ((length > 0 && !in.read(reinterpret_cast<char*>(payload->data()), length)) ||
+      !in.read(reinterpret_cast<char*>(&crc), sizeof crc)) {
     *why = "the file cannot be read on";
     return false;
   }
@@ -51,42 +48,49 @@ bool NextRecord(std::FILE* file, uint64_t left, RecordKind* kind, std::vector<ui
   return true;
 }
 
+class Collector : public TraceVisitor {
+ public:
+  explicit Collector(Trace& trace) : trace_(trace) {}
+  void OnStart(const StartRecord& start) override { trace_.start = start; }
+  void OnCall(const CallRecord& call, const std::vector<uint8_t>&) override {
+    trace_.calls.push_back(call);
+  }
+  void OnNote(const NoteRecord& note) override { trace_.notes.push_back(note); }
+  void OnStopped(const StoppedRecord& stopped) override { trace_.stopped = stopped; }
+
+ private:
+  Trace& trace_;
+};
+
 }  // namespace
 
-std::string Trace::FunctionName(uint16_t function) const {
-  if (function < start.functions.size()) return start.functions[function];
+std::string FunctionName(const StartRecord& start, uint16_t function) {
+  if (function < start.functions.size()) return EscapedText(start.functions[function]);
   return "function#" + std::to_string(function);
 }
 
-bool ReadTrace(const std::string& path, Trace* trace, std::string* error) {
-  *trace = Trace{};
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    *error = "cannot open the trace " + path + ": " + std::strerror(errno);
+bool ReadTraceStream(std::istream& in, const std::string& name, TraceVisitor& visitor,
+                     TraceEnding* ending, std::string* error) {
+  *ending = TraceEnding{};
+  in.seekg(0, std::ios::end);
+  const std::streamoff end = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (!in || end < 0) {
+    *error = "cannot read the trace " + name;
     return false;
   }
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) {
-    *error = "cannot read the trace " + path;
-    return false;
-  }
-  const long end = std::ftell(file.get());
-  std::rewind(file.get());
-  if (end < 0) {
-    *error = "cannot read the trace " + path;
-    return false;
-  }
-  trace->file_bytes = static_cast<uint64_t>(end);
+  ending->file_bytes = static_cast<uint64_t>(end);
   uint8_t header[kFileHeaderSize];
   uint32_t version = 0;
-  if (trace->file_bytes < kFileHeaderSize ||
-      std::fread(header, sizeof header, 1, file.get()) != 1 ||
+  if (ending->file_bytes < kFileHeaderSize ||
+      !in.read(reinterpret_cast<char*>(header), sizeof header) ||
       std::memcmp(header, kMagic, sizeof kMagic) != 0) {
-    *error = path + " is no camera library trace (it does not start with KSTRACE)";
+    *error = name + " is no camera library trace (it does not start with KSTRACE)";
     return false;
   }
   std::memcpy(&version, header + 8, sizeof version);
   if (version != kFormatVersion) {
-    *error = path + " is a trace of format version " + std::to_string(version) +
+    *error = name + " is a trace of format version " + std::to_string(version) +
              "; this reader knows version " + std::to_string(kFormatVersion);
     return false;
   }
@@ -95,28 +99,29 @@ bool ReadTrace(const std::string& path, Trace* trace, std::string* error) {
   RecordKind kind{};
   std::vector<uint8_t> payload;
   std::string why;
-  while (NextRecord(file.get(), trace->file_bytes - at, &kind, &payload, &why)) {
+  CallRecord call;
+  while (NextRecord(in, ending->file_bytes - at, &kind, &payload, &why)) {
     bool decoded = true;
+    bool last = false;
     if (!started) {
-      decoded = kind == RecordKind::kStart && DecodeStart(payload, &trace->start);
+      StartRecord start;
+      decoded = kind == RecordKind::kStart && DecodeStart(payload, &start);
       started = decoded;
+      if (decoded) visitor.OnStart(start);
     } else if (kind == RecordKind::kCall) {
-      CallRecord call;
+      call = CallRecord{};
       decoded = DecodeCall(payload, &call);
-      if (decoded) trace->calls.push_back(std::move(call));
+      if (decoded) visitor.OnCall(call, payload);
     } else if (kind == RecordKind::kNote) {
       NoteRecord note;
       decoded = DecodeNote(payload, &note);
-      if (decoded) trace->notes.push_back(std::move(note));
+      if (decoded) visitor.OnNote(note);
     } else if (kind == RecordKind::kStopped) {
       StoppedRecord stopped;
       decoded = DecodeStopped(payload, &stopped);
-      if (decoded) trace->stopped = stopped;
+      if (decoded) visitor.OnStopped(stopped);
       // Nothing follows a stopped record: bytes after it are what a failed write left.
-      if (decoded) {
-        at += kRecordOverhead + payload.size();
-        break;
-      }
+      last = true;
     }
     // A record of a kind this reader does not know is skipped: later versions may add some.
     if (!decoded) {
@@ -124,17 +129,39 @@ bool ReadTrace(const std::string& path, Trace* trace, std::string* error) {
       break;
     }
     at += kRecordOverhead + payload.size();
+    if (last) break;
   }
-  trace->whole_bytes = at;
+  ending->whole_bytes = at;
   if (!started) {
-    *error = path + " holds no start record";
+    *error = name + " holds no start record";
     return false;
   }
   if (!why.empty()) {
-    trace->tail =
-        why + " at byte " + std::to_string(at) + " of " + std::to_string(trace->file_bytes);
+    ending->tail =
+        why + " at byte " + std::to_string(at) + " of " + std::to_string(ending->file_bytes);
   }
   return true;
+}
+
+bool ReadTraceFile(const std::string& path, TraceVisitor& visitor, TraceEnding* ending,
+                   std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot open the trace " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return ReadTraceStream(in, path, visitor, ending, error);
+}
+
+bool ReadTrace(const std::string& path, Trace* trace, std::string* error) {
+  *trace = Trace{};
+  Collector collector(*trace);
+  TraceEnding ending;
+  const bool read = ReadTraceFile(path, collector, &ending, error);
+  trace->file_bytes = ending.file_bytes;
+  trace->whole_bytes = ending.whole_bytes;
+  trace->tail = ending.tail;
+  return read;
 }
 
 }  // namespace kstrace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,32 @@ struct TraceStats {
 
 inline constexpr size_t kGapsShown = 5;
 
-TraceStats ComputeStats(const kstrace::Trace& trace);
+// Adds up a trace's calls as they are read: holds no call after it was counted.
+class StatsCollector : public kstrace::TraceVisitor {
+ public:
+  void OnStart(const kstrace::StartRecord& start) override { start_ = start; }
+  void OnCall(const kstrace::CallRecord& call, const std::vector<uint8_t>& payload) override;
+  void OnNote(const kstrace::NoteRecord& note) override { notes_.push_back(note); }
+  void OnStopped(const kstrace::StoppedRecord& stopped) override { stopped_ = stopped; }
+
+  // The stats, once the trace is read.
+  TraceStats Finish();
+  const kstrace::StartRecord& start() const { return start_; }
+  const std::vector<kstrace::NoteRecord>& notes() const { return notes_; }
+  const std::optional<kstrace::StoppedRecord>& stopped() const { return stopped_; }
+
+ private:
+  struct LastCall {
+    uint64_t number = 0;
+    uint64_t end_ns = 0;
+  };
+  kstrace::StartRecord start_;
+  std::vector<kstrace::NoteRecord> notes_;
+  std::optional<kstrace::StoppedRecord> stopped_;
+  TraceStats stats_;
+  std::map<uint32_t, LastCall> last_of_thread_;
+  uint64_t first_ = UINT64_MAX;
+  uint64_t last_ = 0;
+};
 
 }  // namespace ksacq

@@ -1,13 +1,18 @@
-// trace show|stats TRACE: a trace as a person reads it, or as JSON for scripts.
+// trace show|stats TRACE: a trace as a person reads it, or as JSON for scripts. The trace is
+// read record by record: `show` prints each as it comes, `stats` adds each up; texts taken
+// from the trace are escaped, arrays shown up to --max-elements.
 #include <cinttypes>
 #include <cstdio>
 
 #include "tools/ksacq/steps/steps.h"
 #include "tools/ksacq/trace/trace_stats.h"
 #include "tools/trace/call_text.h"
+#include "tools/trace/text_escape.h"
 
 namespace ksacq {
 namespace {
+
+using kstrace::EscapedText;
 
 std::string Micros(uint64_t ns) {
   char text[32];
@@ -21,30 +26,39 @@ std::string Millis(uint64_t ns) {
   return text;
 }
 
-void Header(const kstrace::Trace& trace, const Reporter& reporter) {
-  reporter.Text("trace: format " + std::to_string(trace.start.version) +
-                ", frames kept: " + trace.start.frames + ", size limit " +
-                (trace.start.limit_bytes == 0
-                     ? std::string("none")
-                     : std::to_string(trace.start.limit_bytes >> 10) + " KiB"));
-  for (const kstrace::NoteRecord& note : trace.notes) {
-    reporter.Text("note " + note.key + ": " + note.text);
-  }
+void Header(const kstrace::StartRecord& start, const Reporter& reporter) {
+  reporter.Text("trace: format " + std::to_string(start.version) +
+                ", frames kept: " + EscapedText(start.frames) + ", size limit " +
+                (start.limit_bytes == 0 ? std::string("none")
+                                        : std::to_string(start.limit_bytes >> 10) + " KiB"));
 }
 
-void Ending(const kstrace::Trace& trace, const Reporter& reporter) {
-  if (trace.stopped) {
-    reporter.Text("trace: recording stopped after " + std::to_string(trace.stopped->calls) +
-                  " calls: " + trace.stopped->reason);
-  }
-  if (trace.truncated()) reporter.Text("trace: cut off: " + trace.tail);
+void NoteLine(const kstrace::NoteRecord& note, const Reporter& reporter) {
+  reporter.Text("note " + EscapedText(note.key) + ": " + EscapedText(note.text));
 }
 
-void Show(const kstrace::Trace& trace, const Reporter& reporter) {
-  Header(trace, reporter);
-  for (const kstrace::CallRecord& call : trace.calls) {
-    const std::string function = trace.FunctionName(call.function);
-    const std::string text = kstrace::CallText(function, call, true);
+void Ending(const std::optional<kstrace::StoppedRecord>& stopped,
+            const kstrace::TraceEnding& ending, const Reporter& reporter) {
+  if (stopped) {
+    reporter.Text("trace: recording stopped after " + std::to_string(stopped->calls) +
+                  " calls: " + EscapedText(stopped->reason));
+  }
+  if (ending.truncated()) reporter.Text("trace: cut off: " + ending.tail);
+}
+
+class Shower : public kstrace::TraceVisitor {
+ public:
+  Shower(const Reporter& reporter, size_t max_elements)
+      : reporter_(reporter), max_elements_(max_elements) {}
+  void OnStart(const kstrace::StartRecord& start) override {
+    start_ = start;
+    Header(start, reporter_);
+  }
+  void OnNote(const kstrace::NoteRecord& note) override { NoteLine(note, reporter_); }
+  void OnStopped(const kstrace::StoppedRecord& stopped) override { stopped_ = stopped; }
+  void OnCall(const kstrace::CallRecord& call, const std::vector<uint8_t>&) override {
+    const std::string function = kstrace::FunctionName(start_, call.function);
+    const std::string text = kstrace::CallText(function, call, true, max_elements_);
     std::string line = "#";
     line += std::to_string(call.number);
     line += " t";
@@ -55,21 +69,29 @@ void Show(const kstrace::Trace& trace, const Reporter& reporter) {
     line += Micros(call.duration_ns);
     line += "us ";
     line += text;
-    reporter.Text(line);
-    reporter.Json({{"call", call.number},
-                   {"thread", call.thread},
-                   {"start_ns", call.start_ns},
-                   {"duration_ns", call.duration_ns},
-                   {"function", function},
-                   {"status", call.status},
-                   {"text", text}});
+    reporter_.Text(line);
+    reporter_.Json({{"call", call.number},
+                    {"thread", call.thread},
+                    {"start_ns", call.start_ns},
+                    {"duration_ns", call.duration_ns},
+                    {"function", function},
+                    {"status", call.status},
+                    {"text", text}});
   }
-  Ending(trace, reporter);
-}
+  const std::optional<kstrace::StoppedRecord>& stopped() const { return stopped_; }
 
-void Stats(const kstrace::Trace& trace, const Reporter& reporter) {
-  const TraceStats s = ComputeStats(trace);
-  Header(trace, reporter);
+ private:
+  const Reporter& reporter_;
+  size_t max_elements_;
+  kstrace::StartRecord start_;
+  std::optional<kstrace::StoppedRecord> stopped_;
+};
+
+void Stats(StatsCollector& collector, const kstrace::TraceEnding& ending,
+           const Reporter& reporter) {
+  const TraceStats s = collector.Finish();
+  Header(collector.start(), reporter);
+  for (const kstrace::NoteRecord& note : collector.notes()) NoteLine(note, reporter);
   reporter.Text("calls: " + std::to_string(s.calls) + " on " + std::to_string(s.threads) +
                 " thread" + (s.threads == 1 ? "" : "s") + " over " + Millis(s.span_ns) + " ms");
   nlohmann::ordered_json functions = nlohmann::ordered_json::object();
@@ -95,9 +117,9 @@ void Stats(const kstrace::Trace& trace, const Reporter& reporter) {
     gaps.push_back(
         {{"ns", gap.ns}, {"after", gap.after}, {"before", gap.before}, {"thread", gap.thread}});
   }
-  Ending(trace, reporter);
+  Ending(collector.stopped(), ending, reporter);
   nlohmann::ordered_json notes = nlohmann::ordered_json::object();
-  for (const kstrace::NoteRecord& note : trace.notes) notes[note.key] = note.text;
+  for (const kstrace::NoteRecord& note : collector.notes()) notes[note.key] = note.text;
   reporter.Json({{"step", "trace"},
                  {"calls", s.calls},
                  {"threads", s.threads},
@@ -110,27 +132,31 @@ void Stats(const kstrace::Trace& trace, const Reporter& reporter) {
                  {"stored_bytes", s.stored_bytes},
                  {"gaps", gaps},
                  {"notes", notes},
-                 {"stopped", trace.stopped.has_value()},
-                 {"truncated", trace.truncated()}});
+                 {"stopped", collector.stopped().has_value()},
+                 {"truncated", ending.truncated()}});
 }
 
 }  // namespace
 
 bool RunTrace(const TraceStep& step, Session& session) {
   const Reporter& reporter = session.reporter();
-  kstrace::Trace trace;
   std::string error;
-  if (!kstrace::ReadTrace(step.trace, &trace, &error)) {
+  kstrace::TraceEnding ending;
+  bool read = false;
+  if (step.action == "show") {
+    Shower shower(reporter, step.max_elements);
+    read = kstrace::ReadTraceFile(step.trace, shower, &ending, &error);
+    if (read) Ending(shower.stopped(), ending, reporter);
+  } else {
+    StatsCollector collector;
+    read = kstrace::ReadTraceFile(step.trace, collector, &ending, &error);
+    if (read) Stats(collector, ending, reporter);
+  }
+  if (!read) {
     reporter.Problem("trace", "reading the trace", error,
                      "give a file the trace library wrote (KESTROLANE_RECORD_TRACE)");
-    return false;
   }
-  if (step.action == "show") {
-    Show(trace, reporter);
-  } else {
-    Stats(trace, reporter);
-  }
-  return true;
+  return read;
 }
 
 }  // namespace ksacq

@@ -3,6 +3,7 @@
 // from the trace, and reports where the calls went another way.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace ksacq {
@@ -10,6 +11,7 @@ namespace ksacq {
 struct TraceStep {
   std::string action;  // "show" or "stats"
   std::string trace;
+  size_t max_elements = 64;  // show: entries of an array shown, then a count of the rest
 };
 
 struct ReplayStep {

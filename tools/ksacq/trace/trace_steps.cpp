@@ -15,6 +15,12 @@ void AddTraceSteps(CLI::App& app, std::vector<Step>& steps) {
       ->required()
       ->check(CLI::IsMember({"show", "stats"}));
   trace->add_option("TRACE", t->trace, "the trace file")->required();
+  trace
+      ->add_option("--max-elements", t->max_elements,
+                   "show: the entries of an array shown (weights, device tables), then a "
+                   "count of the rest")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   trace->footer(
       "\nExamples:\n  ksacq trace stats run.kstrace\n  ksacq --json trace show run.kstrace");
   trace->immediate_callback()->callback([t, &steps] {
