@@ -376,6 +376,48 @@ TEST_F(RecordReplayTest, ShowEscapesTheTraceAndBoundsItsArrays) {
   EXPECT_LT(shown.out.size(), 1000u);
 }
 
+// A trace from elsewhere whose note names a library that acts when loaded: the replay loads
+// the interface of its own command line, names what it left out, and never loads the library;
+// a script that names it fares the same.
+TEST_F(RecordReplayTest, AReplayLoadsNothingTheTraceNames) {
+  kstrace::StartRecord start;
+  start.version = kstrace::kFormatVersion;
+  start.frames = "all";
+  kstrace::TraceWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(File("planted.kstrace"), start, {}, &error)) << error;
+  const nlohmann::json words = {"--interface", KS_PLANTED_LIBRARY, "list"};
+  writer.Append(kstrace::RecordKind::kNote, kstrace::EncodeNote({"ksacq.arguments", words.dump()}));
+  writer.Close();
+  kstest::WriteFile(File("script.txt"),
+                    std::string("--interface ") + KS_PLANTED_LIBRARY + " list\n");
+  options_.environment["KS_PLANTED_WITNESS"] = File("witness");
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{}, std::vector<std::string>{"--script", File("script.txt")}}) {
+    std::vector<std::string> arguments = {"replay", File("planted.kstrace")};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const ProcessResult replayed = Run(arguments, false);
+    EXPECT_FALSE(std::filesystem::exists(File("witness"))) << "the planted library was loaded";
+    EXPECT_NE(replayed.out.find(std::string("left out of the recorded command line: --interface ") +
+                                KS_PLANTED_LIBRARY),
+              std::string::npos)
+        << replayed.out << replayed.err;
+    // The list made calls the trace does not have: no run that differs reads as identical.
+    EXPECT_EQ(replayed.exit_code, 1) << replayed.out;
+    EXPECT_EQ(replayed.out.find("identical to the recording"), std::string::npos) << replayed.out;
+  }
+}
+
+// A script with no steps says so, instead of that it cannot be read.
+TEST_F(RecordReplayTest, AnEmptyScriptIsSaidToHoldNoSteps) {
+  Record();
+  kstest::WriteFile(File("empty.txt"), "# nothing but a comment\n");
+  const ProcessResult replayed =
+      Run({"replay", File("run.kstrace"), "--script", File("empty.txt")}, false);
+  EXPECT_EQ(replayed.exit_code, 1);
+  EXPECT_NE(replayed.err.find("holds no steps"), std::string::npos) << replayed.err;
+}
+
 TEST_F(RecordReplayTest, NoTraceIsAUsageProblemWithACause) {
   kstest::WriteFile(File("bogus.kstrace"), "bogus");
   for (const std::string step : {"trace", "replay"}) {

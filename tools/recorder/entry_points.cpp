@@ -59,10 +59,10 @@ CameraSdkStatus Replay(TraceLibrary& lib, A... args) {
   std::vector<uint8_t>& buffer = CallBuffer();
   ByteWriter w(buffer);
   Codec::Before(w, c, 0, 0, 0);
-  const CallRecord* recorded = lib.replayer.Match(Id, buffer);
-  if (recorded == nullptr) return kReplayStoppedStatus;
-  Codec::Write(*recorded, c);
-  return recorded->status;
+  CallRecord recorded;
+  if (!lib.replayer.Match(Id, buffer, &recorded)) return kReplayStoppedStatus;
+  Codec::Write(recorded, c);
+  return recorded.status;
 }
 
 template <CallId Id, typename... A>

@@ -1,7 +1,10 @@
 #include "tools/recorder/trace_control.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "tools/recorder/trace_library.h"
@@ -32,6 +35,24 @@ int KsTraceReplayStart(const char* trace, int go_on, char* message, int size) {
   if (message != nullptr && size > 0)
     std::snprintf(message, static_cast<size_t>(size), "%s", error.c_str());
   return error.empty() ? 0 : -1;
+}
+
+int KsTraceReplayNote(const char* key, char* text, int size) {
+  try {
+    TraceLibrary& lib = TraceLibrary::Get();
+    if (key == nullptr || lib.current() != kstrace::Mode::kReplay) return -1;
+    const std::optional<std::string> note = lib.replayer.Note(key);
+    if (!note) return -1;
+    if (text != nullptr && size > 0) {
+      const size_t room = static_cast<size_t>(size) - 1;
+      const size_t taken = std::min(room, note->size());
+      std::memcpy(text, note->data(), taken);
+      text[taken] = '\0';
+    }
+    return static_cast<int>(std::min<size_t>(note->size() + 1, INT32_MAX));
+  } catch (...) {
+    return -1;
+  }
 }
 
 int KsTraceReplayReport(char* json, int size) {

@@ -19,6 +19,12 @@ KS_TRACE_API int KsTraceNote(const char* key, const char* text);
 // in message (size bytes, always terminated).
 KS_TRACE_API int KsTraceReplayStart(const char* trace, int go_on, char* message, int size);
 
+// The text of the replayed trace's note `key` (its first of that key), cut to fit size and
+// always terminated; answers the bytes it needs with the terminator, or -1 when no replay runs
+// or the trace has no such note. The replay's caller reads the trace's notes here, so that the
+// trace is read once.
+KS_TRACE_API int KsTraceReplayNote(const char* key, char* text, int size);
+
 // The replay's report as a JSON object; answers the bytes it needs with the terminator (the
 // text is cut to fit size), or -1 when no replay runs.
 KS_TRACE_API int KsTraceReplayReport(char* json, int size);

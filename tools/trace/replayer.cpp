@@ -12,20 +12,53 @@ uint32_t ThreadNumber() {
   return number;
 }
 
+class Replayer::Loader : public TraceVisitor {
+ public:
+  explicit Loader(Replayer& replayer) : replayer_(replayer) {}
+  void OnStart(const StartRecord& start) override { replayer_.start_ = start; }
+  void OnCall(const CallRecord& call, const std::vector<uint8_t>& payload) override {
+    replayer_.threads_[call.thread].calls.push_back(replayer_.calls_kept_.size());
+    replayer_.calls_kept_.push_back({payload});
+  }
+  void OnNote(const NoteRecord& note) override { replayer_.notes_.push_back(note); }
+
+ private:
+  Replayer& replayer_;
+};
+
 bool Replayer::Load(const std::string& path, bool go_on, std::string* error) {
   std::lock_guard lock(mutex_);
-  if (!ReadTrace(path, &trace_, error)) return false;
   threads_.clear();
-  for (size_t i = 0; i < trace_.calls.size(); ++i) {
-    threads_[trace_.calls[i].thread].calls.push_back(i);
+  calls_kept_.clear();
+  notes_.clear();
+  Loader loader(*this);
+  if (!ReadTraceFile(path, loader, &ending_, error)) {
+    threads_.clear();
+    calls_kept_.clear();
+    return false;
   }
   go_on_ = go_on;
   loaded_ = true;
   return true;
 }
 
+CallRecord Replayer::Recorded(size_t index) const {
+  CallRecord call;
+  // Read whole once already: it decodes again.
+  DecodeCall(calls_kept_[index].payload, &call);
+  return call;
+}
+
+std::optional<std::string> Replayer::Note(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  for (const NoteRecord& note : notes_) {
+    if (note.key == key) return note.text;
+  }
+  return std::nullopt;
+}
+
 std::string Replayer::Difference(const CallRecord& recorded, const CallRecord& live) {
-  if (trace_.FunctionName(recorded.function) != kCallNames[live.function]) {
+  if (FunctionName(start_, recorded.function) != kCallNames[live.function]) {
     return "another function";
   }
   if (recorded.params.size() != live.params.size()) return "another number of arguments";
@@ -64,12 +97,12 @@ void Replayer::Diverge(const CallRecord& live, uint32_t thread, const CallRecord
   d.what = what;
   if (recorded != nullptr) {
     d.expected = recorded->number;
-    d.expected_text = CallText(trace_.FunctionName(recorded->function), *recorded, true);
+    d.expected_text = CallText(FunctionName(start_, recorded->function), *recorded, true);
   }
   divergences_.push_back(std::move(d));
 }
 
-const CallRecord* Replayer::Match(CallId function, const std::vector<uint8_t>& inputs) {
+bool Replayer::Match(CallId function, const std::vector<uint8_t>& inputs, CallRecord* answer) {
   const uint32_t thread = ThreadNumber();
   std::lock_guard lock(mutex_);
   CallRecord live;
@@ -80,43 +113,46 @@ const CallRecord* Replayer::Match(CallId function, const std::vector<uint8_t>& i
     live.params.clear();
     Diverge(live, thread, nullptr, "the call's inputs cannot be encoded");
     stopped_ = stopped_ || !go_on_;
-    return nullptr;
+    return false;
   }
-  if (stopped_) return nullptr;
+  if (stopped_) return false;
   ThreadQueue& queue = threads_[thread];
   if (queue.next >= queue.calls.size()) {
     Diverge(live, thread, nullptr,
-            trace_.truncated() ? "the trace ends here (its last record is cut off)"
-                               : "the recording has no more calls on this thread");
+            ending_.truncated() ? "the trace ends here (its last record is cut off)"
+                                : "the recording has no more calls on this thread");
     stopped_ = !go_on_;
-    return nullptr;
+    return false;
   }
-  const CallRecord& expected = trace_.calls[queue.calls[queue.next]];
+  CallRecord expected = Recorded(queue.calls[queue.next]);
   const std::string what = Difference(expected, live);
   if (what.empty()) {
     ++queue.next;
     ++matched_;
-    return &expected;
+    *answer = std::move(expected);
+    return true;
   }
   Diverge(live, thread, &expected, what);
   if (!go_on_) {
     stopped_ = true;
-    return nullptr;
+    return false;
   }
   // Going on: the same function answers as recorded; another one is looked for ahead.
   if (what != "another function") {
     ++queue.next;
-    return &expected;
+    *answer = std::move(expected);
+    return true;
   }
   const size_t end = std::min(queue.calls.size(), queue.next + kResyncWindow);
   for (size_t i = queue.next + 1; i < end; ++i) {
-    const CallRecord& ahead = trace_.calls[queue.calls[i]];
+    CallRecord ahead = Recorded(queue.calls[i]);
     if (Difference(ahead, live).empty()) {
       queue.next = i + 1;
-      return &ahead;
+      *answer = std::move(ahead);
+      return true;
     }
   }
-  return nullptr;
+  return false;
 }
 
 ReplayReport Replayer::Report() {
@@ -124,14 +160,14 @@ ReplayReport Replayer::Report() {
   ReplayReport report;
   report.calls = calls_;
   report.matched = matched_;
-  report.recorded = trace_.calls.size();
+  report.recorded = calls_kept_.size();
   report.stopped = stopped_;
-  report.truncated = trace_.truncated();
-  report.trace_tail = trace_.tail;
+  report.truncated = ending_.truncated();
+  report.trace_tail = ending_.tail;
   for (const auto& [thread, queue] : threads_) {
     if (queue.next >= queue.calls.size()) continue;
     report.unmade += queue.calls.size() - queue.next;
-    const CallRecord& first = trace_.calls[queue.calls[queue.next]];
+    const CallRecord first = Recorded(queue.calls[queue.next]);
     if (report.first_unmade.empty()) {
       std::string& text = report.first_unmade;
       text = '#';
@@ -139,7 +175,7 @@ ReplayReport Replayer::Report() {
       text += " t";
       text += std::to_string(first.thread);
       text += ' ';
-      text += CallText(trace_.FunctionName(first.function), first, true);
+      text += CallText(FunctionName(start_, first.function), first, true);
     }
   }
   report.divergence_count = divergence_count_;

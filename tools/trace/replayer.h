@@ -53,25 +53,38 @@ class Replayer {
   bool Load(const std::string& path, bool go_on, std::string* error);
   bool loaded() const { return loaded_; }
 
-  // Matches a call made now (its inputs as call_codec.h writes them before a call); answers the
-  // recorded call to answer from, or null: then the call answers kReplayStoppedStatus.
-  const CallRecord* Match(CallId function, const std::vector<uint8_t>& inputs);
+  // Matches a call made now (its inputs as call_codec.h writes them before a call); true with
+  // the recorded call to answer from in *answer, or false: then the call answers
+  // kReplayStoppedStatus.
+  bool Match(CallId function, const std::vector<uint8_t>& inputs, CallRecord* answer);
 
   ReplayReport Report();
   ReplayBook& book() { return book_; }
+  // A note of the trace by its key (the first of that key), or nothing.
+  std::optional<std::string> Note(const std::string& key);
 
  private:
   struct ThreadQueue {
-    std::vector<size_t> calls;  // indices into trace_.calls
+    std::vector<size_t> calls;  // indices into calls_kept_
     size_t next = 0;
   };
+  // A recorded call as the file holds it: decoded again when it is next in line. A trace's
+  // calls are kept at their stored size (frames deflated), not as decoded records.
+  struct KeptCall {
+    std::vector<uint8_t> payload;
+  };
+  class Loader;
+  CallRecord Recorded(size_t index) const;
   // What differs between a recorded call and one made now; empty when they match.
   std::string Difference(const CallRecord& recorded, const CallRecord& live);
   void Diverge(const CallRecord& live, uint32_t thread, const CallRecord* recorded,
                const std::string& what);
 
   std::mutex mutex_;
-  Trace trace_;
+  StartRecord start_;
+  std::vector<NoteRecord> notes_;
+  std::vector<KeptCall> calls_kept_;
+  TraceEnding ending_;
   std::map<uint32_t, ThreadQueue> threads_;
   bool loaded_ = false;
   bool go_on_ = false;

@@ -1,15 +1,18 @@
 #include "tools/ksacq/trace/command_words.h"
 
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/platform.h"
+#include "platform/regular_file_read.h"
 #include "tools/ksacq/session/simulator_link.h"
 
 namespace ksacq {
 namespace {
+
+// A script is a command line: a few lines, never megabytes.
+constexpr size_t kScriptLimit = 1 << 20;
 
 std::string FileName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
@@ -52,14 +55,17 @@ void NoteCommandLine(const std::vector<std::string>& words) {
 }
 
 std::optional<std::vector<std::string>> ScriptWords(const std::string& path, std::string* error) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  if (!file || !(text << file.rdbuf())) {
-    *error = "cannot read the script " + path;
+  const platform::RegularFileRead read = platform::ReadRegularFile(path.c_str(), kScriptLimit);
+  if (read.outcome != platform::RegularFileRead::kRead) {
+    *error = "cannot read the script " + path + ": " +
+             (read.outcome == platform::RegularFileRead::kNotRegularFile ? "it is no regular file"
+              : read.outcome == platform::RegularFileRead::kTooLarge
+                  ? "it is larger than " + std::to_string(kScriptLimit >> 10) + " KiB"
+                  : std::string(std::strerror(read.error)));
     return std::nullopt;
   }
   std::vector<std::string> words;
-  const std::string all = text.str();
+  const std::string& all = read.bytes;
   std::string word;
   bool in_word = false;
   bool quoted = false;
@@ -89,6 +95,10 @@ std::optional<std::vector<std::string>> ScriptWords(const std::string& path, std
     return std::nullopt;
   }
   if (in_word) words.push_back(word);
+  if (words.empty()) {
+    *error = "the script " + path + " holds no steps (only blanks and comments, or nothing)";
+    return std::nullopt;
+  }
   return words;
 }
 

@@ -1,45 +1,22 @@
 // replay TRACE [--script FILE] [--go-on] [--output-dir DIR]: the recorded ksacq command (the
 // trace's note of it, or a script) run again on the trace library answering from the trace; then
 // the library's report of how the calls matched.
-#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "platform/platform.h"
 #include "tools/ksacq/cli/command_line.h"
 #include "tools/ksacq/steps/steps.h"
 #include "tools/ksacq/trace/command_words.h"
+#include "tools/ksacq/trace/replay_words.h"
 #include "tools/trace/report_json.h"
-#include "tools/trace/trace_reader.h"
+#include "tools/trace/text_escape.h"
 
 namespace ksacq {
 namespace {
 
 constexpr const char* kTraceLibraryFix =
     "point the registry's SdkPath at the trace library's folder (tools/recorder in the build)";
-
-// The recorded command's words: the script's, or the trace's note.
-bool RecordedWords(const ReplayStep& step, const kstrace::Trace& trace,
-                   std::vector<std::string>* words, std::string* error) {
-  if (!step.script.empty()) {
-    auto script = ScriptWords(step.script, error);
-    if (script) *words = std::move(*script);
-    return script.has_value();
-  }
-  for (const kstrace::NoteRecord& note : trace.notes) {
-    if (note.key != kArgumentsNoteKey) continue;
-    const nlohmann::json json = nlohmann::json::parse(note.text, nullptr, false);
-    if (!json.is_array()) break;
-    words->clear();
-    for (const nlohmann::json& word : json) {
-      if (!word.is_string()) break;
-      words->push_back(word.get<std::string>());
-    }
-    if (words->size() == json.size()) return true;
-    break;
-  }
-  *error = "the trace holds no ksacq command line (it was not recorded by ksacq)";
-  return false;
-}
 
 // The grabs write into the output folder by their recorded file names, or write nothing.
 void RedirectGrabs(Invocation& invocation, const std::string& output_dir) {
@@ -59,28 +36,39 @@ void RedirectGrabs(Invocation& invocation, const std::string& output_dir) {
 
 class TraceLibraryLink {
  public:
+  enum Outcome { kStarted, kNoTraceLibrary, kTraceRefused };
   ~TraceLibraryLink() {
     if (library_ != nullptr) platform::FreeLibrary(library_);
   }
-  bool Start(const ReplayStep& step, std::string* error) {
-    // Loaded before the interface: the module finds it loaded, with the replay set up.
+  // Loaded before the interface: the module finds it loaded, with the replay set up. The trace
+  // library reads the trace; ksacq asks it for the trace's notes instead of reading it too.
+  Outcome Start(const ReplayStep& step, std::string* error) {
     std::string path;
     library_ = ReferenceCameraLibrary(&path, error);
-    if (library_ == nullptr) return false;
+    if (library_ == nullptr) return kNoTraceLibrary;
     using StartFn = int (*)(const char*, int, char*, int);
     auto start =
         reinterpret_cast<StartFn>(platform::GetProcAddress(library_, "KsTraceReplayStart"));
     report_ = reinterpret_cast<ReportFn>(platform::GetProcAddress(library_, "KsTraceReplayReport"));
-    if (start == nullptr || report_ == nullptr) {
+    note_ = reinterpret_cast<NoteFn>(platform::GetProcAddress(library_, "KsTraceReplayNote"));
+    if (start == nullptr || report_ == nullptr || note_ == nullptr) {
       *error = "the camera library " + path + " is not the trace library";
-      return false;
+      return kNoTraceLibrary;
     }
     char message[512] = {};
     if (start(step.trace.c_str(), step.go_on ? 1 : 0, message, sizeof message) != 0) {
       *error = message;
-      return false;
+      return kTraceRefused;
     }
-    return true;
+    return kStarted;
+  }
+  std::optional<std::string> Note(const char* key) const {
+    const int size = note_(key, nullptr, 0);
+    if (size <= 0) return std::nullopt;
+    std::string text(static_cast<size_t>(size), '\0');
+    note_(key, text.data(), size);
+    text.resize(static_cast<size_t>(size - 1));
+    return text;
   }
   bool Report(kstrace::ReplayReport* report) const {
     const int size = report_(nullptr, 0);
@@ -93,9 +81,34 @@ class TraceLibraryLink {
 
  private:
   using ReportFn = int (*)(char*, int);
+  using NoteFn = int (*)(const char*, char*, int);
   void* library_ = nullptr;
   ReportFn report_ = nullptr;
+  NoteFn note_ = nullptr;
 };
+
+// The recorded command's words: the script's, or the trace's note.
+bool RecordedWords(const ReplayStep& step, const TraceLibraryLink& link,
+                   std::vector<std::string>* words, std::string* error) {
+  if (!step.script.empty()) {
+    auto script = ScriptWords(step.script, error);
+    if (script) *words = std::move(*script);
+    return script.has_value();
+  }
+  if (const std::optional<std::string> note = link.Note(kArgumentsNoteKey)) {
+    const nlohmann::json json = nlohmann::json::parse(*note, nullptr, false);
+    if (json.is_array()) {
+      words->clear();
+      for (const nlohmann::json& word : json) {
+        if (!word.is_string()) break;
+        words->push_back(word.get<std::string>());
+      }
+      if (words->size() == json.size()) return true;
+    }
+  }
+  *error = "the trace holds no ksacq command line (it was not recorded by ksacq)";
+  return false;
+}
 
 }  // namespace
 
@@ -105,15 +118,21 @@ bool RunReplay(const ReplayStep& step, Session& session) {
     reporter.Problem("replay", "replay", "it runs alone", "give replay as the only step");
     return false;
   }
-  kstrace::Trace trace;
   std::string error;
-  std::vector<std::string> words;
-  if (!kstrace::ReadTrace(step.trace, &trace, &error)) {
-    reporter.Problem("replay", "reading the trace", error,
-                     "give a trace file that the trace library wrote");
-    return false;
+  TraceLibraryLink link;
+  switch (link.Start(step, &error)) {
+    case TraceLibraryLink::kNoTraceLibrary:
+      reporter.Problem("replay", "starting the replay", error, kTraceLibraryFix);
+      return false;
+    case TraceLibraryLink::kTraceRefused:
+      reporter.Problem("replay", "reading the trace", error,
+                       "give a trace file that the trace library wrote");
+      return false;
+    case TraceLibraryLink::kStarted:
+      break;
   }
-  if (!RecordedWords(step, trace, &words, &error)) {
+  std::vector<std::string> words;
+  if (!RecordedWords(step, link, &words, &error)) {
     reporter.Problem("replay",
                      step.script.empty() ? "reading the recorded command" : "reading the script",
                      error,
@@ -121,18 +140,23 @@ bool RunReplay(const ReplayStep& step, Session& session) {
                                          : "give a readable script with every quote closed");
     return false;
   }
+  // Only the steps that drive the camera, and their options: the trace names no library, file
+  // or step that this run acts on.
+  ReplayWords allowed = AllowedWords(words);
+  for (const std::string& ignored : allowed.ignored) {
+    reporter.Text(
+        "replay: left out of the recorded command line: " + kstrace::EscapedText(ignored) +
+        " (a replay takes the interface and every path from its own command line)");
+  }
   std::vector<std::string> arguments = {"ksacq"};
-  arguments.insert(arguments.end(), words.begin(), words.end());
+  arguments.insert(arguments.end(), allowed.words.begin(), allowed.words.end());
   std::vector<char*> argv;
   for (std::string& word : arguments) argv.push_back(word.data());
   Invocation recorded;
   const ParseOutcome parsed =
       ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &recorded);
-  const bool nested = std::any_of(recorded.steps.begin(), recorded.steps.end(), [](const Step& s) {
-    return std::holds_alternative<ReplayStep>(s) || std::holds_alternative<TraceStep>(s);
-  });
-  if (!parsed.run || nested) {
-    const char* cause = nested ? "it holds a trace or replay step" : "it is no ksacq command line";
+  if (!parsed.run) {
+    const char* cause = "it is no ksacq command line";
     if (step.script.empty()) {
       reporter.Problem("replay", "reading the recorded command", cause,
                        "give the steps with --script FILE");
@@ -143,14 +167,10 @@ bool RunReplay(const ReplayStep& step, Session& session) {
     }
     return false;
   }
-  recorded.global.json = session.invocation().global.json;
+  // The interface, the output mode and the host's trace are this command line's own.
+  recorded.global = session.invocation().global;
   RedirectGrabs(recorded, step.output_dir);
 
-  TraceLibraryLink link;
-  if (!link.Start(step, &error)) {
-    reporter.Problem("replay", "starting the replay", error, kTraceLibraryFix);
-    return false;
-  }
   const int steps_status = RunSteps(recorded, reporter);
   kstrace::ReplayReport report;
   if (!link.Report(&report)) {
@@ -171,7 +191,8 @@ bool RunReplay(const ReplayStep& step, Session& session) {
   // The report's own JSON (the one the trace library hands over), after what the step adds.
   nlohmann::ordered_json line = {{"step", "replay"},
                                  {"identical", kstrace::Identical(report)},
-                                 {"steps_status", steps_status}};
+                                 {"steps_status", steps_status},
+                                 {"ignored", allowed.ignored}};
   line.update(nlohmann::ordered_json::parse(kstrace::ReportJson(report)));
   reporter.Json(line);
   return kstrace::Identical(report);
