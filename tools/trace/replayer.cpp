@@ -1,6 +1,9 @@
 #include "tools/trace/replayer.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 #include "tools/trace/call_text.h"
 
@@ -27,12 +30,21 @@ class Replayer::Loader : public TraceVisitor {
 };
 
 bool Replayer::Load(const std::string& path, bool go_on, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot open the trace " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return Load(in, path, go_on, error);
+}
+
+bool Replayer::Load(std::istream& in, const std::string& name, bool go_on, std::string* error) {
   std::lock_guard lock(mutex_);
   threads_.clear();
   calls_kept_.clear();
   notes_.clear();
   Loader loader(*this);
-  if (!ReadTraceFile(path, loader, &ending_, error)) {
+  if (!ReadTraceStream(in, name, loader, &ending_, error)) {
     threads_.clear();
     calls_kept_.clear();
     return false;

@@ -51,6 +51,8 @@ inline constexpr size_t kKeptDivergences = 100;
 class Replayer {
  public:
   bool Load(const std::string& path, bool go_on, std::string* error);
+  // The trace `name` from a stream (a trace in memory).
+  bool Load(std::istream& in, const std::string& name, bool go_on, std::string* error);
   bool loaded() const { return loaded_; }
 
   // Matches a call made now (its inputs as call_codec.h writes them before a call); true with
