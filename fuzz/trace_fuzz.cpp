@@ -10,7 +10,8 @@
 // Each recorded call is replayed as the module would make it: its values as recorded (so that
 // it can match), each output a heap block of its type's exact size, the device table the
 // module's 256 entries, the processed image's buffer three bytes per pixel of the frame header
-// passed in, the weights and windows null as the module passes them. Frames larger than
+// passed in, the weights and windows null as the module passes them, and null wherever the
+// recorded call had null. Frames larger than
 // kLargestFrame are skipped: a module's frame buffer is sized for its camera.
 #include <zlib.h>
 
@@ -98,6 +99,13 @@ void CopyRecordedInput(const Param* recorded, T* target) {
 template <CallId Id, size_t I, typename T>
 bool MakeArg(const CallRecord& recorded, Targets& t, const CameraFrameHeader* header, T* arg) {
   const Param* p = ParamAt(recorded, I);
+  if constexpr (std::is_pointer_v<T>) {
+    // Null where the module passed null.
+    if (p != nullptr && p->pointer() && p->value == 0) {
+      *arg = nullptr;
+      return true;
+    }
+  }
   if constexpr (std::is_arithmetic_v<T>) {
     uint64_t bits = p != nullptr && !p->pointer() ? p->value : 0;
     std::memcpy(arg, &bits, sizeof(T));
@@ -170,14 +178,14 @@ void Drive(const CallRecord& recorded, Replayer& replayer, Targets& t, std::inde
   ByteWriter w(inputs);
   Codec::Before(w, c, 0, 0, 0);
   CallRecord answer;
-  if (replayer.Match(Id, inputs, &answer)) Codec::Write(answer, c);
-  // Whatever the trace recorded, matched or not, into the same targets.
-  Codec::Write(recorded, c);
+  // The answer, or what the trace recorded when the call does not match: into the same targets.
+  Codec::Write(replayer.Match(Id, inputs, &answer) ? answer : recorded, c);
   if constexpr (Id == CallId::CameraGetImageBuffer) {
     if (uint8_t** raw = std::get<2>(args); raw != nullptr && *raw != nullptr) {
-      // Released at once, as the module does after processing; kept for the token only.
+      // The module holds one frame at a time: the one before goes back (if the trace did not
+      // release it), and this one is what the next calls pass.
+      if (t.last_frame != nullptr && t.last_frame != *raw) replayer.book().Release(t.last_frame);
       t.last_frame = *raw;
-      replayer.book().Release(*raw);
     }
   }
 }
