@@ -9,5 +9,9 @@ extern const System kSystem;
 
 extern const char* const kLibrarySuffix;  // a loadable library's file: ".so" / ".dll"
 extern const char kPathListSeparator;     // between the folders of a search list: ':' / ';'
+// Whether a library's static destructors may wait for a thread of the library's own to end.
+// POSIX: yes. Windows runs them under the loader lock, and at a process's exit after it ended
+// the other threads: a wait there never ends.
+extern const bool kUnloadMayWaitForThreads;
 
 }  // namespace platform

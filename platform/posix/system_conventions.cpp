@@ -6,4 +6,6 @@ const System kSystem = System::kPosix;
 const char* const kLibrarySuffix = ".so";
 const char kPathListSeparator = ':';
 
+const bool kUnloadMayWaitForThreads = true;
+
 }  // namespace platform

@@ -6,4 +6,6 @@ const System kSystem = System::kWindows;
 const char* const kLibrarySuffix = ".dll";
 const char kPathListSeparator = ';';
 
+const bool kUnloadMayWaitForThreads = false;
+
 }  // namespace platform

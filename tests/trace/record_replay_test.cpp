@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "tests/ksacq/ksacq_process.h"
 #include "tests/support/registry_file.h"
+#include "tools/trace/frame_book.h"
 #include "tools/trace/trace_reader.h"
 #include "tools/trace/trace_writer.h"
 
@@ -416,6 +417,28 @@ TEST_F(RecordReplayTest, AnEmptyScriptIsSaidToHoldNoSteps) {
       Run({"replay", File("run.kstrace"), "--script", File("empty.txt")}, false);
   EXPECT_EQ(replayed.exit_code, 1);
   EXPECT_NE(replayed.err.find("holds no steps"), std::string::npos) << replayed.err;
+}
+
+// Frames the writer had no room for are counted by stats, not listed as notes.
+TEST_F(RecordReplayTest, StatsCountsTheFramesLeftOut) {
+  kstrace::StartRecord start;
+  start.version = kstrace::kFormatVersion;
+  start.frames = "all";
+  kstrace::TraceWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(File("dropped.kstrace"), start, {}, &error)) << error;
+  for (const char* call : {"call 7", "call 9"}) {
+    writer.Append(kstrace::RecordKind::kNote,
+                  kstrace::EncodeNote({kstrace::kFrameDroppedNoteKey, call}));
+  }
+  writer.Close();
+  const ProcessResult stats = Run({"trace", "stats", File("dropped.kstrace")}, false);
+  EXPECT_EQ(stats.exit_code, 0) << stats.err;
+  EXPECT_NE(stats.out.find("; 2 frames left out (the writer fell behind)"), std::string::npos)
+      << stats.out;
+  EXPECT_EQ(stats.out.find("call 7"), std::string::npos) << stats.out;
+  const ProcessResult json = Run({"--json", "trace", "stats", File("dropped.kstrace")}, false);
+  EXPECT_EQ(JsonLines(json.out).at(0).value("frames_dropped", 0), 2) << json.out;
 }
 
 TEST_F(RecordReplayTest, NoTraceIsAUsageProblemWithACause) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "tests/support/registry_file.h"
 #include "tools/trace/call_codec.h"
@@ -218,6 +219,155 @@ TEST_F(TraceFileTest, AnExistingFileIsReplacedOnlyWhenAsked) {
   writer.Close();
   Trace trace;
   EXPECT_TRUE(ReadTrace(path_, &trace, &error)) << error;
+}
+
+// A deferral as the trace library's: each large block copied for the writer thread while the
+// queue has room.
+class QueueDeferral : public BlockDeferral {
+ public:
+  explicit QueueDeferral(TraceWriter& writer) : writer_(writer) { SetBlockDeferral(this); }
+  ~QueueDeferral() override { SetBlockDeferral(nullptr); }
+  bool Defer(size_t offset, const void* data, uint32_t size) override {
+    if (!writer_.ReserveQueue(size)) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    blocks.push_back({offset, std::vector<uint8_t>(bytes, bytes + size)});
+    return true;
+  }
+  std::vector<DeferredBlock> blocks;
+
+ private:
+  TraceWriter& writer_;
+};
+
+// A record of a kind readers skip, carrying a frame: a text, the frame's block, the number.
+constexpr auto kFrameRecord = static_cast<RecordKind>(99);
+void AppendFrame(TraceWriter& writer, uint64_t number, const std::vector<uint8_t>& frame) {
+  std::vector<uint8_t> payload;
+  ByteWriter w(payload);
+  PutText(w, "frame " + std::to_string(number));
+  QueueDeferral deferral(writer);
+  PutBlock(w, frame.data(), static_cast<uint32_t>(frame.size()), true);
+  w.Put<uint64_t>(number);
+  writer.Append(kFrameRecord, payload, std::move(deferral.blocks));
+}
+
+// On a writer thread: every record in the order appended, frames compressed there and put in
+// at their place, so that each reads back as the bytes handed over.
+TEST_F(TraceFileTest, AWriterThreadKeepsEveryRecordInOrder) {
+  TraceWriter writer;
+  std::string error;
+  TraceWriter::Options options;
+  options.background = true;
+  ASSERT_TRUE(writer.Open(path_, Start(), options, &error)) << error;
+  std::vector<uint8_t> frame(64 << 10);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 31 / 7);
+  for (int i = 1; i <= 40; ++i) {
+    if (i % 4 == 0) {
+      AppendFrame(writer, i, frame);
+    } else {
+      ASSERT_TRUE(writer.Append(RecordKind::kCall, MirrorCall(i, 0, i, 0)));
+    }
+  }
+  writer.Close();
+  Trace trace;
+  ASSERT_TRUE(ReadTrace(path_, &trace, &error)) << error;
+  EXPECT_FALSE(trace.truncated()) << trace.tail;
+  ASSERT_EQ(trace.calls.size(), 30u);
+  for (size_t i = 1; i < trace.calls.size(); ++i) {
+    EXPECT_LT(trace.calls[i - 1].number, trace.calls[i].number);
+  }
+  // The frames' records, read back from the file as it lies.
+  const std::vector<uint8_t> bytes = FileBytes(path_);
+  size_t frames = 0;
+  for (size_t at = kFileHeaderSize; at + kRecordOverhead <= bytes.size();) {
+    uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + at, sizeof length);
+    if (bytes[at + 4] == static_cast<uint8_t>(kFrameRecord)) {
+      ByteReader r(bytes.data() + at + 5, length);
+      uint32_t key = 0;
+      ASSERT_TRUE(r.Get(&key) && r.Take(key) != nullptr);
+      Block block;
+      ASSERT_TRUE(GetBlock(r, &block));
+      EXPECT_EQ(block.codec, BlockCodec::kDeflate);
+      std::vector<uint8_t> decoded;
+      ASSERT_TRUE(block.Decode(&decoded));
+      EXPECT_EQ(decoded, frame);
+      uint64_t number = 0;
+      EXPECT_TRUE(r.Get(&number));
+      EXPECT_EQ(number % 4, 0u);
+      ++frames;
+    }
+    at += kRecordOverhead + length;
+  }
+  EXPECT_EQ(frames, 10u);
+}
+
+// A queue that is full leaves the frame out of the trace (its size kept) instead of waiting.
+TEST_F(TraceFileTest, AFullQueueLeavesTheFrameOut) {
+  TraceWriter writer;
+  std::string error;
+  TraceWriter::Options options;
+  options.background = true;
+  options.queue_bytes = 100 << 10;
+  ASSERT_TRUE(writer.Open(path_, Start(), options, &error)) << error;
+  ASSERT_TRUE(writer.ReserveQueue(options.queue_bytes));
+  EXPECT_FALSE(writer.ReserveQueue(1));
+  std::vector<uint8_t> payload;
+  ByteWriter w(payload);
+  const std::vector<uint8_t> frame(64 << 10, 7);
+  {
+    QueueDeferral deferral(writer);
+    PutBlock(w, frame.data(), static_cast<uint32_t>(frame.size()), true);
+    EXPECT_TRUE(deferral.blocks.empty());
+  }
+  ByteReader r(payload.data(), payload.size());
+  Block block;
+  ASSERT_TRUE(GetBlock(r, &block));
+  EXPECT_EQ(block.codec, BlockCodec::kOmitted);
+  EXPECT_EQ(block.size, frame.size());
+  writer.Close();
+}
+
+// On a writer thread a record reaches the file within the delay, without a close: a host
+// killed after that loses nothing of it. (The wait ends as soon as it is there.)
+TEST_F(TraceFileTest, AWriterThreadHandsRecordsToTheFileWithinItsDelay) {
+  TraceWriter writer;
+  std::string error;
+  TraceWriter::Options options;
+  options.background = true;
+  options.max_delay = std::chrono::milliseconds(40);
+  ASSERT_TRUE(writer.Open(path_, Start(), options, &error)) << error;
+  const uint64_t start = std::filesystem::file_size(path_);
+  ASSERT_TRUE(writer.Append(RecordKind::kNote, EncodeNote({"host", "steps"})));
+  for (int i = 0; i < 500 && std::filesystem::file_size(path_) == start; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Trace trace;
+  ASSERT_TRUE(ReadTrace(path_, &trace, &error)) << error;
+  ASSERT_EQ(trace.notes.size(), 1u);
+  EXPECT_EQ(trace.notes[0].text, "steps");
+  writer.Close();
+}
+
+// The size limit on a writer thread: the file stays within it, the stop is said once.
+TEST_F(TraceFileTest, TheSizeLimitHoldsOnAWriterThread) {
+  constexpr uint64_t kLimit = 4096;
+  TraceWriter writer;
+  std::string error;
+  std::vector<std::string> told;
+  TraceWriter::Options options;
+  options.background = true;
+  options.on_stop = [&](const std::string& what) { told.push_back(what); };
+  ASSERT_TRUE(writer.Open(path_, Start(kLimit), options, &error)) << error;
+  for (int i = 1; i <= 200; ++i) writer.Append(RecordKind::kCall, MirrorCall(i, 0, 1, 0));
+  writer.Close();
+  EXPECT_LE(FileBytes(path_).size(), kLimit);
+  Trace trace;
+  ASSERT_TRUE(ReadTrace(path_, &trace, &error)) << error;
+  ASSERT_TRUE(trace.stopped.has_value());
+  EXPECT_EQ(trace.stopped->calls, trace.calls.size());
+  EXPECT_GT(trace.calls.size(), 10u);
+  EXPECT_EQ(told.size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The camera library's called names, one definition each, generated from the module's function
 // list: each records and forwards, or answers from the trace. Nothing escapes as an exception.
+#include <optional>
 #include <type_traits>
 
 #include "camlib/camera_api.h"
@@ -20,6 +21,30 @@ std::vector<uint8_t>& CallBuffer() {
   return buffer;
 }
 
+// The frames of one call, handed to the writer thread to compress: a copy of each when the
+// queue has room, else the frame is left out of the trace (and noted) rather than wait.
+class CallDeferral : public BlockDeferral {
+ public:
+  explicit CallDeferral(TraceWriter& writer) : writer_(writer) { SetBlockDeferral(this); }
+  ~CallDeferral() override { SetBlockDeferral(nullptr); }
+  bool Defer(size_t offset, const void* data, uint32_t size) override {
+    if (!writer_.ReserveQueue(size)) {
+      dropped_ += size;
+      return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    blocks_.push_back({offset, std::vector<uint8_t>(bytes, bytes + size)});
+    return true;
+  }
+  std::vector<DeferredBlock> TakeBlocks() { return std::move(blocks_); }
+  uint64_t dropped() const { return dropped_; }
+
+ private:
+  TraceWriter& writer_;
+  std::vector<DeferredBlock> blocks_;
+  uint64_t dropped_ = 0;
+};
+
 template <CallId Id, typename... A>
 CameraSdkStatus Record(TraceLibrary& lib, CameraSdkStatus (*real)(A...), A... args) {
   using Codec = CallCodec<Id, A...>;
@@ -28,10 +53,11 @@ CameraSdkStatus Record(TraceLibrary& lib, CameraSdkStatus (*real)(A...), A... ar
   ByteWriter w(buffer);
   const auto begun = std::chrono::steady_clock::now();
   bool keep = lib.writer.taking();
+  uint64_t number = 0;
   if (keep) {
     try {
-      Codec::Before(w, c, lib.next_call.fetch_add(1), ThreadNumber(),
-                    Nanoseconds(begun - lib.start));
+      number = lib.next_call.fetch_add(1);
+      Codec::Before(w, c, number, ThreadNumber(), Nanoseconds(begun - lib.start));
     } catch (...) {
       keep = false;
     }
@@ -40,8 +66,20 @@ CameraSdkStatus Record(TraceLibrary& lib, CameraSdkStatus (*real)(A...), A... ar
   if (keep) {
     const auto done = std::chrono::steady_clock::now();
     try {
+      std::optional<CallDeferral> deferral;
+      if (lib.writer.background()) deferral.emplace(lib.writer);
       Codec::After(w, c, status, Nanoseconds(done - begun));
-      lib.writer.Append(RecordKind::kCall, buffer);
+      lib.writer.Append(RecordKind::kCall, buffer,
+                        deferral ? deferral->TakeBlocks() : std::vector<DeferredBlock>());
+      if (deferral && deferral->dropped() != 0) {
+        lib.writer.Append(RecordKind::kNote,
+                          EncodeNote({kFrameDroppedNoteKey,
+                                      "call " + std::to_string(number) + " (" +
+                                          kCallNames[static_cast<size_t>(Id)] +
+                                          "): " + std::to_string(deferral->dropped()) +
+                                          " bytes of frame left out: the writer's queue was "
+                                          "full"}));
+      }
       for (std::string& mismatch : FrameBook::TakeMismatches()) {
         lib.writer.Append(RecordKind::kNote, EncodeNote({kFrameSizeNoteKey, std::move(mismatch)}));
       }

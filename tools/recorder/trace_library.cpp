@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/system_conventions.h"
 #include "tools/trace/report_json.h"
 
 namespace kstrace {
@@ -71,6 +72,10 @@ Mode TraceLibrary::Settle() {
     TraceWriter::Options options;
     options.replace = settings.overwrite;
     options.replace_hint = "KESTROLANE_RECORD_OVERWRITE=1 (or RecordOverwrite 1)";
+    // Frames are compressed and records written off the camera's calls, on a writer thread
+    // that the library's unload ends; where the unload cannot wait for it (Windows), records are
+    // written in place, as each call returns.
+    options.background = platform::kUnloadMayWaitForThreads;
     options.on_stop = [](const std::string& what) {
       std::fprintf(stderr, "KSCAMSDK_X64 (trace library): %s\n", what.c_str());
     };

@@ -58,8 +58,31 @@ bool Block::DecodePrefix(size_t limit, std::vector<uint8_t>* out) const {
   return true;
 }
 
+namespace {
+thread_local BlockDeferral* t_deferral = nullptr;
+}  // namespace
+
+void SetBlockDeferral(BlockDeferral* deferral) {
+  t_deferral = deferral;
+}
+
 void PutBlock(ByteWriter& w, const void* data, uint32_t size, bool deflate) {
-  if (deflate && size >= kDeflateThreshold) {
+  if (deflate && size >= kDeflateThreshold && t_deferral != nullptr) {
+    if (!t_deferral->Defer(w.size(), data, size)) PutOmittedBlock(w, size);
+    return;
+  }
+  if (deflate) {
+    PutCompressedBlock(w, data, size);
+    return;
+  }
+  w.Put(static_cast<uint8_t>(BlockCodec::kStored));
+  w.Put<uint32_t>(size);
+  w.Put<uint32_t>(size);
+  w.PutBytes(data, size);
+}
+
+void PutCompressedBlock(ByteWriter& w, const void* data, uint32_t size) {
+  if (size >= kDeflateThreshold) {
     std::vector<uint8_t>& out = w.bytes();
     const size_t head = out.size();
     uLongf room = compressBound(size);

@@ -59,5 +59,7 @@ class FrameBook {
 
 // The key of the note that says what a frame header claimed and what was kept.
 inline constexpr const char* kFrameSizeNoteKey = "trace.frame_size";
+// The key of the note that says a frame's pixels were left out because the writer fell behind.
+inline constexpr const char* kFrameDroppedNoteKey = "trace.frame_dropped";
 
 }  // namespace kstrace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/new_file.h"
+#include "tools/trace/block.h"
 
 namespace kstrace {
 namespace {
@@ -14,6 +15,9 @@ namespace {
 constexpr uint64_t kStoppedReserve = 256;
 // A stopped record's reason is cut to this, so that the record fits the room kept for it.
 constexpr size_t kReasonBytes = 200;
+// A writer thread hands the file a batch once it holds this much, or when its oldest record
+// has waited max_delay.
+constexpr size_t kBatchBytes = 4u << 20;
 
 uint32_t RecordChecksum(RecordKind kind, const std::vector<uint8_t>& payload) {
   const auto kind_byte = static_cast<uint8_t>(kind);
@@ -35,6 +39,22 @@ std::string CreateProblem(const platform::NewFile& created, const std::string& r
     default:
       return std::strerror(created.error);
   }
+}
+
+// The payload with each deferred block compressed and put in at its place.
+std::vector<uint8_t> Spliced(const std::vector<uint8_t>& payload,
+                             const std::vector<DeferredBlock>& blocks) {
+  std::vector<uint8_t> whole;
+  whole.reserve(payload.size() + 64);
+  ByteWriter w(whole);
+  size_t at = 0;
+  for (const DeferredBlock& block : blocks) {
+    w.PutBytes(payload.data() + at, block.offset - at);
+    PutCompressedBlock(w, block.bytes.data(), static_cast<uint32_t>(block.bytes.size()));
+    at = block.offset;
+  }
+  w.PutBytes(payload.data() + at, payload.size() - at);
+  return whole;
 }
 
 }  // namespace
@@ -61,11 +81,12 @@ bool TraceWriter::Open(const std::string& path, const StartRecord& start, const 
     return false;
   }
   file_ = created.file;
-  // Unbuffered: each record goes to the system in one write, and a failed one leaves nothing
-  // behind in a buffer that a later write would flush after the stopped record.
+  // Unbuffered: each record (or batch) goes to the system in one write, and a failed one leaves
+  // nothing behind in a buffer that a later write would flush after the stopped record.
   std::setvbuf(file_, nullptr, _IONBF, 0);
   path_ = path;
   on_stop_ = options.on_stop;
+  said_ = false;
   uint8_t header[kFileHeaderSize] = {};
   std::memcpy(header, kMagic, sizeof kMagic);
   std::memcpy(header + 8, &kFormatVersion, sizeof kFormatVersion);
@@ -75,15 +96,54 @@ bool TraceWriter::Open(const std::string& path, const StartRecord& start, const 
   const bool ok = std::fwrite(header, 1, sizeof header, file_) == sizeof header;
   if (ok) written_ = kFileHeaderSize;
   taking_ = ok && Write(RecordKind::kStart, start_payload);
-  if (!taking_) *error = "cannot write the trace file " + path + ": " + std::strerror(errno);
-  return taking_;
+  if (!taking_) {
+    *error = "cannot write the trace file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  background_ = options.background;
+  if (background_) {
+    queue_limit_ = options.queue_bytes;
+    max_delay_ = options.max_delay;
+    stopping_ = false;
+    writer_done_ = false;
+    writer_ = std::thread([this] { WriterLoop(); });
+  }
+  return true;
 }
 
-bool TraceWriter::Append(RecordKind kind, const std::vector<uint8_t>& payload) {
+bool TraceWriter::ReserveQueue(uint64_t size) {
+  if (!background_ || !taking()) return false;
+  uint64_t queued = queued_bytes_.load(std::memory_order_relaxed);
+  do {
+    if (queued + size > queue_limit_) return false;
+  } while (!queued_bytes_.compare_exchange_weak(queued, queued + size, std::memory_order_relaxed));
+  return true;
+}
+
+bool TraceWriter::Append(RecordKind kind, const std::vector<uint8_t>& payload,
+                         std::vector<DeferredBlock> blocks) {
+  if (background_) {
+    uint64_t reserved = 0;
+    for (const DeferredBlock& block : blocks) reserved += block.bytes.size();
+    if (!taking()) {
+      queued_bytes_ -= reserved;
+      return false;
+    }
+    {
+      std::lock_guard lock(queue_mutex_);
+      queue_.push_back({kind, payload, std::move(blocks), std::chrono::steady_clock::now()});
+    }
+    // A frame is compressed at once; other records wait for the writer's next round.
+    if (reserved != 0) queue_changed_.notify_one();
+    return true;
+  }
   std::lock_guard lock(mutex_);
   if (!taking_) return false;
-  const uint64_t size = kRecordOverhead + payload.size();
-  if (payload.size() > kMaxRecordPayload) {
+  const std::vector<uint8_t> whole =
+      blocks.empty() ? std::vector<uint8_t>() : Spliced(payload, blocks);
+  const std::vector<uint8_t>& record = blocks.empty() ? payload : whole;
+  const uint64_t size = kRecordOverhead + record.size();
+  if (record.size() > kMaxRecordPayload) {
     Stop("a record larger than the format allows");
     return false;
   }
@@ -91,7 +151,7 @@ bool TraceWriter::Append(RecordKind kind, const std::vector<uint8_t>& payload) {
     Stop("the size limit of " + std::to_string(limit_) + " bytes");
     return false;
   }
-  if (!Write(kind, payload)) {
+  if (!Write(kind, record)) {
     Stop(std::string("writing failed: ") + std::strerror(errno));
     return false;
   }
@@ -99,39 +159,149 @@ bool TraceWriter::Append(RecordKind kind, const std::vector<uint8_t>& payload) {
   return true;
 }
 
-bool TraceWriter::Write(RecordKind kind, const std::vector<uint8_t>& payload) {
+void TraceWriter::EncodeRecord(RecordKind kind, const std::vector<uint8_t>& payload,
+                               std::vector<uint8_t>& out) {
   const auto length = static_cast<uint32_t>(payload.size());
-  const auto kind_byte = static_cast<uint8_t>(kind);
   const uint32_t crc = RecordChecksum(kind, payload);
-  record_.resize(kRecordOverhead + payload.size());
-  std::memcpy(record_.data(), &length, sizeof length);
-  record_[4] = kind_byte;
-  if (!payload.empty()) std::memcpy(record_.data() + 5, payload.data(), payload.size());
-  std::memcpy(record_.data() + 5 + payload.size(), &crc, sizeof crc);
+  const size_t at = out.size();
+  out.resize(at + kRecordOverhead + payload.size());
+  std::memcpy(out.data() + at, &length, sizeof length);
+  out[at + 4] = static_cast<uint8_t>(kind);
+  if (!payload.empty()) std::memcpy(out.data() + at + 5, payload.data(), payload.size());
+  std::memcpy(out.data() + at + 5 + payload.size(), &crc, sizeof crc);
+}
+
+bool TraceWriter::Write(RecordKind kind, const std::vector<uint8_t>& payload) {
+  record_.clear();
+  EncodeRecord(kind, payload, record_);
   const bool ok = std::fwrite(record_.data(), 1, record_.size(), file_) == record_.size();
   if (ok) written_ += record_.size();
   return ok;
+}
+
+void TraceWriter::Say(const std::string& reason, bool kept) {
+  if (said_ || !on_stop_) return;
+  said_ = true;
+  on_stop_("the trace " + path_ + " stopped after " + std::to_string(calls_) +
+           (calls_ == 1 ? " call: " : " calls: ") + reason +
+           (kept ? "" : " (the file could not take the record that says so)") +
+           "; the calls go on unrecorded");
 }
 
 void TraceWriter::Stop(const std::string& reason) {
   taking_ = false;
   // Where the last whole record ended: a write that failed halfway left its bytes after it.
   std::clearerr(file_);
-  bool kept = platform::SeekFile(file_, written_) == 0 &&
-              Write(RecordKind::kStopped, EncodeStopped({reason.substr(0, kReasonBytes), calls_}));
-  if (on_stop_) {
-    on_stop_("the trace " + path_ + " stopped after " + std::to_string(calls_) +
-             (calls_ == 1 ? " call: " : " calls: ") + reason +
-             (kept ? "" : " (the file could not take the record that says so)") +
-             "; the calls go on unrecorded");
+  const bool kept =
+      platform::SeekFile(file_, written_) == 0 &&
+      Write(RecordKind::kStopped, EncodeStopped({reason.substr(0, kReasonBytes), calls_}));
+  Say(reason, kept);
+}
+
+void TraceWriter::WriterLoop() {
+  std::vector<uint8_t> batch;
+  std::chrono::steady_clock::time_point oldest{};
+  std::deque<Pending> taken;
+  for (;;) {
+    bool stopping = false;
+    {
+      std::unique_lock lock(queue_mutex_);
+      if (queue_.empty() && !stopping_) queue_changed_.wait_for(lock, max_delay_ / 4);
+      taken.swap(queue_);
+      stopping = stopping_;
+    }
+    for (Pending& pending : taken) {
+      if (batch.empty()) oldest = pending.appended;
+      Commit(pending, batch);
+      if (batch.size() >= kBatchBytes) WriteBatch(batch);
+    }
+    taken.clear();
+    if (!batch.empty() &&
+        (stopping || std::chrono::steady_clock::now() - oldest >= max_delay_ / 2)) {
+      WriteBatch(batch);
+    }
+    if (stopping) {
+      std::lock_guard lock(queue_mutex_);
+      if (queue_.empty()) {
+        writer_done_ = true;
+        writer_done_changed_.notify_all();
+        return;
+      }
+    }
   }
 }
 
+void TraceWriter::Commit(Pending& pending, std::vector<uint8_t>& batch) {
+  uint64_t reserved = 0;
+  for (const DeferredBlock& block : pending.blocks) reserved += block.bytes.size();
+  std::lock_guard lock(mutex_);
+  if (!taking_) {
+    queued_bytes_ -= reserved;
+    return;
+  }
+  std::vector<uint8_t> whole = pending.blocks.empty() ? std::move(pending.payload)
+                                                      : Spliced(pending.payload, pending.blocks);
+  pending.blocks = {};
+  queued_bytes_ -= reserved;
+  std::string reason;
+  if (whole.size() > kMaxRecordPayload) {
+    reason = "a record larger than the format allows";
+  } else if (limit_ != 0 &&
+             written_ + batch.size() + kRecordOverhead + whole.size() + kStoppedReserve > limit_) {
+    reason = "the size limit of " + std::to_string(limit_) + " bytes";
+  }
+  if (!reason.empty()) {
+    taking_ = false;
+    EncodeRecord(RecordKind::kStopped, EncodeStopped({reason, calls_ + calls_in_batch_}), batch);
+    if (WriteBatchLocked(batch)) Say(reason, true);
+    return;
+  }
+  EncodeRecord(pending.kind, whole, batch);
+  if (pending.kind == RecordKind::kCall) ++calls_in_batch_;
+}
+
+void TraceWriter::WriteBatch(std::vector<uint8_t>& batch) {
+  std::lock_guard lock(mutex_);
+  WriteBatchLocked(batch);
+}
+
+bool TraceWriter::WriteBatchLocked(std::vector<uint8_t>& batch) {
+  if (batch.empty()) return true;
+  const bool ok = std::fwrite(batch.data(), 1, batch.size(), file_) == batch.size();
+  const int failure = errno;
+  if (ok) {
+    written_ += batch.size();
+    calls_ += calls_in_batch_;
+  }
+  batch.clear();
+  calls_in_batch_ = 0;
+  if (ok) return true;
+  // The batch's records are lost; the stopped record goes where the last whole batch ended.
+  Stop(std::string("writing failed: ") + std::strerror(failure));
+  return false;
+}
+
 void TraceWriter::Close() {
+  if (writer_.joinable()) {
+    std::unique_lock lock(queue_mutex_);
+    stopping_ = true;
+    queue_changed_.notify_one();
+    // A process that ends may have ended the writer already (Windows ends the other threads
+    // before it unloads a library): then there is no one to wait for.
+    const bool done = writer_done_changed_.wait_for(lock, std::chrono::seconds(5),
+                                                    [this] { return writer_done_; });
+    lock.unlock();
+    if (done) {
+      writer_.join();
+    } else {
+      writer_.detach();
+    }
+  }
   std::lock_guard lock(mutex_);
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   taking_ = false;
+  background_ = false;
 }
 
 }  // namespace kstrace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/trace/frame_book.h"
+
 namespace ksacq {
 
 void StatsCollector::OnCall(const kstrace::CallRecord& call, const std::vector<uint8_t>&) {
@@ -39,6 +41,15 @@ void StatsCollector::OnCall(const kstrace::CallRecord& call, const std::vector<u
     if (stats.gaps.size() > kGapsShown) stats.gaps.resize(kGapsShown);
   }
   last_of_thread_[call.thread] = {call.number, call.start_ns + call.duration_ns};
+}
+
+void StatsCollector::OnNote(const kstrace::NoteRecord& note) {
+  // One note per frame left out: counted, not listed.
+  if (note.key == kstrace::kFrameDroppedNoteKey) {
+    ++stats_.frames_dropped;
+    return;
+  }
+  notes_.push_back(note);
 }
 
 TraceStats StatsCollector::Finish() {

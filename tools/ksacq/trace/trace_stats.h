@@ -32,10 +32,11 @@ struct TraceStats {
   std::map<std::string, FunctionStats> functions;
   uint64_t frames = 0;  // frames handed out
   uint64_t frames_kept = 0;
-  uint64_t frame_bytes = 0;   // of the frames kept, decoded
-  uint64_t stored_bytes = 0;  // of the frames and images kept, as stored
-  uint64_t images_kept = 0;   // processed images kept
-  std::vector<Gap> gaps;      // the longest, longest first
+  uint64_t frame_bytes = 0;     // of the frames kept, decoded
+  uint64_t stored_bytes = 0;    // of the frames and images kept, as stored
+  uint64_t images_kept = 0;     // processed images kept
+  uint64_t frames_dropped = 0;  // frames whose pixels the writer had no room for
+  std::vector<Gap> gaps;        // the longest, longest first
 };
 
 inline constexpr size_t kGapsShown = 5;
@@ -45,7 +46,7 @@ class StatsCollector : public kstrace::TraceVisitor {
  public:
   void OnStart(const kstrace::StartRecord& start) override { start_ = start; }
   void OnCall(const kstrace::CallRecord& call, const std::vector<uint8_t>& payload) override;
-  void OnNote(const kstrace::NoteRecord& note) override { notes_.push_back(note); }
+  void OnNote(const kstrace::NoteRecord& note) override;
   void OnStopped(const kstrace::StoppedRecord& stopped) override { stopped_ = stopped; }
 
   // The stats, once the trace is read.

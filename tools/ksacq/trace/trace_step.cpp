@@ -108,7 +108,10 @@ void Stats(StatsCollector& collector, const kstrace::TraceEnding& ending,
   reporter.Text("frames: " + std::to_string(s.frames) + " handed out, " +
                 std::to_string(s.frames_kept) + " kept (" + std::to_string(s.frame_bytes) +
                 " bytes), " + std::to_string(s.images_kept) + " processed images kept; " +
-                std::to_string(s.stored_bytes) + " bytes stored");
+                std::to_string(s.stored_bytes) + " bytes stored" +
+                (s.frames_dropped == 0 ? std::string()
+                                       : "; " + std::to_string(s.frames_dropped) +
+                                             " frames left out (the writer fell behind)"));
   nlohmann::ordered_json gaps = nlohmann::ordered_json::array();
   for (const Gap& gap : s.gaps) {
     reporter.Text("gap: " + Millis(gap.ns) + " ms on thread " + std::to_string(gap.thread) +
@@ -129,6 +132,7 @@ void Stats(StatsCollector& collector, const kstrace::TraceEnding& ending,
                  {"frames_kept", s.frames_kept},
                  {"frame_bytes", s.frame_bytes},
                  {"images_kept", s.images_kept},
+                 {"frames_dropped", s.frames_dropped},
                  {"stored_bytes", s.stored_bytes},
                  {"gaps", gaps},
                  {"notes", notes},
