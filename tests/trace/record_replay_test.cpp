@@ -434,7 +434,8 @@ TEST_F(RecordReplayTest, StatsCountsTheFramesLeftOut) {
   writer.Close();
   const ProcessResult stats = Run({"trace", "stats", File("dropped.kstrace")}, false);
   EXPECT_EQ(stats.exit_code, 0) << stats.err;
-  EXPECT_NE(stats.out.find("; 2 frames left out (the writer fell behind)"), std::string::npos)
+  EXPECT_NE(stats.out.find("; 2 frames or images left out (the writer fell behind)"),
+            std::string::npos)
       << stats.out;
   EXPECT_EQ(stats.out.find("call 7"), std::string::npos) << stats.out;
   const ProcessResult json = Run({"--json", "trace", "stats", File("dropped.kstrace")}, false);

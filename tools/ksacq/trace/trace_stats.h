@@ -35,7 +35,7 @@ struct TraceStats {
   uint64_t frame_bytes = 0;     // of the frames kept, decoded
   uint64_t stored_bytes = 0;    // of the frames and images kept, as stored
   uint64_t images_kept = 0;     // processed images kept
-  uint64_t frames_dropped = 0;  // frames whose pixels the writer had no room for
+  uint64_t frames_dropped = 0;  // frames and images whose pixels the writer had no room for
   std::vector<Gap> gaps;        // the longest, longest first
 };
 

@@ -111,7 +111,8 @@ void Stats(StatsCollector& collector, const kstrace::TraceEnding& ending,
                 std::to_string(s.stored_bytes) + " bytes stored" +
                 (s.frames_dropped == 0 ? std::string()
                                        : "; " + std::to_string(s.frames_dropped) +
-                                             " frames left out (the writer fell behind)"));
+                                             " frames or images left out (the writer fell "
+                                             "behind)"));
   nlohmann::ordered_json gaps = nlohmann::ordered_json::array();
   for (const Gap& gap : s.gaps) {
     reporter.Text("gap: " + Millis(gap.ns) + " ms on thread " + std::to_string(gap.thread) +
