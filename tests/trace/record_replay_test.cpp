@@ -294,7 +294,7 @@ TEST_F(RecordReplayTest, FramesAndSizeFollowTheSettings) {
     bool stopped;
   };
   for (const Case& c : {Case{"none", nullptr, 0, false}, Case{"2", nullptr, 2, false},
-                        Case{"all", "100", -1, true}}) {
+                        Case{"all", "32", -1, true}}) {
     options_.environment["KESTROLANE_RECORD_FRAMES"] = c.frames;
     options_.environment["KESTROLANE_RECORD_LIMIT_KB"] =
         c.limit_kb ? std::optional<std::string>(c.limit_kb) : std::nullopt;
@@ -308,7 +308,7 @@ TEST_F(RecordReplayTest, FramesAndSizeFollowTheSettings) {
     }
     EXPECT_EQ(line.value("stopped", false), c.stopped) << c.frames;
     if (c.stopped) {
-      EXPECT_LE(std::filesystem::file_size(File("run.kstrace")), 100u << 10);
+      EXPECT_LE(std::filesystem::file_size(File("run.kstrace")), 32u << 10);
     }
   }
 }

@@ -60,7 +60,7 @@ TEST(TextTest, ArraysShowTheirFirstEntriesAndACountOfTheRest) {
   std::vector<uint8_t> bytes(weights.size() * sizeof(float));
   std::memcpy(bytes.data(), weights.data(), bytes.size());
   const CallRecord call = OneBlockCall(ValueType::kFloat32, bytes);
-  EXPECT_EQ(call.params[0].in->codec, BlockCodec::kDeflate);
+  EXPECT_NE(call.params[0].in->codec, BlockCodec::kStored);  // compressed
   EXPECT_EQ(CallText("F", call, true, 3), "F([0.5, 0.5, 0.5, ... 99997 more]) = 0");
   const std::string shown = CallText("F", call, true);
   EXPECT_NE(shown.find(", ... 99936 more]"), std::string::npos);

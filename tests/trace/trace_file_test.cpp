@@ -205,6 +205,30 @@ TEST_F(TraceFileTest, TheSizeLimitCountsTheStartRecord) {
   }
 }
 
+// Traces of format 1 from the field read as they did; a version this reader does not know yet
+// is refused with the versions it knows.
+TEST_F(TraceFileTest, FormatOneStillReadsAndALaterVersionIsRefused) {
+  std::vector<size_t> ends;
+  std::vector<uint8_t> bytes = Written(3, &ends);
+  for (const uint32_t version : {1u, kFormatVersion + 1}) {
+    std::memcpy(bytes.data() + 8, &version, sizeof version);
+    WriteBytes(path_, bytes);
+    Trace trace;
+    std::string error;
+    const bool read = ReadTrace(path_, &trace, &error);
+    if (version == 1) {
+      ASSERT_TRUE(read) << error;
+      EXPECT_EQ(trace.calls.size(), 3u);
+      EXPECT_FALSE(trace.truncated());
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_NE(error.find("knows versions 1 to " + std::to_string(kFormatVersion)),
+                std::string::npos)
+          << error;
+    }
+  }
+}
+
 // A trace is created new: a file at the name stays as it is unless replacing was asked for.
 TEST_F(TraceFileTest, AnExistingFileIsReplacedOnlyWhenAsked) {
   kstest::WriteFile(path_, "the user's own file");
@@ -288,7 +312,7 @@ TEST_F(TraceFileTest, AWriterThreadKeepsEveryRecordInOrder) {
       ASSERT_TRUE(r.Get(&key) && r.Take(key) != nullptr);
       Block block;
       ASSERT_TRUE(GetBlock(r, &block));
-      EXPECT_EQ(block.codec, BlockCodec::kDeflate);
+      EXPECT_NE(block.codec, BlockCodec::kStored);  // compressed on the writer thread
       std::vector<uint8_t> decoded;
       ASSERT_TRUE(block.Decode(&decoded));
       EXPECT_EQ(decoded, frame);

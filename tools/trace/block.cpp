@@ -3,12 +3,34 @@
 #include <zlib.h>
 
 #include <cstddef>
+#if defined(KS_TRACE_HAVE_ZSTD)
+#include <zstd.h>
+#endif
 
 namespace kstrace {
 namespace {
 
-// Frames are deflated at the fastest level: the recording must keep up with the camera.
+// Frames are compressed at the fastest level: the recording must keep up with the camera.
 constexpr int kDeflateLevel = 1;
+#if defined(KS_TRACE_HAVE_ZSTD)
+constexpr int kZstdLevel = 1;
+
+// The first out->size() bytes of a zstd frame; false when the bytes are no zstd frame or stop
+// short of that.
+bool UnZstdPrefix(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* out) {
+  ZSTD_DStream* stream = ZSTD_createDStream();
+  if (stream == nullptr) return false;
+  ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
+  ZSTD_outBuffer to{out->data(), out->size(), 0};
+  size_t status = 1;
+  while (to.pos < to.size && in.pos < in.size) {
+    status = ZSTD_decompressStream(stream, &to, &in);
+    if (ZSTD_isError(status) || status == 0) break;
+  }
+  ZSTD_freeDStream(stream);
+  return !ZSTD_isError(status) && to.pos == to.size;
+}
+#endif
 // Smaller blocks are not worth a zlib stream.
 constexpr uint32_t kDeflateThreshold = 1024;
 // The most bytes one deflated byte can stand for, with room for the stream's own bytes.
@@ -21,6 +43,21 @@ bool Block::Decode(std::vector<uint8_t>* out) const {
     if (bytes.size() != size) return false;
     *out = bytes;
     return true;
+  }
+  if (codec == BlockCodec::kZstd) {
+#if defined(KS_TRACE_HAVE_ZSTD)
+    out->assign(size, 0);
+    // One frame of exactly this content, and nothing after it.
+    if (ZSTD_getFrameContentSize(bytes.data(), bytes.size()) != size ||
+        ZSTD_findFrameCompressedSize(bytes.data(), bytes.size()) != bytes.size() ||
+        ZSTD_decompress(out->data(), size, bytes.data(), bytes.size()) != size) {
+      out->clear();
+      return false;
+    }
+    return true;
+#else
+    return false;
+#endif
   }
   if (codec != BlockCodec::kDeflate) return false;
   out->assign(size, 0);
@@ -39,6 +76,18 @@ bool Block::DecodePrefix(size_t limit, std::vector<uint8_t>* out) const {
     if (bytes.size() != size) return false;
     out->assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(limit));
     return true;
+  }
+  if (codec == BlockCodec::kZstd) {
+#if defined(KS_TRACE_HAVE_ZSTD)
+    out->assign(limit, 0);
+    if (!UnZstdPrefix(bytes, out)) {
+      out->clear();
+      return false;
+    }
+    return true;
+#else
+    return false;
+#endif
   }
   if (codec != BlockCodec::kDeflate) return false;
   out->assign(limit, 0);
@@ -82,6 +131,23 @@ void PutBlock(ByteWriter& w, const void* data, uint32_t size, bool deflate) {
 }
 
 void PutCompressedBlock(ByteWriter& w, const void* data, uint32_t size) {
+#if defined(KS_TRACE_HAVE_ZSTD)
+  if (size >= kDeflateThreshold) {
+    std::vector<uint8_t>& out = w.bytes();
+    const size_t head = out.size();
+    const size_t room = ZSTD_compressBound(size);
+    out.resize(head + 9 + room);
+    const size_t packed = ZSTD_compress(out.data() + head + 9, room, data, size, kZstdLevel);
+    if (!ZSTD_isError(packed) && packed < size) {
+      out.resize(head + 9 + packed);
+      out[head] = static_cast<uint8_t>(BlockCodec::kZstd);
+      w.PutAt<uint32_t>(head + 1, size);
+      w.PutAt<uint32_t>(head + 5, static_cast<uint32_t>(packed));
+      return;
+    }
+    out.resize(head);
+  }
+#endif
   if (size >= kDeflateThreshold) {
     std::vector<uint8_t>& out = w.bytes();
     const size_t head = out.size();
@@ -115,7 +181,10 @@ bool GetBlock(ByteReader& r, Block* block) {
   block->codec = static_cast<BlockCodec>(codec);
   block->bytes.clear();
   if (block->codec == BlockCodec::kOmitted) return true;
-  if (block->codec != BlockCodec::kStored && block->codec != BlockCodec::kDeflate) return false;
+  if (block->codec != BlockCodec::kStored && block->codec != BlockCodec::kDeflate &&
+      block->codec != BlockCodec::kZstd) {
+    return false;
+  }
   uint32_t stored = 0;
   if (!r.Get(&stored) || stored > kMaxBlockSize) return false;
   if (block->codec == BlockCodec::kStored && stored != block->size) return false;

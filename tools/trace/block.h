@@ -12,7 +12,7 @@ namespace kstrace {
 struct Block {
   BlockCodec codec = BlockCodec::kStored;
   uint32_t size = 0;           // bytes once decoded
-  std::vector<uint8_t> bytes;  // as stored (deflated for kDeflate, empty for kOmitted)
+  std::vector<uint8_t> bytes;  // as stored (compressed for kDeflate and kZstd, empty for kOmitted)
 
   // The decoded bytes; false for an omitted block or bytes that do not inflate to `size`.
   bool Decode(std::vector<uint8_t>* out) const;

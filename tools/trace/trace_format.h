@@ -8,8 +8,10 @@
 namespace kstrace {
 
 // "KSTRACE" and a NUL, then the format version (little-endian u32) and four reserved bytes.
+// Version 2 added zstd blocks; a reader reads every version from the oldest on.
 inline constexpr char kMagic[8] = {'K', 'S', 'T', 'R', 'A', 'C', 'E', '\0'};
-inline constexpr uint32_t kFormatVersion = 1;
+inline constexpr uint32_t kFormatVersion = 2;
+inline constexpr uint32_t kOldestFormatVersion = 1;
 inline constexpr size_t kFileHeaderSize = 16;
 
 // A record: u32 payload length, u8 kind, the payload, u32 CRC-32 of kind and payload.
@@ -52,6 +54,7 @@ enum class BlockCodec : uint8_t {
   kStored = 0,
   kDeflate = 1,  // zlib stream
   kOmitted = 2,  // the size only: the recording kept no bytes (frames not kept)
+  kZstd = 3,     // a zstd frame (format 2)
 };
 
 // No single block is larger once decoded (a 16-bit 16k x 16k frame fits).

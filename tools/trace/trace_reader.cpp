@@ -89,9 +89,10 @@ bool ReadTraceStream(std::istream& in, const std::string& name, TraceVisitor& vi
     return false;
   }
   std::memcpy(&version, header + 8, sizeof version);
-  if (version != kFormatVersion) {
+  if (version < kOldestFormatVersion || version > kFormatVersion) {
     *error = name + " is a trace of format version " + std::to_string(version) +
-             "; this reader knows version " + std::to_string(kFormatVersion);
+             "; this reader knows versions " + std::to_string(kOldestFormatVersion) + " to " +
+             std::to_string(kFormatVersion);
     return false;
   }
   uint64_t at = kFileHeaderSize;
