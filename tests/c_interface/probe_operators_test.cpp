@@ -11,8 +11,12 @@
 
 #include "host/host_services.h"
 #include "host/info_queries.h"
+#include "platform/platform.h"
+#include "platform/system_conventions.h"
 #include "sim/host/c_interface/stand_in_extras.h"
+#include "sim/host/runtime/interface_loader.h"
 #include "tests/c_interface/c_interface_fixture.h"
+#include "tests/support/env_var_scope.h"
 
 namespace {
 
@@ -366,6 +370,38 @@ TEST(CheckMode, GiveErrorPrintsTheFailureAndEndsTheProgram) {
       },
       testing::ExitedWithCode(1), "error 9010 in close_framegrabber: .*Unknown acquisition handle");
   ASSERT_EQ(set_check("~give_error"), H_MSG_TRUE);
+}
+
+}  // namespace
+
+namespace {
+
+// Without the build tree's override the host looks in its own folder under HALCONROOT, then
+// beside its library's file, for the edition's file name.
+TEST(InterfaceSearch, HostLooksInItsFolderAndBesideItsLibrary) {
+  ASSERT_EQ(set_check("~give_error"), H_MSG_TRUE);
+  kstest::EnvVarScope no_override(kshost::kInterfacePathVariable, nullptr);
+  kstest::EnvVarScope root(kshost::kHostRootVariable, "/opt/host");
+  kstest::EnvVarScope arch(kshost::kHostArchVariable, nullptr);
+  Htuple information{};
+  Htuple values{};
+  EXPECT_EQ(T_info_framegrabber(Tuple("Absent"), Tuple("revision"), &information, &values),
+            kshost::kHostInterfaceNotFound);
+  char message[4096] = {};
+  kshost_last_error_message(message, sizeof message);
+  const bool windows = platform::kSystem == platform::System::kWindows;
+  const std::string file =
+      std::string("hAcqAbsent") + kshost::InterfaceEditionSuffix() + platform::kLibrarySuffix;
+  const std::string host_folder = std::string("/opt/host") + platform::kPathSeparator +
+                                  (windows ? "bin" : "lib") + platform::kPathSeparator +
+                                  (windows ? "x64-win64" : "x64-linux");
+  const std::string tried = message;
+  const size_t in_host = tried.find(host_folder + platform::kPathSeparator + file);
+  const size_t beside =
+      tried.find(kshost::RuntimeLibraryDirectory() + platform::kPathSeparator + file);
+  EXPECT_NE(in_host, std::string::npos) << tried;
+  EXPECT_NE(beside, std::string::npos) << tried;
+  EXPECT_LT(in_host, beside) << tried;
 }
 
 }  // namespace
