@@ -81,4 +81,27 @@ TEST_F(ProgramFaultSweep, EveryFailedAllocationIsAnsweredAndLeavesNothing) {
   EXPECT_GT(points, 0);
 }
 
+// The runtime's own fault points reach the program as the operator's status, with nothing made.
+TEST_F(ProgramFaultSweep, InterfaceServiceFaultsAreTheOperatorsStatus) {
+  Tuple handle;
+  OpenTuples open(kscapitest::kProbe);
+  ASSERT_EQ(open.Open(handle.out()), H_MSG_TRUE);
+  kshost::FailNthNewImage(1);
+  Hobject image = nullptr;
+  EXPECT_EQ(T_grab_image(&image, handle), kshost::kHostInjectedFault);
+  EXPECT_TRUE(kshost::InjectedFaultFired());
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(kshost::ObjectsOutstanding(), 0);
+  kshost::FailNthAllocation(1);
+  Tuple information, values;
+  EXPECT_EQ(T_info_framegrabber(Tuple(kscapitest::kProbe), Tuple("parameters"), information.out(),
+                                values.out()),
+            kshost::kHostInjectedFault);
+  EXPECT_TRUE(kshost::InjectedFaultFired());
+  EXPECT_EQ(information.length(), 0);
+  EXPECT_EQ(values.length(), 0);
+  EXPECT_EQ(T_close_framegrabber(handle), H_MSG_TRUE);
+  EXPECT_EQ(kshost::GetMemoryStats().blocks_outstanding, 0);
+}
+
 }  // namespace
