@@ -111,6 +111,12 @@ TEST_F(ProbeTest, OpenChecksEachOfItsSixteenTuples) {
     EXPECT_EQ(handle.length(), 0);
     EXPECT_EQ(ProbeSeen().opens, opens);
   }
+  // An open with no place for its handle opens nothing.
+  const int opens = ProbeSeen().opens;
+  EXPECT_EQ(open_framegrabber(kscapitest::kProbe, 1, 1, 0, 0, 0, 0, "default", 8, "default", -1,
+                              "false", "default", "default", 0, 0, nullptr),
+            kshost::kHostInvalidArgument);
+  EXPECT_EQ(ProbeSeen().opens, opens);
   // Several generic values reach the interface as its list.
   OpenTuples open(kscapitest::kProbe);
   kscapitest::Fill(open.generic.out(), {{STRING_PAR, 0, 0, "num_buffers"}, {LONG_PAR, 4}});
