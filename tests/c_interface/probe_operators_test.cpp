@@ -410,4 +410,18 @@ TEST(InterfaceSearch, HostLooksInItsFolderAndBesideItsLibrary) {
   EXPECT_LT(in_host, beside) << tried;
 }
 
+// A name with a folder in it is the module file itself, wherever it is.
+TEST(InterfaceSearch, NameWithAFolderIsThePath) {
+  ASSERT_EQ(set_check("~give_error"), H_MSG_TRUE);
+  kstest::EnvVarScope no_override(kshost::kInterfacePathVariable, nullptr);
+  Htuple information{};
+  Htuple values{};
+  ASSERT_EQ(T_info_framegrabber(Tuple(kscapitest::ProbePath().c_str()), Tuple("revision"),
+                                &information, &values),
+            H_MSG_TRUE);
+  EXPECT_STREQ(F_get_s(&information, 0), fake::kInfoText);
+  F_destroy_tuple(&information);
+  F_destroy_tuple(&values);
+}
+
 }  // namespace
