@@ -35,6 +35,7 @@ function(ks_c_library_floor target)
   target_link_options(${target} PRIVATE --sysroot=${root} -B${root}/usr/lib/x86_64-linux-gnu/
     -L${root}/usr/lib/x86_64-linux-gnu -L${root}/lib/x86_64-linux-gnu
     -static-libstdc++ -static-libgcc -pthread)
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
   if(type STREQUAL "SHARED_LIBRARY")
     # Nothing of the runtime linked in leaves the file, and nothing stays unresolved for the
     # loader to miss.

@@ -5,6 +5,7 @@
  * file needs a symbol version the old library lacks. Nothing else calls them. */
 #define _GNU_SOURCE 1
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>
@@ -142,4 +143,62 @@ static int ks_floor_match_object(struct dl_phdr_info* info, size_t size, void* d
 KS_FLOOR_HIDDEN int _dl_find_object(void* address, struct ks_floor_found_object* result) {
   struct ks_floor_search search = {(uintptr_t)address, result};
   return dl_iterate_phdr(ks_floor_match_object, &search) ? 0 : -1;
+}
+
+/* The destructors of a thread's thread_local objects, run when the thread ends (the calling
+ * thread's at exit). A file that registers one stays loaded from then on, as the newer C
+ * library keeps it while such destructors are pending: unloaded, the destructors' code would be
+ * gone when a thread ends. (Released from here, the last reference would unmap the code that
+ * releases it.) */
+struct ks_floor_thread_exit {
+  void (*destroy)(void*);
+  void* object;
+  struct ks_floor_thread_exit* next;
+};
+
+static pthread_key_t ks_floor_exit_key;
+static pthread_once_t ks_floor_exit_once = PTHREAD_ONCE_INIT;
+static int ks_floor_exit_ready = 0;
+
+static void ks_floor_run_exits(void* list) {
+  struct ks_floor_thread_exit* entry = (struct ks_floor_thread_exit*)list;
+  while (entry != NULL) {
+    struct ks_floor_thread_exit* next = entry->next;
+    entry->destroy(entry->object);
+    free(entry);
+    entry = next;
+  }
+}
+
+static void ks_floor_run_exits_of_this_thread(void) {
+  void* list = pthread_getspecific(ks_floor_exit_key);
+  pthread_setspecific(ks_floor_exit_key, NULL);
+  ks_floor_run_exits(list);
+}
+
+static void ks_floor_make_exit_key(void) {
+  /* A program is never unloaded; its name may be empty. */
+  Dl_info file;
+  if (dladdr((void*)ks_floor_make_exit_key, &file) != 0 && file.dli_fname != NULL &&
+      file.dli_fname[0] != '\0') {
+    dlopen(file.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  if (pthread_key_create(&ks_floor_exit_key, ks_floor_run_exits) != 0) return;
+  atexit(ks_floor_run_exits_of_this_thread);
+  ks_floor_exit_ready = 1;
+}
+
+KS_FLOOR_HIDDEN int __cxa_thread_atexit_impl(void (*destroy)(void*), void* object,
+                                             void* file_handle) {
+  (void)file_handle; /* always this file's: each file carries its own runtime and this code */
+  pthread_once(&ks_floor_exit_once, ks_floor_make_exit_key);
+  if (!ks_floor_exit_ready) return -1;
+  struct ks_floor_thread_exit* entry =
+      (struct ks_floor_thread_exit*)malloc(sizeof(struct ks_floor_thread_exit));
+  if (entry == NULL) return -1;
+  entry->destroy = destroy;
+  entry->object = object;
+  entry->next = (struct ks_floor_thread_exit*)pthread_getspecific(ks_floor_exit_key);
+  pthread_setspecific(ks_floor_exit_key, entry);
+  return 0;
 }

@@ -3,13 +3,16 @@
 // the first camera in gray 8 and BGR24, grab, check the pixels, close. It is built for the same
 // C library floor as the shipped files (cmake/c_library_floor.cmake), and so is the host library
 // it links. It also throws and catches an exception of its own, which needs the unwinder the
-// floor's files carry. Prints what it did; exits 1 with the reason on the first failure.
+// floor's files carry, and checks that a thread's thread_local objects are destroyed when it
+// ends, which the floor's files register without the newer C library. Prints what it did; exits 1
+// with the reason on the first failure.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/image_record.h"
@@ -63,9 +66,21 @@ void Grab(kshost::Interface& iface, const char* color_space, size_t channels) {
   std::printf("closed %s\n", color_space);
 }
 
+bool g_thread_object_destroyed = false;
+
+struct ThreadObject {
+  ~ThreadObject() { g_thread_object_destroyed = true; }
+};
+
 }  // namespace
 
 int main() {
+  std::thread([] {
+    thread_local ThreadObject object;
+    (void)&object;
+  }).join();
+  if (!g_thread_object_destroyed) Fail("a thread's thread_local object outlived the thread");
+  std::printf("thread_local destroyed at the thread's end\n");
   try {
     throw std::runtime_error("caught");
   } catch (const std::exception& thrown) {
