@@ -55,6 +55,14 @@ It stands where the camera library stands, forwards every call the interface
 makes to the real camera library and records the calls into a trace file,
 which can be replayed without the camera.")
 
+# Each .deb's own synopsis (the first line, which dpkg -l shows) over its component's text.
+set(CPACK_DEBIAN_INTERFACE_DESCRIPTION
+  "Kestrolane camera acquisition interface for the HALCON host\n${CPACK_COMPONENT_INTERFACE_DESCRIPTION}")
+set(CPACK_DEBIAN_SIMULATOR_DESCRIPTION
+  "Simulated Kestrolane camera library for trying the interface\n${CPACK_COMPONENT_SIMULATOR_DESCRIPTION}")
+set(CPACK_DEBIAN_RECORDER_DESCRIPTION
+  "Kestrolane trace library recording camera calls for fault reports\n${CPACK_COMPONENT_RECORDER_DESCRIPTION}")
+
 # The Debian packages install into the host's folder. Their files declare what they need of the
 # system's C and C++ runtimes; the host library stays undeclared, as the host comes with no
 # Debian package: users install it themselves.
