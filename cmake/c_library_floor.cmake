@@ -3,7 +3,8 @@
 # is made of, is compiled and linked against Debian 11's C library (glibc 2.31, unpacked into
 # out/debian11/root by scripts/common.sh's ks_debian11_root) instead of the machine's, and
 # carries the compiler's C++ runtime and libgcc statically, hidden. What that runtime calls of a
-# newer C library is defined in packaging/c_library_floor/c_library_floor.c. The result needs
+# newer C library is defined in packaging/c_library_floor/c_library_floor.c, and the maths
+# functions the newer library gave new versions are taken in their first (symbol_versions.h). The result needs
 # no symbol version newer than GLIBC_2.17 and no GLIBCXX_ or CXXABI_ version at all;
 # ./scripts/test_packages checks both and runs the installed files under Debian 11's loader.
 #
@@ -16,16 +17,22 @@ option(KS_C_LIBRARY_FLOOR
   "Build the shipped Linux files for Debian 11's C library, with the C++ runtime linked in" OFF)
 set(KS_C_LIBRARY_FLOOR_ROOT "${PROJECT_SOURCE_DIR}/out/debian11/root" CACHE PATH
   "The unpacked Debian 11 C library the shipped Linux files are built against")
+# The newest C library symbol version a shipped Linux file may need: that of the oldest C
+# library the host's own Linux builds need (RHEL/CentOS 7). The .debs depend on it, and
+# ./scripts/test_packages holds every file to it.
+set(KS_GLIBC_FLOOR 2.17)
 
-# The shipped files, the libraries of ours they are made of, and the host library and driver
+# The shipped files (ksacq too), the libraries of ours they are made of, and the host library and driver
 # that run them under the old loader in ./scripts/test_packages.
 set(KS_C_LIBRARY_FLOOR_TARGETS ks_platform ks_module_core hAcqKestrolane hAcqKestrolanexl
-  KSCAMSDK_X64 ks_trace ks_trace_camlib ks_host_objects ks_host ks_host_xl ks_floor_driver)
+  KSCAMSDK_X64 ks_trace ks_trace_camlib ksacq_core ksacq ks_host_objects ks_host ks_host_xl
+  ks_floor_driver)
 
 # Builds one target for the floor: ks_c_library_floor(TARGET).
 function(ks_c_library_floor target)
   set(root "${KS_C_LIBRARY_FLOOR_ROOT}")
-  target_compile_options(${target} PRIVATE --sysroot=${root})
+  target_compile_options(${target} PRIVATE --sysroot=${root}
+    -include ${PROJECT_SOURCE_DIR}/packaging/c_library_floor/symbol_versions.h)
   get_target_property(type ${target} TYPE)
   if(NOT type STREQUAL "SHARED_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
     return()

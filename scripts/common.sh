@@ -77,7 +77,10 @@ KS_DEBIAN11_PACKAGES=(libc6 libc6-dev linux-libc-dev libstdc++6 libgcc-s1 zlib1g
 ks_debian11_root() {
   local base="$KS_ROOT/out/debian11"
   local root="$base/root"
-  [ -f "$root/.complete" ] && return 0
+  if [ -f "$root/.complete" ]; then
+    ks_debian11_header_links "$root"
+    return 0
+  fi
   local apt_dir="$base/apt"
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$base/debs" ||
     ks_die "cannot create $base"
@@ -110,13 +113,18 @@ ks_debian11_root() {
     target="$(readlink "$link")"
     [[ "$target" == /* ]] && ln -sfn "$root$target" "$link"
   done < <(find "$root" -type l)
-  # The compiler's own C++ headers and the header-only libraries the shipped files use, as the
-  # root's: the root gives the C library, not the C++ one (which is linked in statically).
-  local dir
-  for dir in c++ x86_64-linux-gnu/c++ nlohmann; do
-    [ -e "/usr/include/$dir" ] && ln -sfn "/usr/include/$dir" "$root/usr/include/$dir"
-  done
+  ks_debian11_header_links "$root"
   touch "$root/.complete"
+}
+
+# The header-only libraries the shipped files use, the machine's, as the root's own: the root
+# gives the C library; the compiler brings its own C++ headers.
+ks_debian11_header_links() {
+  local dir
+  for dir in nlohmann CLI; do
+    [ -e "/usr/include/$dir" ] && ln -sfn "/usr/include/$dir" "$1/usr/include/$dir"
+  done
+  return 0
 }
 
 # Builds the target libraries that Debian offers only as sources (libpng) for the Windows lane,
