@@ -4,14 +4,15 @@
 # out/debian11/root by scripts/common.sh's ks_debian11_root) instead of the machine's, and
 # carries the compiler's C++ runtime and libgcc statically, hidden. What that runtime calls of a
 # newer C library is defined in packaging/c_library_floor/c_library_floor.c, and the maths
-# functions the newer library gave new versions are taken in their first (symbol_versions.h). The result needs
-# no symbol version newer than GLIBC_2.17 and no GLIBCXX_ or CXXABI_ version at all;
-# ./scripts/test_packages checks both and runs the installed files under Debian 11's loader.
+# functions that the newer library versioned anew are taken in their first version
+# (symbol_versions.h). The result needs no symbol version newer than GLIBC_2.17 and no GLIBCXX_
+# or CXXABI_ version at all; ./scripts/test_packages checks both and runs the installed files
+# under Debian 11's loader.
 #
-# Why a root and not only symbol-version pinning: the root's headers keep our own code from
-# calling what the old library lacks, and its libraries place each symbol where the old library
-# has it (dlopen in libdl, pthread_create in libpthread), which pinning against the machine's
-# merged C library cannot.
+# Why a root and pinning both: the root's headers keep our own code from calling what the old
+# library lacks, and its libraries place each symbol where the old library has it (dlopen in
+# libdl, pthread_create in libpthread), which pinning against the machine's merged C library
+# cannot; the pinning and the definitions take the rest from 2.31 down to 2.17.
 
 option(KS_C_LIBRARY_FLOOR
   "Build the shipped Linux files for Debian 11's C library, with the C++ runtime linked in" OFF)
@@ -22,8 +23,8 @@ set(KS_C_LIBRARY_FLOOR_ROOT "${PROJECT_SOURCE_DIR}/out/debian11/root" CACHE PATH
 # ./scripts/test_packages holds every file to it.
 set(KS_GLIBC_FLOOR 2.17)
 
-# The shipped files (ksacq too), the libraries of ours they are made of, and the host library and driver
-# that run them under the old loader in ./scripts/test_packages.
+# The shipped files (ksacq too), the libraries of ours they are made of, and the host library
+# and driver that run them under the old loader in ./scripts/test_packages.
 set(KS_C_LIBRARY_FLOOR_TARGETS ks_platform ks_module_core hAcqKestrolane hAcqKestrolanexl
   KSCAMSDK_X64 ks_trace ks_trace_camlib ksacq_core ksacq ks_host_objects ks_host ks_host_xl
   ks_floor_driver)
@@ -37,7 +38,8 @@ function(ks_c_library_floor target)
   if(NOT type STREQUAL "SHARED_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
     return()
   endif()
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/packaging/c_library_floor/c_library_floor.c)
+  target_sources(${target} PRIVATE
+    ${PROJECT_SOURCE_DIR}/packaging/c_library_floor/c_library_floor.c)
   # The root's start files and libraries before the compiler's, which name the machine's.
   target_link_options(${target} PRIVATE --sysroot=${root} -B${root}/usr/lib/x86_64-linux-gnu/
     -L${root}/usr/lib/x86_64-linux-gnu -L${root}/lib/x86_64-linux-gnu
@@ -46,8 +48,8 @@ function(ks_c_library_floor target)
   if(type STREQUAL "SHARED_LIBRARY")
     # Nothing of the runtime linked in leaves the file, and nothing stays unresolved for the
     # loader to miss.
-    target_link_options(${target} PRIVATE -Wl,--exclude-libs,libstdc++.a:libgcc.a:libgcc_eh.a:libc_nonshared.a
-      -Wl,--no-undefined)
+    target_link_options(${target} PRIVATE
+      -Wl,--exclude-libs,libstdc++.a:libgcc.a:libgcc_eh.a:libc_nonshared.a -Wl,--no-undefined)
   endif()
 endfunction()
 

@@ -62,14 +62,18 @@ It lists, opens, grabs from and checks the cameras through the host's operators,
 in the host's program folder, with its manual page, bash completion and guides.")
 
 # Each .deb's own synopsis (the first line, which dpkg -l shows) over its component's text.
-set(CPACK_DEBIAN_INTERFACE_DESCRIPTION
-  "Kestrolane camera acquisition interface for the HALCON host\n${CPACK_COMPONENT_INTERFACE_DESCRIPTION}")
-set(CPACK_DEBIAN_SIMULATOR_DESCRIPTION
-  "Simulated Kestrolane camera library for trying the interface\n${CPACK_COMPONENT_SIMULATOR_DESCRIPTION}")
-set(CPACK_DEBIAN_RECORDER_DESCRIPTION
-  "Kestrolane trace library recording camera calls for fault reports\n${CPACK_COMPONENT_RECORDER_DESCRIPTION}")
-set(CPACK_DEBIAN_TOOLS_DESCRIPTION
-  "Kestrolane acquisition command line ksacq for the field\n${CPACK_COMPONENT_TOOLS_DESCRIPTION}")
+string(CONCAT CPACK_DEBIAN_INTERFACE_DESCRIPTION
+  "Kestrolane camera acquisition interface for the HALCON host\n"
+  "${CPACK_COMPONENT_INTERFACE_DESCRIPTION}")
+string(CONCAT CPACK_DEBIAN_SIMULATOR_DESCRIPTION
+  "Simulated Kestrolane camera library for trying the interface\n"
+  "${CPACK_COMPONENT_SIMULATOR_DESCRIPTION}")
+string(CONCAT CPACK_DEBIAN_RECORDER_DESCRIPTION
+  "Kestrolane trace library recording camera calls for fault reports\n"
+  "${CPACK_COMPONENT_RECORDER_DESCRIPTION}")
+string(CONCAT CPACK_DEBIAN_TOOLS_DESCRIPTION
+  "Kestrolane acquisition command line ksacq for the field\n"
+  "${CPACK_COMPONENT_TOOLS_DESCRIPTION}")
 
 # The Debian packages install into the host's folder. Their files declare what they need of the
 # system's C and C++ runtimes; the host library stays undeclared, as the host comes with no
@@ -95,7 +99,8 @@ set(CPACK_DEBIAN_SIMULATOR_FILE_NAME
   hAcqKestrolane-sim-${KS_PACKAGE_VERSION}-${KS_PACKAGE_SYSTEM}.deb)
 set(CPACK_DEBIAN_RECORDER_FILE_NAME
   hAcqKestrolane-recorder-${KS_PACKAGE_VERSION}-${KS_PACKAGE_SYSTEM}.deb)
-set(CPACK_DEBIAN_TOOLS_FILE_NAME hAcqKestrolane-tools-${KS_PACKAGE_VERSION}-${KS_PACKAGE_SYSTEM}.deb)
+set(CPACK_DEBIAN_TOOLS_FILE_NAME
+  hAcqKestrolane-tools-${KS_PACKAGE_VERSION}-${KS_PACKAGE_SYSTEM}.deb)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The prefix applies to the .deb only: the archives hold the host's tree from its top.
