@@ -27,7 +27,7 @@ set(KS_GLIBC_FLOOR 2.17)
 # and driver that run them under the old loader in ./scripts/test_packages.
 set(KS_C_LIBRARY_FLOOR_TARGETS ks_platform ks_module_core hAcqKestrolane hAcqKestrolanexl
   KSCAMSDK_X64 ks_trace ks_trace_camlib ksacq_core ksacq ks_host_objects ks_host ks_host_xl
-  ks_floor_driver)
+  ks_floor_driver ks_floor_thread_library)
 
 # Builds one target for the floor: ks_c_library_floor(TARGET).
 function(ks_c_library_floor target)
@@ -35,7 +35,7 @@ function(ks_c_library_floor target)
   target_compile_options(${target} PRIVATE --sysroot=${root}
     -include ${PROJECT_SOURCE_DIR}/packaging/c_library_floor/symbol_versions.h)
   get_target_property(type ${target} TYPE)
-  if(NOT type STREQUAL "SHARED_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
+  if(NOT type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
     return()
   endif()
   target_sources(${target} PRIVATE
@@ -45,7 +45,7 @@ function(ks_c_library_floor target)
     -L${root}/usr/lib/x86_64-linux-gnu -L${root}/lib/x86_64-linux-gnu
     -static-libstdc++ -static-libgcc -pthread)
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
-  if(type STREQUAL "SHARED_LIBRARY")
+  if(NOT type STREQUAL "EXECUTABLE")
     # Nothing of the runtime linked in leaves the file, and nothing stays unresolved for the
     # loader to miss.
     target_link_options(${target} PRIVATE
@@ -62,6 +62,13 @@ if(KS_C_LIBRARY_FLOOR AND NOT WIN32)
   add_executable(ks_floor_driver ${PROJECT_SOURCE_DIR}/tests/install/floor_driver.cpp)
   target_link_libraries(ks_floor_driver PRIVATE ks_host)
   ks_warnings(ks_floor_driver)
+  # A library it loads and unloads with a thread's thread_local object pending.
+  add_library(ks_floor_thread_library MODULE
+    ${PROJECT_SOURCE_DIR}/tests/install/floor_thread_library.cpp)
+  ks_warnings(ks_floor_thread_library)
+  target_compile_definitions(ks_floor_driver PRIVATE
+    KS_FLOOR_THREAD_LIBRARY="$<TARGET_FILE:ks_floor_thread_library>")
+  add_dependencies(ks_floor_driver ks_floor_thread_library)
   foreach(target IN LISTS KS_C_LIBRARY_FLOOR_TARGETS)
     if(TARGET ${target})
       ks_c_library_floor(${target})

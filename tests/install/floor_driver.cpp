@@ -6,9 +6,12 @@
 // floor's files carry, and checks that a thread's thread_local objects are destroyed when it
 // ends, which the floor's files register without the newer C library. Prints what it did; exits 1
 // with the reason on the first failure.
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -80,7 +83,28 @@ int main() {
     (void)&object;
   }).join();
   if (!g_thread_object_destroyed) Fail("a thread's thread_local object outlived the thread");
-  std::printf("thread_local destroyed at the thread's end\n");
+  // The same for a library unloaded by another thread before this one ends: the library stays
+  // for the destructor.
+  void* library = dlopen(KS_FLOOR_THREAD_LIBRARY, RTLD_NOW);
+  if (library == nullptr) Fail(std::string("cannot load ") + KS_FLOOR_THREAD_LIBRARY);
+  auto* touch = reinterpret_cast<void (*)(int*)>(dlsym(library, "KsFloorTouchThreadObject"));
+  if (touch == nullptr) Fail("no KsFloorTouchThreadObject in the thread library");
+  int library_object_destroyed = 0;
+  std::promise<void> touched;
+  std::promise<void> unloaded;
+  std::thread toucher([&] {
+    touch(&library_object_destroyed);
+    touched.set_value();
+    unloaded.get_future().wait();
+  });
+  touched.get_future().wait();
+  dlclose(library);
+  unloaded.set_value();
+  toucher.join();
+  if (library_object_destroyed == 0) {
+    Fail("a thread_local object of an unloaded library outlived its thread");
+  }
+  std::printf("thread_local destroyed at the thread's end, also of an unloaded library\n");
   try {
     throw std::runtime_error("caught");
   } catch (const std::exception& thrown) {
