@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(GrabTimeouts, CloseBesideAWaitingGrabTest,
                          testing::Values(int64_t{1000}, int64_t{20000}, int64_t{-1}));
 
 // A camera list whose enumeration takes a second: a close in another thread does not wait for
-// it, and an open waits for its own enumeration only, not for the list's as well.
+// it, and an open beside it waits for its own enumeration only, not for the list's as well.
 TEST_F(CloseWaitsTest, OpenAndCloseBesideASlowCameraListWaitForNoListButTheirOwn) {
   ASSERT_EQ(OpenOne(first_), H_MSG_OK);
   KsSimSetEnumerationDelay(kSlowEnumerationMs);
@@ -94,12 +94,17 @@ TEST_F(CloseWaitsTest, OpenAndCloseBesideASlowCameraListWaitForNoListButTheirOwn
   std::thread lister([&] { listed = ListCameras({"KS-W0", "KS-W1"}); });
   std::this_thread::sleep_for(kSettle);
 
-  auto started = Clock::now();
+  Herror opened = H_MSG_FAIL;
+  double open_ms = 0;
+  std::thread opener([&] {
+    const auto started = Clock::now();
+    opened = OpenOne(second_);
+    open_ms = MillisecondsSince(started);
+  });
+  const auto started = Clock::now();
   const Herror closed = CloseOne(first_);
   const double close_ms = MillisecondsSince(started);
-  started = Clock::now();
-  const Herror opened = OpenOne(second_);
-  const double open_ms = MillisecondsSince(started);
+  opener.join();
   lister.join();
   KsSimSetEnumerationDelay(0);
 
