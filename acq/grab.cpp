@@ -104,8 +104,8 @@ Herror CreateImages(Hproc_handle proc_id, Himage* image, HINT* num_image, int32_
 
 enum class FrameWait { kFrame, kNoFrame, kLetGo };
 
-// Waits up to wait_ms for a frame, one slice at a time (acq/frame_wait.h). A slice that ends
-// without a frame is followed by the next while the wait lasts and no close waits for the grab; a
+// Waits up to wait_ms for a frame, one slice at a time (acq/frame_wait.h), while no close waits for
+// the grab. A slice that ends without a frame is followed by the next while the wait lasts; a
 // refusal that comes before half its slice is over is the library's answer (an unplugged camera,
 // a handle it does not know), not a slice without a frame, and ends the wait.
 FrameWait WaitForFrame(const GrabPass& pass, uint32_t wait_ms, CameraFrameHeader* header,
@@ -114,6 +114,8 @@ FrameWait WaitForFrame(const GrabPass& pass, uint32_t wait_ms, CameraFrameHeader
   using std::chrono::milliseconds;
   const Clock::time_point deadline = Clock::now() + milliseconds(wait_ms);
   for (;;) {
+    // Before every slice, the first too: a close may have come during the trigger switch pause.
+    if (pass.CloseWaiting()) return FrameWait::kLetGo;
     const Clock::time_point slice_start = Clock::now();
     // Rounded up, so that the slices add up to the whole wait.
     const int64_t left = std::chrono::ceil<milliseconds>(deadline - slice_start).count();
@@ -123,7 +125,6 @@ FrameWait WaitForFrame(const GrabPass& pass, uint32_t wait_ms, CameraFrameHeader
     if (g_Camera.CameraGetImageBuffer(pass.handle(), header, raw, slice) == kCameraStatusSuccess) {
       return FrameWait::kFrame;
     }
-    if (pass.CloseWaiting()) return FrameWait::kLetGo;
     if (int64_t{slice} >= left) return FrameWait::kNoFrame;
     if (Clock::now() - slice_start < milliseconds(slice / 2)) return FrameWait::kNoFrame;
   }
