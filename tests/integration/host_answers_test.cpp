@@ -1,17 +1,22 @@
 // The module against the committed statement of what it answers the host
 // (tests/integration/host_answers.txt), line by line: every catalogue query of every name the
-// interface knows, every information query, the open defaults and the message texts the host
-// sees in the module's language. The file is written from the interface's contract, so a row
-// moved, a text mistyped or a range changed in the module shows here with the line it breaks.
+// interface knows, every information query, the open defaults, the status of every stated
+// condition of the operations and the message texts the host sees in the module's language.
+// The file is written from the interface's contract, so a row moved, a text mistyped or a range
+// changed in the module shows here with the line it breaks.
 #include "tests/support/host_answers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "host/host_services.h"
+#include "sim/host/runtime/host_control.h"
 #include "tests/integration/params_fixture.h"
 
 namespace kstest {
@@ -209,6 +214,227 @@ TEST_F(HostAnswersTest, MessagesComeAsStated) {
   bits.bits_per_channel = 12;
   EXPECT_EQ(Open(bits), H_ERR_FGPARV);
   EXPECT_EQ(TakeMessageBoxes(), (std::vector<std::string>{"\t" + Message(71), "\t" + Message(72)}));
+}
+
+// Each condition of a status line, met through the host's operations; the file states the status.
+class StatusesTest : public HostAnswersTest {
+ protected:
+  // Two small cameras whose frames come when asked for; the first admits a second
+  // initialisation, so that an open of it in another instance reaches the camera-in-use test.
+  static constexpr const char* kCameras = R"({"cameras": [
+    {"name": "First", "width": 64, "height": 8, "frame_rate": 0, "second_init": "admit"},
+    {"name": "Second", "width": 64, "height": 8, "frame_rate": 0}]})";
+
+  void SetUp() override {
+    HostAnswersTest::SetUp();
+    if (HasFatalFailure()) return;
+    ConfigureCameras(kCameras);
+  }
+
+  static OpenArgs On(const char* device) {
+    OpenArgs args;
+    args.device = device;
+    return args;
+  }
+  // An open of the second camera; the test closes it when it is done with it.
+  FGInstance* Opened() {
+    FGInstance* instance = nullptr;
+    EXPECT_EQ(Open(On("Second"), &instance), H_MSG_OK);
+    return instance;
+  }
+  Herror Grab(FGInstance* instance) {
+    Himage images[3] = {};
+    int32_t count = 0;
+    const Herror status = record().Grab(proc_id(), instance, images, &count);
+    kshost::ReleaseImages();
+    return status;
+  }
+  Herror GrabData(FGInstance* instance, bool asynchronous) {
+    Himage* images = nullptr;
+    HINT* channels = nullptr;
+    HINT count = 0;
+    Hrlregion** regions = nullptr;
+    HINT region_count = 0;
+    Hcont** contours = nullptr;
+    HINT contour_count = 0;
+    Hcpar* data = nullptr;
+    HINT data_count = 0;
+    return asynchronous
+               ? record().GrabDataAsync(proc_id(), instance, -1.0, &images, &channels, &count,
+                                        &regions, &region_count, &contours, &contour_count, &data,
+                                        &data_count)
+               : record().GrabData(proc_id(), instance, &images, &channels, &count, &regions,
+                                   &region_count, &contours, &contour_count, &data, &data_count);
+  }
+  // Runs `body` on an open instance of the second camera, which is closed afterwards.
+  Herror OnOpened(const std::function<Herror(FGInstance*)>& body) {
+    FGInstance* instance = Opened();
+    const Herror status = body(instance);
+    EXPECT_EQ(Close(instance), H_MSG_OK);
+    return status;
+  }
+  Herror OpenAndClose(const OpenArgs& args) {
+    FGInstance* instance = nullptr;
+    const Herror status = Open(args, &instance);
+    if (status == H_MSG_OK) {
+      EXPECT_EQ(Close(instance), H_MSG_OK);
+    }
+    TakeMessageBoxes();
+    return status;
+  }
+};
+
+TEST_F(StatusesTest, EveryStatedConditionIsAnsweredWithItsStatus) {
+  const std::map<std::string, std::function<Herror()>> conditions = {
+      {"open", [&] { return OpenAndClose(On("First")); }},
+      {"open_no_camera",
+       [&] {
+         KsSimSetDeviceRecords(nullptr, 0);
+         const Herror status = OpenAndClose(OpenArgs{});
+         ConfigureCameras(kCameras);
+         return status;
+       }},
+      {"open_unknown_device", [&] { return OpenAndClose(On("Nobody")); }},
+      {"open_window_outside_sensor",
+       [&] {
+         OpenArgs args = On("Second");
+         args.image_width = 65;
+         return OpenAndClose(args);
+       }},
+      {"open_camera_in_use",
+       [&] {
+         FGInstance* first = nullptr;
+         EXPECT_EQ(Open(On("First"), &first), H_MSG_OK);
+         const Herror status = OpenAndClose(On("first"));
+         EXPECT_EQ(Close(first), H_MSG_OK);
+         return status;
+       }},
+      {"open_generic_not_text",
+       [&] {
+         OpenArgs args = On("Second");
+         args.generic = {IntCell(5)};
+         return OpenAndClose(args);
+       }},
+      {"open_colour_space_not_listed",
+       [&] {
+         OpenArgs args = On("Second");
+         args.color_space = "RGB24";
+         return OpenAndClose(args);
+       }},
+      {"open_port_outside",
+       [&] {
+         OpenArgs args = On("Second");
+         args.port = 4;
+         return OpenAndClose(args);
+       }},
+      {"close",
+       [&] {
+         FGInstance* instance = Opened();
+         return Close(instance);
+       }},
+      {"grab", [&] { return OnOpened([&](FGInstance* i) { return Grab(i); }); }},
+      {"grab_without_camera",
+       [&] {
+         FGInstance* instance = Opened();
+         EXPECT_EQ(Close(instance), H_MSG_OK);
+         return Grab(instance);
+       }},
+      {"grab_no_frame_in_time",
+       [&] {
+         return OnOpened([&](FGInstance* i) {
+           EXPECT_EQ(Set(i, "trigger_mode", IntCell(2)), H_MSG_OK);
+           EXPECT_EQ(Set(i, "grab_timeout", IntCell(30)), H_MSG_OK);
+           return Grab(i);
+         });
+       }},
+      {"grab_above_16_bits",
+       [&] {
+         return OnOpened([&](FGInstance* i) {
+           i->bits_per_channel = 17;
+           return Grab(i);
+         });
+       }},
+      {"async_grab_not_started",
+       [&] {
+         return OnOpened([&](FGInstance* i) {
+           Himage images[3] = {};
+           int32_t count = 0;
+           return record().GrabAsync(proc_id(), i, -1.0, images, &count);
+         });
+       }},
+      {"grab_start",
+       [&] {
+         return OnOpened(
+             [&](FGInstance* i) { return record().GrabStartAsync(proc_id(), i, -1.0); });
+       }},
+      {"grab_data", [&] { return OnOpened([&](FGInstance* i) { return GrabData(i, false); }); }},
+      {"grab_data_async",
+       [&] { return OnOpened([&](FGInstance* i) { return GrabData(i, true); }); }},
+      {"set_lut",
+       [&] {
+         return OnOpened([&](FGInstance* i) {
+           INT4_8 table[1] = {};
+           return record().SetLut(proc_id(), i, table, table, table, 1);
+         });
+       }},
+      {"get_lut",
+       [&] {
+         return OnOpened([&](FGInstance* i) {
+           HINT count = 7;
+           return record().GetLut(proc_id(), i, nullptr, nullptr, nullptr, &count);
+         });
+       }},
+      {"set_callback",
+       [&] {
+         return OnOpened([&](FGInstance* i) {
+           char type[] = "exception";
+           return record().SetCallback(proc_id(), i, type, nullptr, nullptr);
+         });
+       }},
+      {"get_callback",
+       [&] {
+         return OnOpened([&](FGInstance* i) {
+           char type[] = "exception";
+           HAcqCallback callback = nullptr;
+           void* context = nullptr;
+           return record().GetCallback(proc_id(), i, type, &callback, &context);
+         });
+       }},
+      {"set",
+       [&] { return OnOpened([&](FGInstance* i) { return Set(i, "contrast", IntCell(150)); }); }},
+      {"set_without_camera", [&] { return Set(Unopened(), "contrast", IntCell(150)); }},
+      {"set_unknown_name",
+       [&] { return OnOpened([&](FGInstance* i) { return Set(i, "no_such_name", IntCell(1)); }); }},
+      {"set_read_only_parameter",
+       [&] { return OnOpened([&](FGInstance* i) { return Set(i, "GPI0", IntCell(1)); }); }},
+      {"set_wrong_value_type",
+       [&] { return OnOpened([&](FGInstance* i) { return Set(i, "rotate", IntCell(90)); }); }},
+      {"set_text_not_listed",
+       [&] { return OnOpened([&](FGInstance* i) { return Set(i, "rotate", TextCell("45")); }); }},
+      {"set_bits_not_listed",
+       [&] {
+         return OnOpened([&](FGInstance* i) { return Set(i, "bits_per_channel", IntCell(9)); });
+       }},
+      {"get",
+       [&] { return OnOpened([&](FGInstance* i) { return Get(i, "grab_timeout").status; }); }},
+      {"get_unknown_name",
+       [&] { return OnOpened([&](FGInstance* i) { return Get(i, "no_such_name").status; }); }},
+      {"get_write_only_parameter",
+       [&] { return OnOpened([&](FGInstance* i) { return Get(i, "camera_play").status; }); }},
+  };
+  std::vector<std::string> stated;
+  for (const AnswerLine* line : Lines("status")) {
+    SCOPED_TRACE(Where(*line));
+    const std::string& condition = line->words[1].text;
+    stated.push_back(condition);
+    const auto found = conditions.find(condition);
+    ASSERT_NE(found, conditions.end()) << "no way to meet the condition here";
+    EXPECT_EQ(found->second(), static_cast<Herror>(std::stoul(line->words[2].text)));
+  }
+  for (const auto& [condition, meet] : conditions) {
+    EXPECT_NE(std::find(stated.begin(), stated.end(), condition), stated.end())
+        << condition << " has no status line";
+  }
 }
 
 }  // namespace
