@@ -4,8 +4,9 @@
 KS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build and the tests need.
+# clang checks the module's lock annotations (the thread-safety lane).
 KS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev libpng-dev zlib1g-dev)
+  nlohmann-json3-dev libcli11-dev libpng-dev zlib1g-dev clang)
 # The clang undefined-behaviour build of ./scripts/test --all needs these.
 KS_ALL_PACKAGES=(clang)
 # The Windows lane: the cross compiler (posix thread model), Wine to run what it builds, zlib for
