@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "acq/mutex.h"
 #include "acq/text.h"
 #include "camlib/camera_table.h"
 
@@ -39,7 +40,18 @@ void BuildDeviceName(const CameraDeviceInfo& record, char* name, size_t size) {
   name[used] = '\0';
 }
 
-int32_t EnumerateDevices() {
-  giCameraCounts = kDeviceTableSize;
-  return g_Camera.CameraEnumerateDevice(g_DeviceTable, &giCameraCounts);
+const Enumeration& EnumerateDevices() {
+  thread_local Enumeration found;
+  int count = kDeviceTableSize;
+  found.status = g_Camera.CameraEnumerateDevice(found.records, &count);
+  // A library that reports more cameras than the table holds has filled only the table.
+  found.count = count < kDeviceTableSize ? count : kDeviceTableSize;
+
+  MutexLock tables(g_TablesMutex);
+  giCameraCounts = count;
+  if (found.status == kCameraStatusSuccess && found.count > 0) {
+    std::memcpy(g_DeviceTable, found.records,
+                sizeof(CameraDeviceInfo) * static_cast<size_t>(found.count));
+  }
+  return found;
 }

@@ -3,14 +3,14 @@
 
 #include <cstring>
 
-#include "acq/tables_lock.h"
+#include "acq/locks.h"
 #include "acq/text.h"
 #include "camlib/camera_library.h"
 
+Mutex g_TablesMutex;
 InstanceState g_Instances[FG_MAX_INST];
 int32_t g_OpenCameraCount = 0;
 FGClass* fgClass = nullptr;
-std::mutex g_TablesMutex;
 
 namespace {
 
@@ -65,6 +65,7 @@ void FillInterfaceRecord(FGClass& record) {
 Herror FGInit(Hproc_handle /*proc_id*/, FGClass* fg_class) {
   if (!g_LibraryLoaded) return H_MSG_FAIL;
   if (fg_class == nullptr) return H_MSG_FAIL;
+  MutexLock tables(g_TablesMutex);
   ResetInstanceTable();
   FillInterfaceRecord(*fg_class);
   g_OpenCameraCount = 0;
@@ -74,7 +75,7 @@ Herror FGInit(Hproc_handle /*proc_id*/, FGClass* fg_class) {
 
 FGInstance** FGOpenRequest(Hproc_handle /*proc_id*/, FGInstance* fginst) {
   // Closes in other threads free slots meanwhile.
-  std::lock_guard tables(g_TablesMutex);
+  MutexLock tables(g_TablesMutex);
   if (g_OpenCameraCount >= FG_MAX_INST || fgClass == nullptr) return nullptr;
   for (int32_t i = 0; i < FG_MAX_INST; ++i) {
     if (g_Instances[i].board == nullptr) {

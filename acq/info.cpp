@@ -7,7 +7,6 @@
 #include "acq/device_table.h"
 #include "acq/guarded_call.h"
 #include "acq/hAcqKestrolane.h"
-#include "acq/tables_lock.h"
 #include "camlib/camera_library.h"
 #include "camlib/messages.h"
 #include "host/info_queries.h"
@@ -83,17 +82,16 @@ Herror Defaults(Hproc_handle proc_id, const char**, Hcpar** values, int32_t* num
 }
 
 // Enumerates now. No camera, or a library that cannot enumerate, leaves the no-camera text.
-// The device table and giCameraCounts are shared with opens and lists in other threads: the
-// whole answer is made under the tables lock, from this query's own enumeration.
+// The answer is made from this query's own enumeration, which opens and lists in other threads
+// do not change; no lock is held meanwhile.
 Herror CameraList(Hproc_handle proc_id, const char** info, Hcpar** values, int32_t* num_values) {
-  std::lock_guard tables(g_TablesMutex);
-  if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) {
+  const Enumeration& found = EnumerateDevices();
+  if (found.status != kCameraStatusSuccess || found.count <= 0) {
     *values = nullptr;
     *num_values = 0;
     return H_MSG_OK;
   }
-  // A library that reports more cameras than the table holds has filled only the table.
-  const int32_t count = giCameraCounts < kDeviceTableSize ? giCameraCounts : kDeviceTableSize;
+  const int32_t count = found.count;
   std::snprintf(g_CameraListText, sizeof g_CameraListText,
                 MessageText(kMessageCameraCount, g_MessageLanguage), count);
   *info = g_CameraListText;
@@ -103,7 +101,7 @@ Herror CameraList(Hproc_handle proc_id, const char** info, Hcpar** values, int32
     return status;
   }
   for (int32_t i = 0; i < count; ++i) {
-    BuildDeviceName(g_DeviceTable[i], g_CameraNames[i], kCameraListNameSize);
+    BuildDeviceName(found.records[i], g_CameraNames[i], kCameraListNameSize);
     PutTextCell(cells[i], g_CameraNames[i]);
   }
   *values = cells;

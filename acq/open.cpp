@@ -5,10 +5,11 @@
 #include "acq/grab_gate.h"
 #include "acq/guarded_call.h"
 #include "acq/hAcqKestrolane.h"
+#include "acq/locks.h"
 #include "acq/output_format.h"
 #include "acq/params/kept.h"
 #include "acq/params/value_texts.h"
-#include "acq/tables_lock.h"
+#include "acq/shared_field.h"
 #include "acq/text.h"
 #include "camlib/camera_library.h"
 #include "camlib/camera_table.h"
@@ -25,18 +26,18 @@ void ShowRefusal(int row) {
 }
 
 void ReleaseCamera(InstanceState& s) {
-  if (s.camera_handle != 0) {
-    g_Camera.CameraUnInit(s.camera_handle);
-    s.camera_handle = 0;
+  if (const CameraHandle handle = CameraHandleOf(s); handle != 0) {
+    g_Camera.CameraUnInit(handle);
+    StoreShared(s.camera_handle, CameraHandle{0});
   }
 }
 
 // Undoes a failed open: frame buffers, board record, camera. Release results are not looked at.
 // The board record is unlinked first; from then on no other open reads its camera name.
-Herror FailOpen(Hproc_handle proc_id, InstanceState& s, Herror status) {
+Herror FailOpen(Hproc_handle proc_id, InstanceState& s, Herror status) KS_EXCLUDES(g_TablesMutex) {
   BoardRecord* board = nullptr;
   {
-    std::lock_guard tables(g_TablesMutex);
+    MutexLock tables(g_TablesMutex);
     board = s.board;
     s.board = nullptr;
   }
@@ -51,21 +52,20 @@ Herror FailOpen(Hproc_handle proc_id, InstanceState& s, Herror status) {
   return status;
 }
 
-// Index of the camera the device text names, or -1. Reads the device table: under the tables lock.
+// The record of the camera the device text names among this open's own enumeration, or null.
 // "default" picks the first camera and writes its device name into the device text.
-int32_t ChooseCamera(FGInstance& fginst) {
-  const int32_t count = giCameraCounts < kDeviceTableSize ? giCameraCounts : kDeviceTableSize;
+const CameraDeviceInfo* ChooseCamera(FGInstance& fginst, const Enumeration& found) {
   char name[kDeviceNameSize];
   if (EqualsIgnoringCase(fginst.device, "default")) {
-    BuildDeviceName(g_DeviceTable[0], name, sizeof name);
+    BuildDeviceName(found.records[0], name, sizeof name);
     CopyBounded(fginst.device, name);
-    return 0;
+    return &found.records[0];
   }
-  for (int32_t i = 0; i < count; ++i) {
-    BuildDeviceName(g_DeviceTable[i], name, sizeof name);
-    if (EqualsIgnoringCase(name, fginst.device)) return i;
+  for (int32_t i = 0; i < found.count; ++i) {
+    BuildDeviceName(found.records[i], name, sizeof name);
+    if (EqualsIgnoringCase(name, fginst.device)) return &found.records[i];
   }
-  return -1;
+  return nullptr;
 }
 
 bool HasMediaTypeWithBits(const CameraCapability& capability, int32_t bits) {
@@ -94,8 +94,8 @@ bool OpensWithBits(int32_t channels, int32_t bits) {
   return false;
 }
 
-// Reads every slot's board record: under the tables lock.
-bool CameraInUseElsewhere(const InstanceState& s, const char* device) {
+// Reads every slot's board record.
+bool CameraInUseElsewhere(const InstanceState& s, const char* device) KS_REQUIRES(g_TablesMutex) {
   for (const InstanceState& other : g_Instances) {
     if (other.slot_index == s.slot_index || other.board == nullptr) continue;
     if (EqualsIgnoringCase(other.board->camera_name, device)) return true;
@@ -119,6 +119,44 @@ bool GenericListAccepted(const FGInstance& fginst) {
   return true;
 }
 
+// Allocates the board record, names it and links it into the slot, unless the camera is open in
+// another instance. The test and the link are one step under the tables lock, so that a close in
+// another thread cannot free a record the test reads. Answers 5319, the allocation's processed
+// status, or 2 with *linked set.
+Herror LinkBoardRecord(Hproc_handle proc_id, InstanceState& s, const char* device,
+                       BoardRecord** linked) KS_EXCLUDES(g_TablesMutex) {
+  MutexLock tables(g_TablesMutex);
+  if (CameraInUseElsewhere(s, device)) return H_ERR_FGDV;
+  void* allocated = nullptr;
+  AnnounceCall(kGuardedAllocText, __LINE__);
+  const Herror status = HostAlloc(proc_id, sizeof(BoardRecord), &allocated, __LINE__);
+  if (status != H_MSG_OK) return ProcessFailedCall(kGuardedAllocText, status, __LINE__);
+  // Named before it is linked: another open's camera-in-use test reads the name.
+  auto* record = static_cast<BoardRecord*>(allocated);
+  std::memset(record, 0, sizeof *record);
+  CopyBounded(record->camera_name, device);
+  s.board = record;
+  *linked = record;
+  return H_MSG_OK;
+}
+
+// Close's release of the frame buffers and the board record, under the tables lock. Stops at the
+// first release that fails and answers its processed status; what follows stays linked.
+Herror ReleaseBoardRecord(Hproc_handle proc_id, InstanceState& s) KS_EXCLUDES(g_TablesMutex) {
+  MutexLock tables(g_TablesMutex);
+  BoardRecord* board = s.board;
+  if (board == nullptr) return H_MSG_OK;
+  for (int32_t i = 0; i < s.frame_buffer_count && i < kMaxBoardFrameBuffers; ++i) {
+    if (board->BoardFrameBuffer[i] == nullptr) continue;
+    KS_GUARDED_FREE(proc_id, board->BoardFrameBuffer[i]);
+    board->BoardFrameBuffer[i] = nullptr;
+  }
+  KS_GUARDED_FREE(proc_id, board);
+  --g_OpenCameraCount;
+  s.board = nullptr;
+  return H_MSG_OK;
+}
+
 }  // namespace
 
 Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
@@ -133,25 +171,25 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   std::memset(&s.resolution, 0, sizeof s.resolution);
   std::memset(&s.device, 0, sizeof s.device);
 
-  // The chosen record is copied out of the device table, which a camera list or an open in
-  // another thread refills, so that the camera is initialised without the lock.
-  CameraDeviceInfo chosen_record;
-  int32_t chosen = -1;
-  {
-    std::lock_guard tables(g_TablesMutex);
-    if (EnumerateDevices() != kCameraStatusSuccess || giCameraCounts <= 0) return H_ERR_FGWD;
-    chosen = ChooseCamera(*fginst);
-    if (chosen >= 0) chosen_record = g_DeviceTable[chosen];
-  }
+  // The open chooses from its own enumeration, made without the tables lock (a bus of network
+  // cameras takes seconds); the lock is taken only to publish it in the device table.
+  const Enumeration& found = EnumerateDevices();
+  if (found.status != kCameraStatusSuccess || found.count <= 0) return H_ERR_FGWD;
   // A grab through the slot's earlier record may still read the flag.
   SetAcquisitionStarted(s, false);
-  if (chosen < 0) return H_ERR_FGWD;
-
-  if (g_Camera.CameraInit(&chosen_record, -1, -1, &s.camera_handle) != kCameraStatusSuccess) {
-    s.camera_handle = 0;
+  CameraDeviceInfo chosen_record;
+  if (const CameraDeviceInfo* chosen = ChooseCamera(*fginst, found); chosen != nullptr) {
+    chosen_record = *chosen;
+  } else {
     return H_ERR_FGWD;
   }
-  const CameraHandle handle = s.camera_handle;
+
+  // Into a handle of its own: a get or set through the slot's earlier record reads the slot's.
+  CameraHandle handle = 0;
+  if (g_Camera.CameraInit(&chosen_record, -1, -1, &handle) != kCameraStatusSuccess) {
+    return H_ERR_FGWD;
+  }
+  StoreShared(s.camera_handle, handle);
   g_Camera.CameraGetCapability(handle, &s.capability);
   g_Camera.CameraGetImageResolution(handle, &s.resolution);
   g_Camera.CameraGetEnumInfo(handle, &s.device);
@@ -184,25 +222,11 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   // so that it can be opened again. The test and the linking of this instance's board record
   // are one step under the tables lock, so that a close in another thread cannot free a record
   // the test reads.
-  {
-    std::unique_lock tables(g_TablesMutex);
-    if (CameraInUseElsewhere(s, fginst->device)) {
-      tables.unlock();
-      return FailOpen(proc_id, s, H_ERR_FGDV);
-    }
-    void* board = nullptr;
-    AnnounceCall(kGuardedAllocText, __LINE__);
-    const Herror status = HostAlloc(proc_id, sizeof(BoardRecord), &board, __LINE__);
-    if (status != H_MSG_OK) {
-      tables.unlock();
-      const Herror processed = ProcessFailedCall(kGuardedAllocText, status, __LINE__);
-      return FailOpen(proc_id, s, processed);
-    }
-    // Named before it is linked: another open's camera-in-use test reads the name.
-    auto* record = static_cast<BoardRecord*>(board);
-    std::memset(record, 0, sizeof *record);
-    CopyBounded(record->camera_name, fginst->device);
-    s.board = record;
+  // The open's own board record from here on; other threads read only its camera name.
+  BoardRecord* board = nullptr;
+  if (const Herror linked = LinkBoardRecord(proc_id, s, fginst->device, &board);
+      linked != H_MSG_OK) {
+    return FailOpen(proc_id, s, linked);
   }
 
   if (!GenericListAccepted(*fginst)) {
@@ -234,16 +258,16 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   // Room for a full-sensor 24-bit frame whatever the colour space, so no grab allocates.
   const size_t pixels = static_cast<size_t>(sensor_width > 0 ? sensor_width : 0) *
                         static_cast<size_t>(sensor_height > 0 ? sensor_height : 0);
-  s.board->frame_buffer_bytes = pixels * 3 + kFrameBufferSlack;
+  board->frame_buffer_bytes = pixels * 3 + kFrameBufferSlack;
   for (int32_t i = 0; i < s.frame_buffer_count && i < kMaxBoardFrameBuffers; ++i) {
     void* buffer = nullptr;
-    const Herror status = HostAlloc(proc_id, s.board->frame_buffer_bytes, &buffer, __LINE__);
+    const Herror status = HostAlloc(proc_id, board->frame_buffer_bytes, &buffer, __LINE__);
     if (status != H_MSG_OK) return FailOpen(proc_id, s, status);
-    s.board->BoardFrameBuffer[i] = static_cast<uint8_t*>(buffer);
+    board->BoardFrameBuffer[i] = static_cast<uint8_t*>(buffer);
   }
 
   {
-    std::lock_guard tables(g_TablesMutex);
+    MutexLock tables(g_TablesMutex);
     ++g_OpenCameraCount;
   }
   // Grabs come once the host has the open's answer.
@@ -255,23 +279,14 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
 
 Herror FGClose(Hproc_handle proc_id, FGInstance* fginst) {
   InstanceState& s = *StateOf(fginst);
-  // A grab inside this instance in another thread returns first (within its grab timeout); the
-  // grabs that come later find no camera.
-  if (const CameraHandle handle = ShutGrabGate(s); handle != 0) g_Camera.CameraUnInit(handle);
-
-  // An instance whose open never completed holds no board record: nothing more to release.
-  std::lock_guard tables(g_TablesMutex);
-  BoardRecord* board = s.board;
-  if (board == nullptr) return H_MSG_OK;
-
-  for (int32_t i = 0; i < s.frame_buffer_count && i < kMaxBoardFrameBuffers; ++i) {
-    if (board->BoardFrameBuffer[i] == nullptr) continue;
-    KS_GUARDED_FREE(proc_id, board->BoardFrameBuffer[i]);
-    board->BoardFrameBuffer[i] = nullptr;
-  }
-  KS_GUARDED_FREE(proc_id, board);
-
-  --g_OpenCameraCount;
-  s.board = nullptr;
-  return H_MSG_OK;
+  // Only the record whose open succeeded closes, once: a close through a record that no longer
+  // holds the slot (closed before, or never opened) must not touch what the slot's next open
+  // holds. A grab inside lets go within one slice of its frame wait; the grabs that come later
+  // find no camera.
+  CameraHandle handle = 0;
+  if (!ShutGrabGate(s, fginst, &handle)) return H_MSG_VOID;
+  if (handle != 0) g_Camera.CameraUnInit(handle);
+  const Herror released = ReleaseBoardRecord(proc_id, s);
+  EndClose(s, fginst, released == H_MSG_OK);
+  return released;
 }

@@ -54,7 +54,8 @@ Herror FGGetParam(Hproc_handle /*proc_id*/, FGInstance* fginst, char* param, Hcp
     const GetPart& get = row->get;
     if (!EqualsIgnoringCase(row->name, param)) continue;
     InstanceState& s = *StateOf(fginst);
-    Put(*value, HasWhatItNeeds(get.needs, s) ? get.read(s, *fginst) : get.fallback);
+    Put(*value,
+        HasWhatItNeeds(get.needs, s, CameraHandleOf(s)) ? get.read(s, *fginst) : get.fallback);
     return H_MSG_OK;
   }
   if (param == nullptr) return H_ERR_FGPARAM;

@@ -70,8 +70,9 @@ Herror FGSetParam(Hproc_handle /*proc_id*/, FGInstance* fginst, char* param, Hcp
     const bool takes_value = set.read != ReadKind::kIgnored || set.required_tag != 0;
     if (takes_value && (value == nullptr || num < 1)) return H_ERR_FGPARV;
     if (set.required_tag != 0 && value->type != set.required_tag) return H_ERR_FGPART;
-    if (!HasWhatItNeeds(set.needs, s)) return H_MSG_OK;
-    SetContext c{s, *fginst, s.camera_handle, {}};
+    const CameraHandle handle = CameraHandleOf(s);
+    if (!HasWhatItNeeds(set.needs, s, handle)) return H_MSG_OK;
+    SetContext c{s, *fginst, handle, {}};
     if (takes_value) {
       if (const Herror read = ReadValue(*value, set.read, &c.value); read != H_MSG_OK) return read;
     }

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -72,12 +71,6 @@ class FuzzInput {
     std::string text;
     while (text.size() < size && !empty()) text.push_back(static_cast<char>(Byte()));
     return text;
-  }
-
-  // One of the list's entries; the list must not be empty.
-  template <typename T>
-  const T& Pick(std::span<const T> list) {
-    return list[Below(list.size())];
   }
 
   // What is left, whole.

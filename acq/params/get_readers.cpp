@@ -21,17 +21,17 @@ int32_t SaturatingInt32(double value) {
 
 Answer ExposureTime(InstanceState& s, const FGInstance&) {
   double microseconds = 0.0;
-  g_Camera.CameraGetExposureTime(s.camera_handle, &microseconds);
+  g_Camera.CameraGetExposureTime(CameraHandleOf(s), &microseconds);
   return Integer(SaturatingInt32(microseconds));
 }
 
 // Off reads 0 without asking for the light frequency; on reads the frequency index + 1.
 Answer AntiFlicker(InstanceState& s, const FGInstance&) {
   int on = 0;
-  g_Camera.CameraGetAntiFlick(s.camera_handle, &on);
+  g_Camera.CameraGetAntiFlick(CameraHandleOf(s), &on);
   if (on == 0) return Integer(0);
   int frequency = 0;
-  g_Camera.CameraGetLightFrequency(s.camera_handle, &frequency);
+  g_Camera.CameraGetLightFrequency(CameraHandleOf(s), &frequency);
   return Integer(int64_t{frequency} + 1);
 }
 
@@ -39,13 +39,13 @@ Answer AntiFlicker(InstanceState& s, const FGInstance&) {
 Answer Noise3D(InstanceState& s, const FGInstance&) {
   int on = 0;
   int frames = 0;
-  g_Camera.CameraGetDenoise3DParams(s.camera_handle, &on, &frames, nullptr, nullptr);
+  g_Camera.CameraGetDenoise3DParams(CameraHandleOf(s), &on, &frames, nullptr, nullptr);
   if (on == 0 || frames < 2) return Text(EnumTextOf(g_Noise3DList, 0));
   return Text(EnumTextOf(g_Noise3DList, frames < kNoise3DMaxFrames ? frames : kNoise3DMaxFrames));
 }
 
 const CameraResolution& RefreshedResolution(InstanceState& s) {
-  g_Camera.CameraGetImageResolution(s.camera_handle, &s.resolution);
+  g_Camera.CameraGetImageResolution(CameraHandleOf(s), &s.resolution);
   return s.resolution;
 }
 
@@ -56,19 +56,20 @@ Answer ResolutionMode(InstanceState& s, const FGInstance&) {
 // Units times the step in single precision, as the camera computes its gain factor.
 Answer AnalogGain(InstanceState& s, const FGInstance&) {
   int units = 0;
-  g_Camera.CameraGetAnalogGain(s.camera_handle, &units);
+  g_Camera.CameraGetAnalogGain(CameraHandleOf(s), &units);
   const float factor = static_cast<float>(units) * s.capability.analog_gain_step;
   return Real(static_cast<double>(factor));
 }
 
 // Three or four channels are colour (the grab turns a 4 into 3); any other count is gray.
 Answer ColorSpace(InstanceState&, const FGInstance& fginst) {
-  const int32_t channels = fginst.num_channels == 3 || fginst.num_channels == 4 ? 3 : 1;
+  const int32_t stored = LoadShared(fginst.num_channels);
+  const int32_t channels = stored == 3 || stored == 4 ? 3 : 1;
   return Text(EnumTextOf(kColorSpaces, channels));
 }
 
 Answer GrabTimeout(InstanceState& s, const FGInstance&) {
-  return Integer(s.grab_timeout_ms);
+  return Integer(LoadShared(s.grab_timeout_ms));
 }
 
 // The stored device record's text; one that fills all its bytes without a terminator is

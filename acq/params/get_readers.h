@@ -34,14 +34,14 @@ namespace reading {
 template <auto Getter>
 Answer SignedValue(InstanceState& s, const FGInstance&) {
   int value = 0;
-  (g_Camera.*Getter)(s.camera_handle, &value);
+  (g_Camera.*Getter)(CameraHandleOf(s), &value);
   return Integer(value);
 }
 
 template <auto Getter>
 Answer UnsignedValue(InstanceState& s, const FGInstance&) {
   uint32_t value = 0;
-  (g_Camera.*Getter)(s.camera_handle, &value);
+  (g_Camera.*Getter)(CameraHandleOf(s), &value);
   return Integer(int64_t{value});
 }
 
@@ -49,14 +49,14 @@ Answer UnsignedValue(InstanceState& s, const FGInstance&) {
 template <auto Getter, const auto& list>
 Answer NonZeroText(InstanceState& s, const FGInstance&) {
   int value = 0;
-  (g_Camera.*Getter)(s.camera_handle, &value);
+  (g_Camera.*Getter)(CameraHandleOf(s), &value);
   return Text(EnumTextOf(list, value != 0 ? 1 : 0));
 }
 
 template <auto Getter, const auto& list, const auto& unlisted>
 Answer ListedText(InstanceState& s, const FGInstance&) {
   int value = 0;
-  (g_Camera.*Getter)(s.camera_handle, &value);
+  (g_Camera.*Getter)(CameraHandleOf(s), &value);
   const char* text = EnumTextOf(list, value);
   return Text(text != nullptr ? text : unlisted);
 }
@@ -76,7 +76,7 @@ Answer SerialNumber(InstanceState& s, const FGInstance&);
 template <int Direction>
 Answer Mirror(InstanceState& s, const FGInstance&) {
   int state = 0;
-  g_Camera.CameraGetMirror(s.camera_handle, Direction, &state);
+  g_Camera.CameraGetMirror(CameraHandleOf(s), Direction, &state);
   return Text(EnumTextOf(kEnableStates, state != 0 ? 1 : 0));
 }
 
@@ -99,14 +99,14 @@ Answer RegionSide(InstanceState& s, const FGInstance&) {
 template <int Channel>
 Answer ChannelGain(InstanceState& s, const FGInstance&) {
   int gains[3] = {0, 0, 0};
-  g_Camera.CameraGetGain(s.camera_handle, &gains[0], &gains[1], &gains[2]);
+  g_Camera.CameraGetGain(CameraHandleOf(s), &gains[0], &gains[1], &gains[2]);
   return Real(gains[Channel] / 100.0);
 }
 
 template <int Input>
 Answer InputState(InstanceState& s, const FGInstance&) {
   uint32_t state = 0;
-  g_Camera.CameraGetIOState(s.camera_handle, Input, &state);
+  g_Camera.CameraGetIOState(CameraHandleOf(s), Input, &state);
   return Integer(int64_t{state});
 }
 

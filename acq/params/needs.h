@@ -13,14 +13,15 @@ enum class Needs : uint8_t {
   kColourCamera,  // a camera handle on a colour sensor
 };
 
-inline bool HasWhatItNeeds(Needs needs, const InstanceState& s) {
+// `handle` is the instance's camera handle as the operation read it, once.
+inline bool HasWhatItNeeds(Needs needs, const InstanceState& s, CameraHandle handle) {
   switch (needs) {
     case Needs::kNothing:
       return true;
     case Needs::kCamera:
-      return s.camera_handle != 0;
+      return handle != 0;
     case Needs::kColourCamera:
-      return s.camera_handle != 0 && s.capability.is_monochrome == 0;
+      return handle != 0 && s.capability.is_monochrome == 0;
   }
   return false;
 }

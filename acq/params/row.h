@@ -40,9 +40,11 @@ struct KeptPart {
   KeptStore store = nullptr;
 };
 
+// A kept integer (the grab timeout) may be read meanwhile by a get through the slot's earlier
+// record, or by a grab.
 template <auto Field>
 void KeepInteger(InstanceState& s, const KeptPart& kept) {
-  s.*Field = kept.integer;
+  StoreShared(s.*Field, kept.integer);
 }
 template <auto Field, int Index>
 void KeepElement(InstanceState& s, const KeptPart& kept) {

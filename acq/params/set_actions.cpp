@@ -16,7 +16,7 @@ bool TruncatesToInt32(double value, int32_t* result) {
 }
 
 Herror StoreGrabTimeout(SetContext& c) {
-  c.s.grab_timeout_ms = c.value.integer;
+  StoreShared(c.s.grab_timeout_ms, c.value.integer);
   return H_MSG_OK;
 }
 
@@ -124,18 +124,20 @@ Herror BitsPerChannel(SetContext& c) {
   bool accepted = false;
   for (const int64_t bits : kAcceptedBitsPerChannel) accepted = accepted || bits == c.value.integer;
   if (!accepted) return H_ERR_FGPARV;
-  c.fginst.bits_per_channel = Low32(c.value.integer);
+  const int32_t bits = Low32(c.value.integer);
+  StoreShared(c.fginst.bits_per_channel, bits);
   if (c.handle != 0) {
-    g_Camera.CameraSetIspOutFormat(
-        c.handle, OutputFormatFor(c.fginst.num_channels, c.fginst.bits_per_channel));
+    g_Camera.CameraSetIspOutFormat(c.handle,
+                                   OutputFormatFor(LoadShared(c.fginst.num_channels), bits));
   }
   return H_MSG_OK;
 }
 
 Herror ColorSpace(SetContext& c) {
   const int32_t channels = c.value.listed->number;
-  c.fginst.num_channels = channels;
-  g_Camera.CameraSetIspOutFormat(c.handle, OutputFormatFor(channels, c.fginst.bits_per_channel));
+  StoreShared(c.fginst.num_channels, channels);
+  g_Camera.CameraSetIspOutFormat(c.handle,
+                                 OutputFormatFor(channels, LoadShared(c.fginst.bits_per_channel)));
   CopyBounded(c.fginst.color_space, c.value.listed->text);
   return H_MSG_OK;
 }

@@ -153,8 +153,11 @@ Herror OutputState(SetContext& c) {
 template <auto Field, auto Other, auto Limit>
 Herror WindowField(SetContext& c) {
   const int64_t value = c.value.integer;
-  if (value > int64_t{c.fginst.*Limit} - int64_t{c.fginst.*Other}) return H_ERR_FGPARV;
-  c.fginst.*Field = Low32(value);
+  // The grab writes the image size meanwhile in another thread.
+  if (value > int64_t{LoadShared(c.fginst.*Limit)} - int64_t{LoadShared(c.fginst.*Other)}) {
+    return H_ERR_FGPARV;
+  }
+  StoreShared(c.fginst.*Field, Low32(value));
   return H_MSG_OK;
 }
 

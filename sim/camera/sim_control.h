@@ -32,6 +32,9 @@ KS_SIM_API int KsSimConfigure(const char* json);
 // Device records exactly as given (long or unterminated texts, up to 256 cameras); each gets a
 // default camera behind it. count 0 means no camera connected.
 KS_SIM_API void KsSimSetDeviceRecords(const CameraDeviceInfo* records, int count);
+// Makes every CameraEnumerateDevice take delay_ms more, as a bus with network cameras does (no
+// lock of the library is held meanwhile); KsSimReset sets 0 again.
+KS_SIM_API void KsSimSetEnumerationDelay(int32_t delay_ms);
 
 // ---- Status numbers ----
 

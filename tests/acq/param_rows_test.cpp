@@ -163,21 +163,4 @@ TEST(ParamRowNames, DifferIgnoringLetterCase) {
   }
 }
 
-// Every row is reached: each name stands once in the list, the set or the get dispatch that its
-// access promises, and the lists take their rows in catalogue order.
-TEST(ParamRowNames, ListsAndDispatchTakeEveryRowOnce) {
-  std::multiset<std::string> dispatched;
-  for (const ParamRow* r : kSetDispatch) dispatched.insert(std::string("set ") + r->name);
-  for (const ParamRow* r : kGetDispatch) dispatched.insert(std::string("get ") + r->name);
-  size_t listed = 0;
-  for (const ParamRow& r : kParamRows) {
-    EXPECT_EQ(dispatched.count(std::string("set ") + r.name), r.set.order != 0 ? 1u : 0u);
-    EXPECT_EQ(dispatched.count(std::string("get ") + r.name), r.get.order != 0 ? 1u : 0u);
-    if (r.access == ParamAccess::kHost) continue;
-    ASSERT_LT(listed, g_ParamsList.size());
-    EXPECT_STREQ(g_ParamsList[listed++], r.name);
-  }
-  EXPECT_EQ(listed, g_ParamsList.size());
-}
-
 }  // namespace

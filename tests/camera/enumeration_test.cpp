@@ -1,10 +1,13 @@
 // Enumeration: the built-in cameras, cameras from JSON, and device records shaped by tests.
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/camera/camera_fixture.h"
 #include "tests/support/registry_file.h"
@@ -237,6 +240,33 @@ TEST_F(EnumerationTest, AnExceptionWhileReadingTheFileNeverLeavesTheLibrary) {
   EXPECT_EQ(KsSimReset(), kSimConfigLoaded);
   ASSERT_EQ(Enumerate().size(), 1u);
   kstest::UnsetEnv("KESTROLANE_SIM_CAMERAS");
+}
+
+// A slow bus holds up the enumeration only: a call on an open camera made meanwhile answers
+// before it, and a reset makes enumerations quick again.
+TEST_F(EnumerationTest, EnumerationDelayHoldsUpTheEnumerationAlone) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int32_t kDelayMs = 300;
+  const CameraHandle handle = Open(kMonoCamera);
+  ASSERT_NE(handle, 0);
+  KsSimSetEnumerationDelay(kDelayMs);
+  std::atomic<bool> enumerated{false};
+  const auto started = Clock::now();
+  std::thread enumeration([&] {
+    Enumerate();
+    enumerated = true;
+  });
+  int mode = -1;
+  EXPECT_EQ(CameraGetTriggerMode(handle, &mode), 0);
+  EXPECT_FALSE(enumerated.load()) << "the call on the open camera waited for the enumeration";
+  enumeration.join();
+  EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(kDelayMs));
+  EXPECT_EQ(CameraUnInit(handle), 0);
+
+  ASSERT_EQ(KsSimReset(), kSimConfigLoaded);
+  const auto quick = Clock::now();
+  Enumerate();
+  EXPECT_LT(Clock::now() - quick, std::chrono::milliseconds(kDelayMs));
 }
 
 TEST_F(EnumerationTest, NoCameraAnswersZeroCamerasWithSuccess) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "acq/frame_wait.h"
 #include "camlib/camera_api.h"
 #include "sim/host/runtime/host_control.h"
 #include "tests/support/module_fixture.h"
@@ -76,10 +77,11 @@ class GrabTest : public ModuleTest {
     return calls;
   }
 
-  // The calls of a grab that takes a frame: from the frame wait on.
+  // The calls of a grab that takes a frame in the first slice of its wait: from the frame wait on.
   static std::vector<LibraryCall> FrameCalls(CameraHandle h, uint32_t wait_ms) {
     const std::string handle = std::to_string(h);
-    return {{"CameraGetImageBuffer", handle + ", ptr, ptr, " + std::to_string(wait_ms)},
+    const uint32_t slice = wait_ms < kFrameWaitSliceMs ? wait_ms : kFrameWaitSliceMs;
+    return {{"CameraGetImageBuffer", handle + ", ptr, ptr, " + std::to_string(slice)},
             {"CameraImageProcess", handle + ", ptr, ptr, ptr"},
             {"CameraReleaseImageBuffer", handle + ", ptr"},
             {"CameraImageOverlay", handle + ", ptr, ptr"}};

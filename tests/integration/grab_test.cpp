@@ -2,6 +2,7 @@
 // pause after a switch to software trigger, the frame wait, and the asynchronous-grab flag.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -173,23 +174,29 @@ TEST_F(GrabTriggerTest, SwitchToSoftwareTriggerPausesOnceThenEachGrabClearsAndTr
 }
 
 // Without an external trigger a hardware-triggered camera delivers nothing: the grab waits the
-// low 32 bits of the grab timeout and answers 5322; once the trigger comes, it delivers.
+// low 32 bits of the grab timeout, in slices of the frame wait, and answers 5322; once the
+// trigger comes, it delivers.
 TEST_F(GrabTriggerTest, HardwareTriggerTimesOutWithoutTriggerAndDeliversAfterOne) {
   FGInstance* instance = OpenOn(kGrayCamera);
   const CameraHandle h = HandleOf(instance);
   ASSERT_EQ(CameraSetTriggerMode(h, kTriggerHardware), 0);
-  constexpr uint32_t kWaitMs = 30;
+  constexpr uint32_t kWaitMs = 2 * kFrameWaitSliceMs + kFrameWaitSliceMs / 2;
   StateOf(instance).grab_timeout_ms = (int64_t{1} << 32) + kWaitMs;
   const int32_t width_before = instance->image_width;
   ClearCalls();
 
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(Grab(instance), H_ERR_FGTIMEOUT);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kWaitMs));
   const auto timed_out = Calls();
-  ASSERT_EQ(timed_out.size(), 2u) << "no trigger, nothing after the failed wait";
+  ASSERT_GE(timed_out.size(), 4u) << "the trigger mode, then three slices or more";
   EXPECT_EQ(timed_out[0].function, "CameraGetTriggerMode");
-  EXPECT_EQ(timed_out[1].function, "CameraGetImageBuffer");
-  EXPECT_EQ(timed_out[1].arguments, std::to_string(h) + ", ptr, ptr, " + std::to_string(kWaitMs));
-  EXPECT_NE(timed_out[1].status, 0);
+  EXPECT_EQ(timed_out[1].arguments,
+            std::to_string(h) + ", ptr, ptr, " + std::to_string(kFrameWaitSliceMs));
+  for (size_t i = 1; i < timed_out.size(); ++i) {
+    EXPECT_EQ(timed_out[i].function, "CameraGetImageBuffer") << "nothing after the failed wait";
+    EXPECT_NE(timed_out[i].status, 0);
+  }
   EXPECT_EQ(count_, kNoCount);
   EXPECT_EQ(kshost::ImagesCreated(), 0);
   EXPECT_EQ(instance->image_width, width_before);

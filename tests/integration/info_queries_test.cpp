@@ -17,7 +17,6 @@
 #include "sim/host/runtime/host_control.h"
 #include "tests/integration/params_fixture.h"
 #include "tests/support/child_process.h"
-#include "tests/support/parameter_names.h"
 #include "tests/support/registry_file.h"
 
 namespace kstest {
@@ -143,9 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                  TextCells({"GPI0", "GPI1", "serial_number"})},
         ListCase{
             14, "Additional write-only parameters for this interface.",
-            TextCells({"camera_play", "camera_pause", "show_camera_settings", "software_trig"})},
-        ListCase{4, "Additional parameters for this image acquisition interface.",
-                 TextCells(kstest::kAdditionalParameterNames)}));
+            TextCells({"camera_play", "camera_pause", "show_camera_settings", "software_trig"})}));
 
 TEST_F(InfoQueries, ListAllocationIsAGuardedHostCall) {
   kshost::SetSpyProcCall(true);

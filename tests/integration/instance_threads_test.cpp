@@ -1,6 +1,7 @@
 // Opens, closes, grabs and camera lists from several threads at once: each thread opening, grabbing
-// and closing its own camera, camera lists beside each other and beside opens, and a close of an
-// instance that another thread is grabbing on. Every answer is checked as it comes; the thread
+// and closing its own camera, camera lists beside each other and beside opens, a close of an
+// instance that another thread is grabbing on, and sets and gets beside a grab and a close of
+// the same instance. Every answer is checked as it comes; the thread
 // sanitizer build runs the same patterns for the races that the answers alone do not show, and
 // KS_STRESS_SECONDS makes the mixed run as long as wanted.
 #include <atomic>
@@ -14,8 +15,9 @@
 namespace kstest::threads {
 namespace {
 
-constexpr int kOwnCameras = 4;     // one per opening thread
-constexpr int kGrabbedCamera = 4;  // the one closed while another thread grabs on it
+constexpr int kOwnCameras = 4;       // one per opening thread
+constexpr int kGrabbedCamera = 4;    // the one closed while another thread grabs on it
+constexpr int kParameterCamera = 5;  // the one set and got while grabbed on and closed
 constexpr int kSmallWidth = 64;
 constexpr int kSmallHeight = 8;
 constexpr int kGrabbedWidth = 640;  // frames that take a while to convert and copy
@@ -35,6 +37,8 @@ class InstanceThreadsTest : public ThreadsTest {
     }
     names_.push_back("KS-G0");
     cameras.push_back(Camera(names_.back(), kGrabbedWidth, kGrabbedHeight));
+    names_.push_back("KS-P0");
+    cameras.push_back(Camera(names_.back(), kSmallWidth, kSmallHeight));
     ConfigureCameras(CameraList(cameras));
     KsSimLogEnable(0);  // millions of calls: the log would only grow
     for (const std::string& name : names_) records_.push_back(NewRecord(name));
@@ -125,6 +129,68 @@ class InstanceThreadsTest : public ThreadsTest {
     return closed == H_MSG_OK;
   }
 
+  // A set or get on the instance as another thread grabs on it or closes it: every set answers
+  // 2, every get 2 with a value of the right kind (a camera value, or the fallback once the close
+  // has taken the camera).
+  void SetAndGet(Record* instance) {
+    struct Step {
+      const char* name;
+      int64_t value;  // set when not kGetOnly
+    };
+    constexpr int64_t kGetOnly = -1;
+    static constexpr Step kSteps[] = {
+        {"grab_timeout", 1000},      {"grab_timeout", kGetOnly},   {"bits_per_channel", 8},
+        {"color_space", kGetOnly},   {"image_width", kSmallWidth}, {"gamma", kGetOnly},
+        {"exposure_mode", kGetOnly}, {"trigger_mode", kGetOnly},
+    };
+    for (const Step& step : kSteps) {
+      std::string name = step.name;
+      Hcpar cell{};
+      Herror status = H_MSG_OK;
+      if (step.value != kGetOnly) {
+        cell.par.l = step.value;
+        cell.type = LONG_PAR;
+        status = record().SetParam(proc_id(), &instance->live, name.data(), &cell, 1);
+      } else {
+        int32_t count = 0;
+        status = record().GetParam(proc_id(), &instance->live, name.data(), &cell, &count);
+        if (status == H_MSG_OK && cell.type != LONG_PAR && cell.type != STRING_PAR &&
+            cell.type != DOUBLE_PAR) {
+          faults_.Add(name + " answered a cell of type " + std::to_string(cell.type));
+        }
+      }
+      if (status != H_MSG_OK) faults_.Add(name + " answered " + std::to_string(status));
+    }
+    ++parameter_rounds_;
+  }
+
+  // Opens the grabbed camera, grabs on it while another thread sets and gets its parameters,
+  // closes it meanwhile, and lets the other thread go on through the closed record a little.
+  bool ParametersBesideGrabAndClose() {
+    Record* instance = records_[kParameterCamera];
+    if (const Herror status = OpenOne(instance); status != H_MSG_OK) {
+      faults_.Add("KS-P0 open answered " + std::to_string(status));
+      return false;
+    }
+    SetTriggerMode(instance, kSoftwareTrigger);
+    std::atomic<bool> closed{false};
+    std::thread parameters([&] {
+      while (!closed.load()) SetAndGet(instance);
+      SetAndGet(instance);
+    });
+    constexpr int kGrabs = 4;
+    for (int i = 0; i < kGrabs; ++i) {
+      if (const Herror status = GrabOne(instance); status != H_MSG_OK) {
+        faults_.Add("KS-P0 grab beside sets and gets answered " + std::to_string(status));
+      }
+    }
+    const Herror status = CloseOne(instance);
+    closed = true;
+    parameters.join();
+    if (status != H_MSG_OK) faults_.Add("KS-P0 close answered " + std::to_string(status));
+    return status == H_MSG_OK;
+  }
+
   void ExpectNoFaults() {
     EXPECT_EQ(faults_.count(), 0) << faults_.Report();
     ExpectEverythingReleased(static_cast<int>(names_.size()));
@@ -136,6 +202,7 @@ class InstanceThreadsTest : public ThreadsTest {
   std::atomic<int> cycles_{0};
   std::atomic<int> lists_{0};
   std::atomic<int> closes_during_grabs_{0};
+  std::atomic<int> parameter_rounds_{0};
 };
 
 TEST_F(InstanceThreadsTest, FourThreadsOpenGrabAndCloseTheirOwnCameras) {
@@ -166,6 +233,12 @@ TEST_F(InstanceThreadsTest, CloseWaitsForTheGrabInsideAndLaterGrabsAnswerNoCamer
   ExpectNoFaults();
 }
 
+TEST_F(InstanceThreadsTest, SetsAndGetsBesideAGrabAndACloseOfTheSameInstance) {
+  RunEach(RunTime(kOrdinarySeconds), {[this] { return ParametersBesideGrabAndClose(); }});
+  EXPECT_GT(parameter_rounds_.load(), 1);
+  ExpectNoFaults();
+}
+
 // A grab that comes through a record whose close has let the slot go, when the slot already
 // serves the next open (a grab that started just before that close returned), stays out: it
 // answers 4 and the next open's camera sees no call.
@@ -192,6 +265,7 @@ TEST_F(InstanceThreadsTest, AllPatternsAtOnce) {
   bodies.push_back([this] { return List(); });
   bodies.push_back([this] { return List(); });
   bodies.push_back([this] { return CloseWhileGrabbing(); });
+  bodies.push_back([this] { return ParametersBesideGrabAndClose(); });
   RunEach(RunTime(kOrdinarySeconds), bodies);
   EXPECT_GT(cycles_.load(), kOwnCameras);
   EXPECT_GT(lists_.load(), 2);

@@ -25,12 +25,6 @@ bool Unwritten(const Record& record, size_t offset, size_t size) {
   return true;
 }
 
-template <typename Record>
-bool AnyUnwrittenWord(const Record& record, size_t offset, size_t size) {
-  // A member of 4 or more bytes that still holds the pattern in all of them.
-  return size >= 4 && Unwritten(record, offset, size);
-}
-
 #define KS_MEMBER(Record, member) #member, offsetof(Record, member), sizeof(Record::member)
 
 struct Member {

@@ -352,13 +352,14 @@ TEST_F(OpenCloseTest, CloseReleasesEverythingAndFreesTheSlot) {
   EXPECT_EQ(Open(OpenArgs{}), H_MSG_OK) << "the camera can be opened again";
 }
 
-TEST_F(OpenCloseTest, CloseOfAnInstanceWithoutBoardRecordChangesNoCounter) {
+// A record whose open failed holds no slot: its close answers 4 and touches nothing.
+TEST_F(OpenCloseTest, CloseOfAnInstanceWhoseOpenFailedChangesNothing) {
   OpenArgs bad;
   bad.port = 9;
   FGInstance* failed = nullptr;
   ASSERT_EQ(Open(bad, &failed), H_ERR_FGPARV);
   ClearCalls();
-  EXPECT_EQ(record().Close(proc_id(), failed), H_MSG_OK);
+  EXPECT_EQ(record().Close(proc_id(), failed), H_MSG_VOID);
   EXPECT_TRUE(CallNames().empty());
   // The counter is untouched: 256 opens still fit.
 }

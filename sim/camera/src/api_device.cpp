@@ -1,9 +1,11 @@
 // Library start, enumeration, opening and closing a camera, and what an open camera reports
 // about itself.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "camlib/camera_api.h"
 #include "sim/camera/sim_control.h"
@@ -56,6 +58,10 @@ CameraSdkStatus CameraEnumerateDevice(CameraDeviceInfo* list, int* count) {
                  [&](Library& library) {
                    if (list == nullptr || count == nullptr || *count < 0) {
                      return kSimStatusBadArgument;
+                   }
+                   // The bus is searched without any lock held, so other calls go on meanwhile.
+                   if (const int32_t delay = library.enumeration_delay_ms.load(); delay > 0) {
+                     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                    }
                    // On entry the count is the room in the list. An unplugged camera is not
                    // on the bus.

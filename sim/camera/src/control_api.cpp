@@ -42,6 +42,7 @@ int KsSimReset(void) {
     library.log.Enable(true);
     library.injections.Clear();
     library.overrides.Clear();
+    library.enumeration_delay_ms = 0;
     return load.status;
   });
 }
@@ -174,6 +175,10 @@ int KsSimSetFaults(int camera_index, const KsSimFaults* faults) {
   camera->SetFaults(FromControl(*faults));
   camera->frame_event.notify_all();
   return 0;
+}
+
+void KsSimSetEnumerationDelay(int32_t delay_ms) {
+  Library::Instance().enumeration_delay_ms = std::max(delay_ms, 0);
 }
 
 int KsSimUnplug(int camera_index, int32_t for_ms) {

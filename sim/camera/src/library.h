@@ -33,6 +33,8 @@ class Library {
   Injections injections;
   Overrides overrides;
   std::atomic<int32_t> sdk_language{-1};
+  // How long each enumeration takes, as a bus with network cameras makes it (ms; 0 by default).
+  std::atomic<int32_t> enumeration_delay_ms{0};
 
   // The camera behind a handle, or null.
   std::shared_ptr<Camera> Find(CameraHandle handle);

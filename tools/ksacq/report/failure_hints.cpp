@@ -16,6 +16,9 @@ struct FixRow {
   Herror status;
   std::string_view fix;
   std::string_view windows_fix = {};  // the fix on Windows, where it differs
+  // The fix when the registry file cannot be read (missing, a folder, unreadable, an unknown
+  // encoding): the file, not what it would say, is then what to mend.
+  std::string_view unread_registry_fix = {};
 };
 
 constexpr FixRow kFixes[] = {
@@ -31,9 +34,14 @@ constexpr FixRow kFixes[] = {
      "registry's SdkPath (HKEY_LOCAL_MACHINE\\Software\\<Company>\\Settings_X64) names the "
      "folder of KSCAMSDK_X64.dll (see docs/windows.md)"},
     {Operation::kLoad, kshost::kHostNoInitEntry, "--interface must name an interface module"},
-    {Operation::kLoad, H_MSG_FAIL,
+    {Operation::kLoad,
+     H_MSG_FAIL,
      "the module could not load the camera library{registry}: point KESTROLANE_REGISTRY at a "
-     "registry file whose SdkPath names the folder of KSCAMSDK_X64.so (see docs/registry.md)"},
+     "registry file whose SdkPath names the folder of KSCAMSDK_X64.so (see docs/registry.md)",
+     {},
+     "the module found no readable registry{registry}: put a registry file there, or "
+     "point KESTROLANE_REGISTRY at one (a registry export in UTF-8 or UTF-16LE; see "
+     "docs/registry.md)"},
     {Operation::kOpen, H_ERR_FGWD, "check --device against `ksacq list`"},
     {Operation::kOpen, H_ERR_FGWP,
      "--start-row, --start-column, --image-width and --image-height must keep the window on "
@@ -99,6 +107,10 @@ std::string FixFor(Operation operation, Herror status, const std::string& subjec
   for (const FixRow& row : kFixes) {
     if (row.operation == operation && row.status == status) {
       const bool windows = platform::kSystem == platform::System::kWindows;
+      if (!row.unread_registry_fix.empty()) {
+        const std::optional<platform::RegistryFileCheck> check = platform::CheckRegistryFileIfAny();
+        if (check && !check->problem.empty()) return WithSubject(row.unread_registry_fix, subject);
+      }
       return WithSubject(windows && !row.windows_fix.empty() ? row.windows_fix : row.fix, subject);
     }
   }
