@@ -133,6 +133,17 @@ struct ClampBlock32 {
   }
 };
 
+struct CopyBlock32 {
+  uint8_t* dst;
+  const uint8_t* src;
+  KS_AVX2 void operator()(int32_t x, bool streaming) const {
+    Put32(dst + x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), streaming);
+  }
+  KS_AVX2 void Stream(int32_t first, int32_t last) const {
+    for (int32_t x = first; x < last; x += 32) (*this)(x, true);
+  }
+};
+
 KS_AVX2 KS_FLAT void SplitRow(const uint8_t* bgr, int32_t width, uint8_t* red, uint8_t* green,
                               uint8_t* blue, Store store) {
   if (width < 32) return kSsse3Kernels.split_row(bgr, width, red, green, blue, store);
@@ -161,13 +172,24 @@ KS_AVX2 KS_FLAT void ClampCopy(uint8_t* dst, const uint8_t* src, size_t count, S
   kSsse3Kernels.clamp_copy(dst, src, count, store);
 }
 
+KS_AVX2 KS_FLAT void Copy(uint8_t* dst, const uint8_t* src, size_t count, Store store) {
+  while (count >= 32) {
+    const size_t piece = count < kClampPiece ? count : kClampPiece;
+    WalkRow<32>(static_cast<int32_t>(piece), dst, store, CopyBlock32{dst, src});
+    dst += piece;
+    src += piece;
+    count -= piece;
+  }
+  kSsse3Kernels.copy(dst, src, count, store);
+}
+
 void DrainStreamingStores() {
   _mm_sfence();
 }
 
 }  // namespace
 
-const KernelSet kAvx2Kernels{"avx2", SplitRow, PickRow, ClampCopy, DrainStreamingStores};
+const KernelSet kAvx2Kernels{"avx2", SplitRow, PickRow, ClampCopy, Copy, DrainStreamingStores};
 
 }  // namespace frame_copy_x86
 
