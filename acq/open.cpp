@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "acq/device_table.h"
+#include "acq/frame_copy/page_touch.h"
 #include "acq/grab_gate.h"
 #include "acq/guarded_call.h"
 #include "acq/hAcqKestrolane.h"
@@ -240,6 +241,7 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
     const Herror status = HostAlloc(proc_id, s.board->frame_buffer_bytes, &buffer, __LINE__);
     if (status != H_MSG_OK) return FailOpen(proc_id, s, status);
     s.board->BoardFrameBuffer[i] = static_cast<uint8_t*>(buffer);
+    TouchPages(buffer, s.board->frame_buffer_bytes);
   }
 
   {
