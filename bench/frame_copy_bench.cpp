@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "acq/frame_copy/frame_copy.h"
+#include "acq/frame_copy/frames.h"
+#include "acq/frame_copy/kernels.h"
 #include "bench/median_recorder.h"
 #include "bench/ratio_lines.h"
 #include "sim/host/runtime/host_control.h"
@@ -199,6 +201,22 @@ constexpr Contender kContenders[] = {
     {"bgr_planes/opencv", ExtractOpenCv, 0},
 };
 
+// Each kernel set this machine runs, side by side, on the one-pass extraction with the stores
+// the frame size takes: whether the fastest set the module picks is worth its instructions.
+void ExtractWithKernels(benchmark::State& state, const FrameSize& size, bool cold,
+                        const frame_copy_kernels::KernelSet* kernels) {
+  const Pool& pool = PoolFor(size);
+  const auto store = frame_copy_frames::StoreFor(3 * Pixels(size));
+  size_t next = 0;
+  for (auto _ : state) {
+    const Slot& slot = pool.slots[next];
+    frame_copy_frames::ExtractOnePass(*kernels, store, slot.source, size.width, size.height,
+                                      slot.planes[0], slot.planes[1], slot.planes[2]);
+    if (cold) next = next + 1 == pool.slots.size() ? 0 : next + 1;
+    benchmark::ClobberMemory();
+  }
+}
+
 void RunContender(benchmark::State& state, const FrameSize& size, bool cold,
                   const Contender& contender) {
   const Pool& pool = PoolFor(size);
@@ -224,6 +242,19 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(BenchmarkName(contender.name, size.name, cold).c_str(),
                                      [&size, cold, &contender](benchmark::State& state) {
                                        RunContender(state, size, cold, contender);
+                                     })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime()
+            ->MinTime(0.1)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+      }
+      for (const frame_copy_kernels::KernelSet* kernels :
+           frame_copy_kernels::AvailableKernelSets()) {
+        const std::string contender = std::string("bgr_planes/kernels_") + kernels->name;
+        benchmark::RegisterBenchmark(BenchmarkName(contender.c_str(), size.name, cold).c_str(),
+                                     [&size, cold, kernels](benchmark::State& state) {
+                                       ExtractWithKernels(state, size, cold, kernels);
                                      })
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime()
@@ -283,6 +314,26 @@ int main(int argc, char** argv) {
       {"copy.gray16.5mp.vs_stream", 1.05},        {"copy.gray16.20mp.vs_stream", 1.05},
       {"copy.bgr_planes.5mp.vs_stream", 1.10},    {"copy.bgr_planes.20mp.vs_stream", 1.10},
       {"copy.bgr_planes.vga_cold.vs_stream", 1.5}};
+  // The kernel sets against the streaming copy, and against the fastest one (the module's).
+  const auto sets = frame_copy_kernels::AvailableKernelSets();
+  for (const FrameSize& size : kSizes) {
+    for (const bool cold : {true, false}) {
+      if (sets.empty()) break;
+      const std::string best = std::string("bgr_planes/kernels_") + sets.back()->name;
+      for (const frame_copy_kernels::KernelSet* kernels : sets) {
+        const std::string entry = std::string("bgr_planes/kernels_") + kernels->name;
+        const double time = Median(m, BenchmarkName(entry.c_str(), size.name, cold));
+        const std::string name =
+            std::string("copy.bgr_planes.") + RatioSize(size, cold) + "." + kernels->name;
+        PrintRatio(name + ".vs_stream", time,
+                   Median(m, BenchmarkName("bgr_planes/stream", size.name, cold)));
+        if (kernels != sets.back()) {
+          PrintRatio(name + ".vs_" + sets.back()->name, time,
+                     Median(m, BenchmarkName(best.c_str(), size.name, cold)));
+        }
+      }
+    }
+  }
   for (const auto& goal : kGoals) {
     if (const double value = printed[goal.name]; value > 0)
       PrintGoal(goal.name, value, goal.target);
