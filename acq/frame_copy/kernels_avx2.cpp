@@ -108,16 +108,43 @@ struct PickBlock32 {
   }
 };
 
+// Streams whole lines of src through `transform` (a block's value operator) into dst, two lines
+// (four loads, then four stores) a step: the loads of a step are all under way before the first
+// store waits.
+template <class Transform>
+KS_AVX2 inline void StreamLines(uint8_t* dst, const uint8_t* src, int32_t first, int32_t last,
+                                const Transform& transform) {
+  int32_t x = first;
+  for (; x + 2 * kLineBytes <= last; x += 2 * kLineBytes) {
+    const __m256i* from = reinterpret_cast<const __m256i*>(src + x);
+    const __m256i a = transform(_mm256_loadu_si256(from));
+    const __m256i b = transform(_mm256_loadu_si256(from + 1));
+    const __m256i c = transform(_mm256_loadu_si256(from + 2));
+    const __m256i d = transform(_mm256_loadu_si256(from + 3));
+    __m256i* to = reinterpret_cast<__m256i*>(dst + x);
+    _mm256_stream_si256(to, a);
+    _mm256_stream_si256(to + 1, b);
+    _mm256_stream_si256(to + 2, c);
+    _mm256_stream_si256(to + 3, d);
+  }
+  for (; x < last; x += 32) {
+    Put32(dst + x, transform(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x))), true);
+  }
+}
+
 // min(v, 254) turns exactly 255 into 254.
 struct ClampBlock32 {
   uint8_t* dst;
   const uint8_t* src;
+  KS_AVX2 static __m256i Clamp(__m256i v) {
+    return _mm256_min_epu8(v, _mm256_set1_epi8(static_cast<char>(254)));
+  }
+  KS_AVX2 __m256i operator()(__m256i v) const { return Clamp(v); }
   KS_AVX2 void operator()(int32_t x, bool streaming) const {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
-    Put32(dst + x, _mm256_min_epu8(v, _mm256_set1_epi8(static_cast<char>(254))), streaming);
+    Put32(dst + x, Clamp(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x))), streaming);
   }
   KS_AVX2 void Stream(int32_t first, int32_t last) const {
-    for (int32_t x = first; x < last; x += 32) (*this)(x, true);
+    StreamLines(dst, src, first, last, ClampBlock32{dst, src});
   }
 };
 
@@ -127,8 +154,9 @@ struct CopyBlock32 {
   KS_AVX2 void operator()(int32_t x, bool streaming) const {
     Put32(dst + x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), streaming);
   }
+  KS_AVX2 __m256i operator()(__m256i v) const { return v; }
   KS_AVX2 void Stream(int32_t first, int32_t last) const {
-    for (int32_t x = first; x < last; x += 32) (*this)(x, true);
+    StreamLines(dst, src, first, last, CopyBlock32{dst, src});
   }
 };
 
