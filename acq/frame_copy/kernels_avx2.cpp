@@ -100,7 +100,7 @@ struct PickBlock32 {
   const uint8_t* upcoming;
   KS_AVX2 void operator()(int32_t x, bool streaming) const {
     Prefetch96(upcoming != nullptr ? PixelAt(upcoming, x) : PixelAt(bgr, x),
-               upcoming != nullptr ? 0 : kPrefetchAheadBytes);
+               upcoming != nullptr ? 0 : kPickPrefetchAheadBytes);
     Put32(plane + x, Gather32(LoadChunks32(PixelAt(bgr, x)), *shuffles), streaming);
   }
   KS_AVX2 void Stream(int32_t first, int32_t last) const {

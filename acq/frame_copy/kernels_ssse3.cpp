@@ -71,7 +71,7 @@ struct PickBlock16 {
   const uint8_t* upcoming;
   KS_SSSE3 void operator()(int32_t x, bool streaming) const {
     Prefetch48(upcoming != nullptr ? PixelAt(upcoming, x) : PixelAt(bgr, x),
-               upcoming != nullptr ? 0 : kPrefetchAheadBytes);
+               upcoming != nullptr ? 0 : kPickPrefetchAheadBytes);
     Put16(plane + x, Gather16(LoadChunks16(PixelAt(bgr, x)), *shuffles), streaming);
   }
   KS_SSSE3 void Stream(int32_t first, int32_t last) const {
