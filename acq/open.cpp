@@ -1,7 +1,9 @@
 // Opening and closing a camera.
+#include <algorithm>
 #include <cstring>
 
 #include "acq/device_table.h"
+#include "acq/frame_copy/page_touch.h"
 #include "acq/grab_gate.h"
 #include "acq/guarded_call.h"
 #include "acq/hAcqKestrolane.h"
@@ -259,11 +261,19 @@ Herror FGOpen(Hproc_handle proc_id, FGInstance* fginst) {
   const size_t pixels = static_cast<size_t>(sensor_width > 0 ? sensor_width : 0) *
                         static_cast<size_t>(sensor_height > 0 ? sensor_height : 0);
   board->frame_buffer_bytes = pixels * 3 + kFrameBufferSlack;
+  // The pages a frame of the opened size and format fills are mapped now, off the first grab;
+  // the rest of the room stays unmapped until a larger frame needs it.
+  const size_t opened_pixels = static_cast<size_t>(std::max(fginst->image_width, 0)) *
+                               static_cast<size_t>(std::max(fginst->image_height, 0));
+  const size_t opened_bytes_per_pixel = channels == 3 ? 3 : bits > 8 ? 2 : 1;
+  const size_t first_frame_bytes = std::min(
+      board->frame_buffer_bytes, opened_pixels * opened_bytes_per_pixel + kFrameBufferSlack);
   for (int32_t i = 0; i < s.frame_buffer_count && i < kMaxBoardFrameBuffers; ++i) {
     void* buffer = nullptr;
     const Herror status = HostAlloc(proc_id, board->frame_buffer_bytes, &buffer, __LINE__);
     if (status != H_MSG_OK) return FailOpen(proc_id, s, status);
     board->BoardFrameBuffer[i] = static_cast<uint8_t*>(buffer);
+    TouchPages(buffer, first_frame_bytes);
   }
 
   {

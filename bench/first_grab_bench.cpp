@@ -1,10 +1,11 @@
 // The first grab after an open through the real module, loaded by the host runtime, on
-// simulated cameras of 640 x 480 and 5472 x 3648: on a camera the library has not opened before
-// (each iteration configures it anew, so its test chart is drawn at this open; open_ms shows
-// it) against the same camera opened again (its chart drawn before). Equal times show that
-// drawing the chart does not land on the first grab. The first synchronous grab switches the
+// simulated cameras of 640 x 480, 2448 x 2048 and 5472 x 3648: on a camera the library has not
+// opened before (each iteration configures it anew, so its test chart is drawn at this open;
+// open_ms shows it) against the same camera opened again (its chart drawn before). Equal times show
+// that drawing the chart does not land on the first grab. The first synchronous grab switches the
 // camera to software trigger and pauses for it; a grab on a camera kept open is printed beside
-// them. Prints the ratios at the end.
+// them. Prints the ratios at the end: the first grab against the pause and a later grab (what a
+// first grab cannot be faster than), and against the camera opened before.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "bench/median_recorder.h"
 #include "bench/module_setup.h"
+#include "bench/ratio_lines.h"
 #include "sim/camera/sim_control.h"
 #include "sim/host/runtime/interface_loader.h"
 #include "sim/host/runtime/operators.h"
@@ -34,6 +36,7 @@ struct Camera {
   const char* color_space;
 };
 constexpr Camera kVgaMono{"KS-M640", false, 640, 480, "Gray"};
+constexpr Camera k5MpColour{"KS-C2448", true, 2448, 2048, "BGR24"};
 constexpr Camera k20MpMono{"KS-M5472", false, 5472, 3648, "Gray"};
 constexpr Camera k20MpColour{"KS-C5472", true, 5472, 3648, "BGR24"};
 
@@ -143,6 +146,9 @@ constexpr int kRepetitions = 5;
 KS_FIRST_GRAB(new_vga_mono_gray8, 10, kVgaMono, true);
 KS_FIRST_GRAB(reopened_vga_mono_gray8, 10, kVgaMono, false);
 KS_LATER_GRAB(vga_mono_gray8, kVgaMono);
+KS_FIRST_GRAB(new_5mp_colour_bgr24, 4, k5MpColour, true);
+KS_FIRST_GRAB(reopened_5mp_colour_bgr24, 4, k5MpColour, false);
+KS_LATER_GRAB(5mp_colour_bgr24, k5MpColour);
 KS_FIRST_GRAB(new_20mp_mono_gray8, 4, k20MpMono, true);
 KS_FIRST_GRAB(reopened_20mp_mono_gray8, 4, k20MpMono, false);
 KS_LATER_GRAB(20mp_mono_gray8, k20MpMono);
@@ -157,20 +163,28 @@ int main(int argc, char** argv) {
   if (!RunInterleaved(argc, argv, &recorder)) return 1;
   const auto& m = recorder.medians();
   std::printf(
-      "\nThe first grab after an open, new camera / camera opened before (medians; the pause "
-      "after the trigger switch is %.0f ms):\n",
+      "\nThe first grab after an open against the pause after the trigger switch (%.0f ms) and a "
+      "later grab, and against a camera opened before (medians):\n",
       kTriggerSwitchPauseMs);
   constexpr double kTarget = 1.05;
-  for (const char* name : {"vga_mono_gray8", "20mp_mono_gray8", "20mp_colour_bgr24"}) {
+  for (const char* name :
+       {"vga_mono_gray8", "5mp_colour_bgr24", "20mp_mono_gray8", "20mp_colour_bgr24"}) {
     const double fresh = Median(m, std::string("BM_FirstGrab/new_") + name);
     const double reopened = Median(m, std::string("BM_FirstGrab/reopened_") + name);
     const double later = Median(m, std::string("BM_LaterGrab/") + name);
-    if (fresh == 0.0 || reopened == 0.0) continue;
-    const double ratio = fresh / reopened;
-    std::printf(
-        "%-18s = %5.2f   (%.2f ms, opened before %.2f ms, a later grab %.2f ms; target <= %.2f: "
-        "%s)\n",
-        name, ratio, fresh, reopened, later, kTarget, ratio <= kTarget ? "met" : "MISSED");
+    std::string size = name;  // "20mp_colour_bgr24" goes by "20mp_bgr24"
+    for (const char* kind : {"_mono", "_colour"}) {
+      if (const size_t at = size.find(kind); at != std::string::npos) {
+        size.erase(at, std::string(kind).size());
+      }
+    }
+    const std::string first = "first_grab." + size;
+    if (later > 0.0) {
+      const double ratio =
+          PrintRatio(first + ".vs_pause_and_grab", fresh, kTriggerSwitchPauseMs + later);
+      if (ratio > 0.0) PrintGoal(first + ".vs_pause_and_grab", ratio, kTarget);
+    }
+    PrintRatio(first + ".vs_reopened", fresh, reopened);
   }
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "acq/instance_state.h"
 #include "bench/median_recorder.h"
 #include "bench/module_setup.h"
+#include "bench/ratio_lines.h"
 #include "camlib/camera_api.h"
 #include "sim/host/runtime/interface_loader.h"
 #include "sim/host/runtime/operators.h"
@@ -157,14 +158,15 @@ KS_GRAB_BENCHMARK(BM_CameraCallsAndCopy, gray8, kGray8);
 KS_GRAB_BENCHMARK(BM_ModuleGrab, bgr24, kBgr24);
 KS_GRAB_BENCHMARK(BM_CameraCallsAndCopy, bgr24, kBgr24);
 
-void PrintRatio(const std::map<std::string, double>& medians, const char* label,
-                const std::string& ours, const std::string& baseline, double target) {
+void PrintGrabRatio(const std::map<std::string, double>& medians, const char* name,
+                    const std::string& ours, const std::string& baseline, double target) {
   const auto a = medians.find(ours);
   const auto b = medians.find(baseline);
   if (a == medians.end() || b == medians.end()) return;  // filtered out of this run
   const double ratio = a->second / b->second;
-  std::printf("%-40s = %.3f   (%.1f vs %.1f grabs/s; target <= %.2f: %s)\n", label, ratio,
-              1000.0 / a->second, 1000.0 / b->second, target, ratio <= target ? "met" : "MISSED");
+  std::printf("%s: %.1f vs %.1f grabs/s\n", name, 1000.0 / a->second, 1000.0 / b->second);
+  PrintRatio(name, a->second, b->second);
+  PrintGoal(name, ratio, target);
 }
 
 }  // namespace
@@ -176,8 +178,9 @@ int main(int argc, char** argv) {
   const auto& m = recorder.medians();
   constexpr double kTarget = 1.25;
   std::printf("\nTime per grab, module / camera calls + one copy (medians):\n");
-  PrintRatio(m, "gray 8-bit", "BM_ModuleGrab/gray8", "BM_CameraCallsAndCopy/gray8", kTarget);
-  PrintRatio(m, "BGR24 into three planes", "BM_ModuleGrab/bgr24", "BM_CameraCallsAndCopy/bgr24",
-             kTarget);
+  PrintGrabRatio(m, "grab.gray8.vs_camera_calls_and_copy", "BM_ModuleGrab/gray8",
+                 "BM_CameraCallsAndCopy/gray8", kTarget);
+  PrintGrabRatio(m, "grab.bgr24_planes.vs_camera_calls_and_copy", "BM_ModuleGrab/bgr24",
+                 "BM_CameraCallsAndCopy/bgr24", kTarget);
   return 0;
 }

@@ -1,8 +1,9 @@
 // Recording PNG files on 2, 4 and 8 processors (taskset): `ksacq start grab --async -n N -o …`
-// on a simulated 1280 × 1024 colour camera that delivers frames on demand, against ffmpeg
-// encoding the same frames (read from a raw file) with the same zlib level and row filter. Both
-// are programs run by the benchmark, timed by the wall clock from start to end, as a user would
-// time them. Prints frames per second and the ratios at the end.
+// on a simulated 1280 × 1024 colour camera that delivers frames on demand, against ffmpeg,
+// libpng and libspng (png_reference_encoder, on as many threads as processors) encoding the
+// same frames (read from a raw file) with the same zlib level and row filter. All are programs
+// run by the benchmark, timed by the wall clock from start to end, as a user would time them.
+// Prints frames per second and the ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,10 +12,12 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "bench/child_process.h"
 #include "bench/median_recorder.h"
 #include "bench/module_setup.h"
+#include "bench/ratio_lines.h"
 #include "tools/ksacq/output/png_file.h"
 
 namespace {
@@ -96,6 +99,27 @@ void BM_Ksacq(benchmark::State& state, int processors) {
   RunRecordings(state, processors, out, KsacqCommand(out + "/f%04d.png"));
 }
 
+// libpng or libspng at ksacq's level and filter, one thread a processor.
+void BM_Reference(benchmark::State& state, const char* library, int processors) {
+  const Recording& recording = Recording::Get();
+  if (recording.raw_frames().empty()) {
+    state.SkipWithError("ffmpeg is missing (it decodes the frames): install ffmpeg");
+    return;
+  }
+  const std::string out = recording.folder() + "/" + library;
+  RunRecordings(state, processors, out,
+                std::string(KS_PNG_REFERENCE_PATH) + " " + library + " " +
+                    std::to_string(ksacq::kPngCompressionLevel) + " " + std::to_string(processors) +
+                    " " + recording.raw_frames() + " " + std::to_string(kWidth) + " " +
+                    std::to_string(kHeight) + " " + std::to_string(kFrames) + " " + out);
+}
+void BM_Libpng(benchmark::State& state, int processors) {
+  BM_Reference(state, "png", processors);
+}
+void BM_Libspng(benchmark::State& state, int processors) {
+  BM_Reference(state, "spng", processors);
+}
+
 // ksacq's PNG writer: zlib at its level, every row with the "up" filter.
 void BM_Ffmpeg(benchmark::State& state, int processors) {
   const Recording& recording = Recording::Get();
@@ -124,10 +148,16 @@ constexpr int kRepetitions = 9;  // two-processor runs vary by a fifth from run 
 
 KS_RECORDING_BENCHMARK(BM_Ksacq, cores_2, 2);
 KS_RECORDING_BENCHMARK(BM_Ffmpeg, cores_2, 2);
+KS_RECORDING_BENCHMARK(BM_Libpng, cores_2, 2);
+KS_RECORDING_BENCHMARK(BM_Libspng, cores_2, 2);
 KS_RECORDING_BENCHMARK(BM_Ksacq, cores_4, 4);
 KS_RECORDING_BENCHMARK(BM_Ffmpeg, cores_4, 4);
+KS_RECORDING_BENCHMARK(BM_Libpng, cores_4, 4);
+KS_RECORDING_BENCHMARK(BM_Libspng, cores_4, 4);
 KS_RECORDING_BENCHMARK(BM_Ksacq, cores_8, 8);
 KS_RECORDING_BENCHMARK(BM_Ffmpeg, cores_8, 8);
+KS_RECORDING_BENCHMARK(BM_Libpng, cores_8, 8);
+KS_RECORDING_BENCHMARK(BM_Libspng, cores_8, 8);
 
 }  // namespace
 
@@ -136,16 +166,21 @@ int main(int argc, char** argv) {
   MedianRecorder recorder;
   if (!RunInterleaved(argc, argv, &recorder)) return 1;
   const auto& m = recorder.medians();
-  std::printf("\n%d frames of %d x %d RGB as PNG files, time per frame ksacq / ffmpeg (medians):\n",
-              kFrames, kWidth, kHeight);
+  std::printf(
+      "\n%d frames of %d x %d RGB as PNG files, time per frame ksacq / the reference "
+      "(medians):\n",
+      kFrames, kWidth, kHeight);
   for (const char* cores : {"cores_2", "cores_4", "cores_8"}) {
     const double ours = Median(m, std::string("BM_Ksacq/") + cores);
-    const double theirs = Median(m, std::string("BM_Ffmpeg/") + cores);
-    if (ours == 0.0 || theirs == 0.0) continue;
-    const double ratio = ours / theirs;
-    std::printf(
-        "%s processors = %5.2f   (ksacq %.1f frames/s, ffmpeg %.1f/s; target <= 1.00: %s)\n",
-        cores + 6, ratio, 1000.0 / ours, 1000.0 / theirs, ratio <= 1.0 ? "met" : "MISSED");
+    if (ours > 0.0) std::printf("ksacq on %s: %.1f frames/s\n", cores, 1000.0 / ours);
+    for (const auto& [reference, target] :
+         {std::pair{"ffmpeg", 1.0}, std::pair{"libpng", 1.0}, std::pair{"libspng", 1.0}}) {
+      std::string entry = reference;
+      entry[0] = static_cast<char>(entry[0] - 'a' + 'A');
+      const std::string name = std::string("png.ksacq.") + cores + ".vs_" + reference;
+      const double ratio = PrintRatio(name, ours, Median(m, "BM_" + entry + "/" + cores));
+      if (ratio > 0.0) PrintGoal(name, ratio, target);
+    }
   }
   return 0;
 }

@@ -16,6 +16,7 @@
 
 #include "bench/camera_frames.h"
 #include "bench/median_recorder.h"
+#include "bench/ratio_lines.h"
 #include "camlib/camera_api.h"
 #include "sim/camera/sim_control.h"
 
@@ -208,17 +209,19 @@ KS_SIM_BENCHMARK(BM_ThreadsCopying, large_4, 2448, 2048, 4);
 KS_SIM_BENCHMARK(BM_ThreadsCopying, small_1, 640, 480, 1);
 KS_SIM_BENCHMARK(BM_ThreadsCopying, small_4, 640, 480, 4);
 
-void PrintFrameRatio(const std::map<std::string, double>& medians, const char* label,
+void PrintFrameRatio(const std::map<std::string, double>& medians, const char* name,
                      const std::string& frame, const std::string& copy, double target) {
   const double ours = Median(medians, frame);
   const double baseline = Median(medians, copy);
   if (ours == 0.0 || baseline == 0.0) return;  // filtered out of this run
   const double ratio = ours / baseline;
-  std::printf("%-34s = %6.2f   (%.1f frames/s, memcpy %.1f/s; target <= %.1f: %s)\n", label, ratio,
-              1000.0 / ours, 1000.0 / baseline, target, ratio <= target ? "met" : "MISSED");
+  std::printf("%s: %.1f frames/s, memcpy %.1f/s\n", name, 1000.0 / ours, 1000.0 / baseline);
+  PrintRatio(name, ours, baseline);
+  PrintGoal(name, ratio, target);
 }
 
-void PrintScaling(const std::map<std::string, double>& medians, const char* label,
+// The time ratio of four threads' frames against one thread's: 1 / speed-up per frame.
+void PrintScaling(const std::map<std::string, double>& medians, const char* name,
                   const std::string& one, const std::string& four, double target) {
   const double t1 = Median(medians, one);
   const double t4 = Median(medians, four);
@@ -227,8 +230,10 @@ void PrintScaling(const std::map<std::string, double>& medians, const char* labe
   const double rate1 = kFramesPerThread * 1000.0 / t1;
   const double rate4 = 4 * kFramesPerThread * 1000.0 / t4;
   const double scaling = rate4 / rate1;
-  std::printf("%-34s = %6.2f x (%.1f against %.1f frames/s; target >= %.1f: %s)\n", label, scaling,
-              rate4, rate1, target, scaling >= target ? "met" : "MISSED");
+  std::printf("%s: %.2f x (%.1f against %.1f frames/s; target >= %.1f)\n", name, scaling, rate4,
+              rate1, target);
+  PrintRatio(name, 1.0 / rate4, 1.0 / rate1);
+  PrintGoal(name, rate1 / rate4, 1.0 / target);
 }
 
 }  // namespace
@@ -241,24 +246,26 @@ int main(int argc, char** argv) {
   constexpr double kRatioTarget = 6.0;
   std::printf(
       "\n2448 x 2048, time per frame (render + process) / one memcpy of the output (medians):\n");
-  PrintFrameRatio(m, "colour camera, BGR24", "BM_Frame/colour_bgr24", "BM_Memcpy/bgr24",
+  PrintFrameRatio(m, "sim.frame.colour_bgr24.vs_memcpy", "BM_Frame/colour_bgr24", "BM_Memcpy/bgr24",
                   kRatioTarget);
-  PrintFrameRatio(m, "monochrome camera, gray 8-bit", "BM_Frame/mono_gray8", "BM_Memcpy/gray8",
+  PrintFrameRatio(m, "sim.frame.mono_gray8.vs_memcpy", "BM_Frame/mono_gray8", "BM_Memcpy/gray8",
                   kRatioTarget);
-  PrintFrameRatio(m, "colour camera, gray 8-bit", "BM_Frame/colour_gray8", "BM_Memcpy/gray8",
+  PrintFrameRatio(m, "sim.frame.colour_gray8.vs_memcpy", "BM_Frame/colour_gray8", "BM_Memcpy/gray8",
                   kRatioTarget);
-  PrintFrameRatio(m, "12-bit monochrome, gray 16-bit", "BM_Frame/mono12_gray16", "BM_Memcpy/gray16",
-                  kRatioTarget);
+  PrintFrameRatio(m, "sim.frame.mono12_gray16.vs_memcpy", "BM_Frame/mono12_gray16",
+                  "BM_Memcpy/gray16", kRatioTarget);
   std::printf("\nFour cameras in four threads against one (BGR24, frames per second in all):\n");
-  PrintScaling(m, "2448 x 2048 cameras", "BM_Threads/large_1", "BM_Threads/large_4", 3.5);
-  PrintScaling(m, "640 x 480 cameras", "BM_Threads/small_1", "BM_Threads/small_4", 3.5);
-  PrintScaling(m, "640 x 480 cameras, raw frames only", "BM_Threads/small_raw_1",
+  PrintScaling(m, "sim.threads_4.5mp.vs_one_thread", "BM_Threads/large_1", "BM_Threads/large_4",
+               3.5);
+  PrintScaling(m, "sim.threads_4.vga.vs_one_thread", "BM_Threads/small_1", "BM_Threads/small_4",
+               3.5);
+  PrintScaling(m, "sim.threads_4.vga_raw.vs_one_thread", "BM_Threads/small_raw_1",
                "BM_Threads/small_raw_4", 3.5);
   std::printf(
       "The same threads copying the same bytes without a camera (what the machine allows):\n");
-  PrintScaling(m, "2448 x 2048 copies", "BM_ThreadsCopying/large_1", "BM_ThreadsCopying/large_4",
-               3.5);
-  PrintScaling(m, "640 x 480 copies", "BM_ThreadsCopying/small_1", "BM_ThreadsCopying/small_4",
-               3.5);
+  PrintScaling(m, "sim.threads_4.5mp_copies.vs_one_thread", "BM_ThreadsCopying/large_1",
+               "BM_ThreadsCopying/large_4", 3.5);
+  PrintScaling(m, "sim.threads_4.vga_copies.vs_one_thread", "BM_ThreadsCopying/small_1",
+               "BM_ThreadsCopying/small_4", 3.5);
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "bench/camera_frames.h"
 #include "bench/child_process.h"
 #include "bench/median_recorder.h"
+#include "bench/ratio_lines.h"
 #include "camlib/camera_api.h"
 #include "sim/camera/sim_control.h"
 
@@ -160,15 +161,16 @@ KS_TIMED_BENCHMARK(BM_FirstFrame, mono_gray8_20mp, 3, k20Mp, false, kOutputGray8
 KS_TIMED_BENCHMARK(BM_FirstFrame, colour_bgr24_20mp, 3, k20Mp, true, kOutputBgr24);
 
 // Times per frame (ms): ours against the yardstick.
-void PrintRatio(const std::map<std::string, double>& medians, const char* label,
-                const std::string& ours_name, const std::string& yardstick_name,
-                const char* yardstick, double target) {
+void PrintYardstick(const std::map<std::string, double>& medians, const char* label,
+                    const std::string& ours_name, const std::string& yardstick_name,
+                    const char* yardstick, double target) {
   const double ours = Median(medians, ours_name);
   const double other = Median(medians, yardstick_name);
   if (ours == 0.0 || other == 0.0) return;  // filtered out of this run, or skipped
   const double ratio = ours / other;
-  std::printf("%-36s = %5.2f   (%.1f frames/s, %s %.1f/s; target <= %.2f: %s)\n", label, ratio,
-              1000.0 / ours, yardstick, 1000.0 / other, target, ratio <= target ? "met" : "MISSED");
+  std::printf("%s: %.1f frames/s, %s %.1f/s\n", label, 1000.0 / ours, yardstick, 1000.0 / other);
+  PrintRatio(label, ours, other);
+  PrintGoal(label, ratio, target);
 }
 
 void PrintFirstFrame(const std::map<std::string, double>& medians, const char* label,
@@ -176,8 +178,8 @@ void PrintFirstFrame(const std::map<std::string, double>& medians, const char* l
   const double first = Median(medians, first_name);
   const double later = Median(medians, later_name);
   if (first == 0.0 || later == 0.0) return;
-  std::printf("%-36s = %7.2f ms (a later frame %.2f ms, %.1f x)\n", label, first, later,
-              first / later);
+  std::printf("%s: %.2f ms, a later frame %.2f ms\n", label, first, later);
+  PrintRatio(label, first, later);
 }
 
 }  // namespace
@@ -187,25 +189,22 @@ int main(int argc, char** argv) {
   if (!RunInterleaved(argc, argv, &recorder)) return 1;
   const auto& m = recorder.medians();
   std::printf("\nMonochrome camera delivered as BGR24, time per frame (medians):\n");
-  const struct {
-    const char* name;
-    const char* size;
-  } sizes[] = {{"vga", "640 x 480"}, {"5mp", "2448 x 2048"}, {"20mp", "5472 x 3648"}};
+  const struct { const char* name; } sizes[] = {{"vga"}, {"5mp"}, {"20mp"}};
   for (const auto& s : sizes) {
     const std::string mono = std::string("BM_Frames/mono_bgr24_") + s.name;
-    const std::string label_gst = std::string(s.size) + " / videotestsrc";
-    const std::string label_colour = std::string(s.size) + " / colour camera";
-    PrintRatio(m, label_gst.c_str(), mono, std::string("BM_VideoTestSrc/") + s.name, "videotestsrc",
-               1.0);
-    PrintRatio(m, label_colour.c_str(), mono, std::string("BM_Frames/colour_bgr24_") + s.name,
-               "colour", 1.5);
+    const std::string label_gst = std::string("sim_user.mono_bgr24.") + s.name + ".vs_videotestsrc";
+    const std::string label_colour = std::string("sim_user.mono_bgr24.") + s.name + ".vs_colour";
+    PrintYardstick(m, label_gst.c_str(), mono, std::string("BM_VideoTestSrc/") + s.name,
+                   "videotestsrc", 1.0);
+    PrintYardstick(m, label_colour.c_str(), mono, std::string("BM_Frames/colour_bgr24_") + s.name,
+                   "colour", 1.5);
   }
   std::printf("\nFrom the open to the first processed frame (medians):\n");
-  PrintFirstFrame(m, "640 x 480 monochrome, gray 8-bit", "BM_FirstFrame/mono_gray8_vga",
+  PrintFirstFrame(m, "sim_user.first_frame.vga_gray8.vs_later", "BM_FirstFrame/mono_gray8_vga",
                   "BM_Frames/mono_gray8_vga");
-  PrintFirstFrame(m, "5472 x 3648 monochrome, gray 8-bit", "BM_FirstFrame/mono_gray8_20mp",
+  PrintFirstFrame(m, "sim_user.first_frame.20mp_gray8.vs_later", "BM_FirstFrame/mono_gray8_20mp",
                   "BM_Frames/mono_gray8_20mp");
-  PrintFirstFrame(m, "5472 x 3648 colour, BGR24", "BM_FirstFrame/colour_bgr24_20mp",
+  PrintFirstFrame(m, "sim_user.first_frame.20mp_bgr24.vs_later", "BM_FirstFrame/colour_bgr24_20mp",
                   "BM_Frames/colour_bgr24_20mp");
   return 0;
 }

@@ -14,9 +14,11 @@ KS_ALL_PACKAGES=(clang)
 KS_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev dpkg-dev)
 # ./scripts/package: the .deb's dependencies on the system's libraries are read from its files.
 KS_PACKAGE_PACKAGES=(dpkg-dev file)
-# Only the benchmarks compare against these: libraries they link, and programs they run
-# (GStreamer's test source for the simulated camera's frames, ffmpeg for ksacq's PNG files).
-KS_BENCH_PACKAGES=(libyuv-dev libopencv-core-dev gstreamer1.0-tools gstreamer1.0-plugins-base ffmpeg)
+# Only the benchmarks compare against these: libraries they link (libspng beside libpng for
+# ksacq's PNG files), and programs they run (GStreamer's test source for the simulated camera's
+# frames, ffmpeg for ksacq's PNG files).
+KS_BENCH_PACKAGES=(libyuv-dev libopencv-core-dev libspng-dev gstreamer1.0-tools
+  gstreamer1.0-plugins-base ffmpeg)
 # The fuzz targets: clang and its libFuzzer and sanitizer runtimes.
 KS_FUZZ_PACKAGES=(clang libclang-rt-dev)
 

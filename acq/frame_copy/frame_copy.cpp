@@ -23,7 +23,17 @@ void CopyFrameRows(uint8_t* dst, const uint8_t* src, int32_t width, int32_t heig
   const int32_t row_bytes = RowBytes(width, bits_per_pixel);
   if (!reverse_rows) {
     const int32_t bytes = FrameCount(row_bytes, height);
-    if (bytes > 0) std::memcpy(dst, src, static_cast<size_t>(bytes));
+    if (bytes <= 0) return;
+    const auto count = static_cast<size_t>(bytes);
+    // A frame larger than the cache goes past it with streaming stores, as the other copies do;
+    // the library's block copy streams only far larger blocks.
+    const frame_copy_kernels::KernelSet* kernels = frame_copy_kernels::BestKernelSet();
+    const auto store = frame_copy_frames::StoreFor(count);
+    if (kernels != nullptr && store == frame_copy_kernels::Store::kStreaming) {
+      frame_copy_frames::Copy(*kernels, store, dst, src, count);
+    } else {
+      std::memcpy(dst, src, count);
+    }
     return;
   }
   if (row_bytes <= 0) return;

@@ -93,4 +93,10 @@ void ClampCopy(const KernelSet& kernels, Store store, uint8_t* dst, const uint8_
   if (store == Store::kStreaming) kernels.drain();
 }
 
+void Copy(const KernelSet& kernels, Store store, uint8_t* dst, const uint8_t* src, size_t count) {
+  if (count == 0) return;
+  kernels.copy(dst, src, count, store);
+  if (store == Store::kStreaming) kernels.drain();
+}
+
 }  // namespace frame_copy_frames

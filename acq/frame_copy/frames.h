@@ -33,4 +33,7 @@ void ExtractThreePasses(const KernelSet& kernels, Store store, const uint8_t* bg
 void ClampCopy(const KernelSet& kernels, Store store, uint8_t* dst, const uint8_t* src,
                int32_t count);
 
+// count bytes from src to dst as they are.
+void Copy(const KernelSet& kernels, Store store, uint8_t* dst, const uint8_t* src, size_t count);
+
 }  // namespace frame_copy_frames

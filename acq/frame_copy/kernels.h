@@ -23,6 +23,8 @@ struct KernelSet {
                    const uint8_t* upcoming, Store store);
   // count bytes from src to dst, 255 written as 254.
   void (*clamp_copy)(uint8_t* dst, const uint8_t* src, size_t count, Store store);
+  // count bytes from src to dst as they are.
+  void (*copy)(uint8_t* dst, const uint8_t* src, size_t count, Store store);
   // Makes streaming stores visible to other threads before the caller hands the image on.
   void (*drain)();
 };

@@ -59,49 +59,37 @@ struct SplitBlock32 {
       Put32(planes[channel] + x, Gather32(in, kShuffles[channel]), streaming && stream[channel]);
     }
   }
-  // Streams with green and blue trailing red (see StreamLag). Each line of the source is
-  // deinterleaved once; the green and blue lines wait in small rings in the first-level cache
-  // until their turn. The source is fetched ahead (see PrefetchAhead).
+  // Streams in bursts: red goes out as the source is deinterleaved, green and blue wait in the
+  // first-level cache and follow each as one run of whole lines. Memory takes a run of one
+  // plane better than three planes' lines in turn (at 640 x 480 out of cache a fifth faster
+  // than green and blue trailing red line by line, at 5 and 20 MP a few per cent, measured).
+  // The source is fetched ahead (see kPrefetchAheadBytes).
   KS_AVX2 void Stream(int32_t first, int32_t last) const {
-    const int32_t lag_lines =
-        StreamLag(planes[kRedByte], planes[kGreenByte], planes[kBlueByte]) / kLineBytes;
-    alignas(32) uint8_t green_ring[kMostLagLines][kLineBytes];
-    alignas(32) uint8_t blue_ring[2 * kMostLagLines][kLineBytes];
-    const int32_t lines = (last - first) / kLineBytes;
-    int32_t green_slot = 0;
-    int32_t blue_slot = 0;
-    for (int32_t line = 0; line < lines + 2 * lag_lines; ++line) {
-      if (const int32_t trailing = line - lag_lines; trailing >= 0 && trailing < lines) {
-        PutLine(planes[kGreenByte] + first + trailing * kLineBytes, green_ring[green_slot],
-                stream[kGreenByte]);
+    alignas(32) uint8_t green[kBurstBytes];
+    alignas(32) uint8_t blue[kBurstBytes];
+    for (int32_t begin = first; begin < last; begin += kBurstBytes) {
+      const int32_t end = last - begin < kBurstBytes ? last : begin + kBurstBytes;
+      for (int32_t x = begin; x < end; x += 32) {
+        const uint8_t* pixels = PixelAt(bgr, x);
+        Prefetch96(pixels, kPrefetchAheadBytes);
+        const Chunks32 in = LoadChunks32(pixels);
+        Put32(planes[kRedByte] + x, Gather32(in, kShuffles[kRedByte]), true);
+        Keep(green + (x - begin), Gather32(in, kShuffles[kGreenByte]));
+        Keep(blue + (x - begin), Gather32(in, kShuffles[kBlueByte]));
       }
-      if (const int32_t trailing = line - 2 * lag_lines; trailing >= 0 && trailing < lines) {
-        PutLine(planes[kBlueByte] + first + trailing * kLineBytes, blue_ring[blue_slot],
-                stream[kBlueByte]);
-      }
-      if (line < lines) {
-        const int32_t x = first + line * kLineBytes;
-        PrefetchAhead(PixelAt(bgr, x));
-        const Chunks32 low = LoadChunks32(PixelAt(bgr, x));
-        const Chunks32 high = LoadChunks32(PixelAt(bgr, x + 32));
-        Put32(planes[kRedByte] + x, Gather32(low, kShuffles[kRedByte]), true);
-        Put32(planes[kRedByte] + x + 32, Gather32(high, kShuffles[kRedByte]), true);
-        Keep(green_ring[green_slot], Gather32(low, kShuffles[kGreenByte]),
-             Gather32(high, kShuffles[kGreenByte]));
-        Keep(blue_ring[blue_slot], Gather32(low, kShuffles[kBlueByte]),
-             Gather32(high, kShuffles[kBlueByte]));
-      }
-      green_slot = green_slot + 1 == lag_lines ? 0 : green_slot + 1;
-      blue_slot = blue_slot + 1 == 2 * lag_lines ? 0 : blue_slot + 1;
+      PutRun(planes[kGreenByte] + begin, green, end - begin, stream[kGreenByte]);
+      PutRun(planes[kBlueByte] + begin, blue, end - begin, stream[kBlueByte]);
     }
   }
-  KS_AVX2 static void Keep(uint8_t* slot, __m256i low, __m256i high) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(slot), low);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(slot + 32), high);
+  // Plane bytes of one burst: 16 lines of each plane.
+  static constexpr int32_t kBurstBytes = 16 * kLineBytes;
+  KS_AVX2 static void Keep(uint8_t* at, __m256i value) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), value);
   }
-  KS_AVX2 static void PutLine(uint8_t* at, const uint8_t* slot, bool stream) {
-    Put32(at, _mm256_load_si256(reinterpret_cast<const __m256i*>(slot)), stream);
-    Put32(at + 32, _mm256_load_si256(reinterpret_cast<const __m256i*>(slot + 32)), stream);
+  KS_AVX2 static void PutRun(uint8_t* at, const uint8_t* kept, int32_t bytes, bool stream) {
+    for (int32_t i = 0; i < bytes; i += 32) {
+      Put32(at + i, _mm256_load_si256(reinterpret_cast<const __m256i*>(kept + i)), stream);
+    }
   }
 };
 
@@ -112,7 +100,7 @@ struct PickBlock32 {
   const uint8_t* upcoming;
   KS_AVX2 void operator()(int32_t x, bool streaming) const {
     Prefetch96(upcoming != nullptr ? PixelAt(upcoming, x) : PixelAt(bgr, x),
-               upcoming != nullptr ? 0 : kPrefetchAheadBytes);
+               upcoming != nullptr ? 0 : kPickPrefetchAheadBytes);
     Put32(plane + x, Gather32(LoadChunks32(PixelAt(bgr, x)), *shuffles), streaming);
   }
   KS_AVX2 void Stream(int32_t first, int32_t last) const {
@@ -120,16 +108,55 @@ struct PickBlock32 {
   }
 };
 
+// Streams whole lines of src through `transform` (a block's value operator) into dst, two lines
+// (four loads, then four stores) a step: the loads of a step are all under way before the first
+// store waits.
+template <class Transform>
+KS_AVX2 inline void StreamLines(uint8_t* dst, const uint8_t* src, int32_t first, int32_t last,
+                                const Transform& transform) {
+  int32_t x = first;
+  for (; x + 2 * kLineBytes <= last; x += 2 * kLineBytes) {
+    const __m256i* from = reinterpret_cast<const __m256i*>(src + x);
+    const __m256i a = transform(_mm256_loadu_si256(from));
+    const __m256i b = transform(_mm256_loadu_si256(from + 1));
+    const __m256i c = transform(_mm256_loadu_si256(from + 2));
+    const __m256i d = transform(_mm256_loadu_si256(from + 3));
+    __m256i* to = reinterpret_cast<__m256i*>(dst + x);
+    _mm256_stream_si256(to, a);
+    _mm256_stream_si256(to + 1, b);
+    _mm256_stream_si256(to + 2, c);
+    _mm256_stream_si256(to + 3, d);
+  }
+  for (; x < last; x += 32) {
+    Put32(dst + x, transform(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x))), true);
+  }
+}
+
 // min(v, 254) turns exactly 255 into 254.
 struct ClampBlock32 {
   uint8_t* dst;
   const uint8_t* src;
+  KS_AVX2 static __m256i Clamp(__m256i v) {
+    return _mm256_min_epu8(v, _mm256_set1_epi8(static_cast<char>(254)));
+  }
+  KS_AVX2 __m256i operator()(__m256i v) const { return Clamp(v); }
   KS_AVX2 void operator()(int32_t x, bool streaming) const {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
-    Put32(dst + x, _mm256_min_epu8(v, _mm256_set1_epi8(static_cast<char>(254))), streaming);
+    Put32(dst + x, Clamp(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x))), streaming);
   }
   KS_AVX2 void Stream(int32_t first, int32_t last) const {
-    for (int32_t x = first; x < last; x += 32) (*this)(x, true);
+    StreamLines(dst, src, first, last, ClampBlock32{dst, src});
+  }
+};
+
+struct CopyBlock32 {
+  uint8_t* dst;
+  const uint8_t* src;
+  KS_AVX2 void operator()(int32_t x, bool streaming) const {
+    Put32(dst + x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), streaming);
+  }
+  KS_AVX2 __m256i operator()(__m256i v) const { return v; }
+  KS_AVX2 void Stream(int32_t first, int32_t last) const {
+    StreamLines(dst, src, first, last, CopyBlock32{dst, src});
   }
 };
 
@@ -161,13 +188,24 @@ KS_AVX2 KS_FLAT void ClampCopy(uint8_t* dst, const uint8_t* src, size_t count, S
   kSsse3Kernels.clamp_copy(dst, src, count, store);
 }
 
+KS_AVX2 KS_FLAT void Copy(uint8_t* dst, const uint8_t* src, size_t count, Store store) {
+  while (count >= 32) {
+    const size_t piece = count < kClampPiece ? count : kClampPiece;
+    WalkRow<32>(static_cast<int32_t>(piece), dst, store, CopyBlock32{dst, src});
+    dst += piece;
+    src += piece;
+    count -= piece;
+  }
+  kSsse3Kernels.copy(dst, src, count, store);
+}
+
 void DrainStreamingStores() {
   _mm_sfence();
 }
 
 }  // namespace
 
-const KernelSet kAvx2Kernels{"avx2", SplitRow, PickRow, ClampCopy, DrainStreamingStores};
+const KernelSet kAvx2Kernels{"avx2", SplitRow, PickRow, ClampCopy, Copy, DrainStreamingStores};
 
 }  // namespace frame_copy_x86
 

@@ -71,7 +71,7 @@ struct PickBlock16 {
   const uint8_t* upcoming;
   KS_SSSE3 void operator()(int32_t x, bool streaming) const {
     Prefetch48(upcoming != nullptr ? PixelAt(upcoming, x) : PixelAt(bgr, x),
-               upcoming != nullptr ? 0 : kPrefetchAheadBytes);
+               upcoming != nullptr ? 0 : kPickPrefetchAheadBytes);
     Put16(plane + x, Gather16(LoadChunks16(PixelAt(bgr, x)), *shuffles), streaming);
   }
   KS_SSSE3 void Stream(int32_t first, int32_t last) const {
@@ -86,6 +86,17 @@ struct ClampBlock16 {
   void operator()(int32_t x, bool streaming) const {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
     Put16(dst + x, _mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(254))), streaming);
+  }
+  void Stream(int32_t first, int32_t last) const {
+    for (int32_t x = first; x < last; x += 16) (*this)(x, true);
+  }
+};
+
+struct CopyBlock16 {
+  uint8_t* dst;
+  const uint8_t* src;
+  void operator()(int32_t x, bool streaming) const {
+    Put16(dst + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), streaming);
   }
   void Stream(int32_t first, int32_t last) const {
     for (int32_t x = first; x < last; x += 16) (*this)(x, true);
@@ -120,13 +131,24 @@ KS_FLAT void ClampCopy(uint8_t* dst, const uint8_t* src, size_t count, Store sto
   ClampCopyScalar(dst, src, count);
 }
 
+KS_FLAT void Copy(uint8_t* dst, const uint8_t* src, size_t count, Store store) {
+  while (count >= 16) {
+    const size_t piece = count < kClampPiece ? count : kClampPiece;
+    WalkRow<16>(static_cast<int32_t>(piece), dst, store, CopyBlock16{dst, src});
+    dst += piece;
+    src += piece;
+    count -= piece;
+  }
+  for (size_t i = 0; i < count; ++i) dst[i] = src[i];
+}
+
 void DrainStreamingStores() {
   _mm_sfence();
 }
 
 }  // namespace
 
-const KernelSet kSsse3Kernels{"ssse3", SplitRow, PickRow, ClampCopy, DrainStreamingStores};
+const KernelSet kSsse3Kernels{"ssse3", SplitRow, PickRow, ClampCopy, Copy, DrainStreamingStores};
 
 }  // namespace frame_copy_x86
 

@@ -172,8 +172,13 @@ inline void StreamPlanesTrailing(int32_t first, int32_t last, int32_t lag, const
 
 // The deinterleaving work keeps the processor from asking for the source early enough on its
 // own, so the extraction fetches its source this far ahead (on a frame far larger than the
-// cache about 15 % faster in one pass, 6 % in three, measured).
-inline constexpr ptrdiff_t kPrefetchAheadBytes = 3072;
+// cache about 15 % faster in one pass, 6 % in three, measured). Memory that serves some 25 GB/s
+// of source at a few hundred nanoseconds needs kilobytes in flight: 12 KiB ahead was 5-9 %
+// faster at 5 and 20 MP than 3 KiB, and 24 KiB no faster (measured side by side).
+inline constexpr ptrdiff_t kPrefetchAheadBytes = 12288;
+// The red pass of the three-pass extraction reads bands of a few kilobytes, whose green and blue
+// passes fetch the next band themselves: it keeps the nearer distance, which measured faster.
+inline constexpr ptrdiff_t kPickPrefetchAheadBytes = 3072;
 
 // An address `bytes` past `at` for a prefetch, which may lie past the frame's end: formed as a
 // number, since a pointer may not point there.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -178,23 +179,44 @@ TEST(FrameCopyKernels, ThreePassExtractionAcrossManyBandsEqualsPlainRoutine) {
   }
 }
 
-TEST(FrameCopyKernels, GrayClampCopyEqualsPlainRoutineForEveryLengthOffsetAndStore) {
+// The gray copies of the kernels: with 255 turned into 254, and as they are.
+struct GrayCopy {
+  const char* name;
+  void (*fast)(const KernelSet&, Store, uint8_t*, const uint8_t*, size_t);
+  bool clamps;
+};
+constexpr GrayCopy kGrayCopies[] = {
+    {"clamp",
+     [](const KernelSet& kernels, Store store, uint8_t* dst, const uint8_t* src, size_t count) {
+       frame_copy_frames::ClampCopy(kernels, store, dst, src, static_cast<int32_t>(count));
+     },
+     true},
+    {"copy", frame_copy_frames::Copy, false}};
+
+TEST(FrameCopyKernels, GrayCopiesEqualPlainRoutineForEveryLengthOffsetAndStore) {
   if (frame_copy_kernels::AvailableKernelSets().empty()) GTEST_SKIP() << "no vector kernels";
   for (const KernelSet* kernels : frame_copy_kernels::AvailableKernelSets()) {
-    for (const Store store : kStores) {
-      for (const int32_t width : kWidths) {
-        for (const Offsets& offsets : kOffsets) {
-          SCOPED_TRACE(std::string(kernels->name) + " " + StoreName(store) + " " +
-                       Describe(width, kOddHeight, offsets));
-          const size_t pixels = static_cast<size_t>(width) * kOddHeight;
-          const GuardedBytes source = RandomFrame(pixels, offsets.source, 11 + width);
-          GuardedBytes expected(pixels, 0);
-          frame_copy_reference::CopyGray8Frame(expected.data(), source.data(), width, kOddHeight);
-          GuardedBytes actual(pixels, offsets.red);
-          frame_copy_frames::ClampCopy(*kernels, store, actual.data(), source.data(),
-                                       static_cast<int32_t>(pixels));
-          EXPECT_EQ(actual.contents(), expected.contents());
-          EXPECT_TRUE(actual.GuardsIntact());
+    for (const GrayCopy& gray : kGrayCopies) {
+      for (const Store store : kStores) {
+        for (const int32_t width : kWidths) {
+          for (const Offsets& offsets : kOffsets) {
+            SCOPED_TRACE(std::string(kernels->name) + " " + gray.name + " " + StoreName(store) +
+                         " " + Describe(width, kOddHeight, offsets));
+            const size_t pixels = static_cast<size_t>(width) * kOddHeight;
+            const GuardedBytes source = RandomFrame(pixels, offsets.source, 11 + width);
+            GuardedBytes expected(pixels, 0);
+            if (gray.clamps) {
+              frame_copy_reference::CopyGray8Frame(expected.data(), source.data(), width,
+                                                   kOddHeight);
+            } else {
+              frame_copy_reference::CopyFrameRows(expected.data(), source.data(), width, kOddHeight,
+                                                  8, false);
+            }
+            GuardedBytes actual(pixels, offsets.red);
+            gray.fast(*kernels, store, actual.data(), source.data(), pixels);
+            EXPECT_EQ(actual.contents(), expected.contents());
+            EXPECT_TRUE(actual.GuardsIntact());
+          }
         }
       }
     }
@@ -437,6 +459,24 @@ TEST(CopyFrameRows, RowsInOrderCopyExactlyTheFrameAsOneBlock) {
       EXPECT_EQ(destination.contents(), expected);
       EXPECT_TRUE(destination.GuardsIntact());
     }
+  }
+}
+
+// Frames past the cache take streaming stores: an odd 16-bit row length and a destination off
+// every boundary still copy exactly the frame.
+TEST(CopyFrameRows, LargeFramesInOrderCopyExactlyTheFrame) {
+  for (const auto& [width, bits, misalignment] :
+       {std::tuple{1501, 16, size_t{7}}, std::tuple{2999, 8, size_t{33}}}) {
+    SCOPED_TRACE("width " + std::to_string(width) + " bits " + std::to_string(bits));
+    constexpr int32_t kHeight = 1401;
+    const size_t frame_bytes = static_cast<size_t>(width) * bits / 8 * kHeight;
+    const GuardedBytes source = RandomFrame(frame_bytes + 64, 1, 31);
+    GuardedBytes destination(frame_bytes + 64, misalignment);
+    CopyFrameRows(destination.data(), source.data(), width, kHeight, bits, false);
+    std::vector<uint8_t> expected(source.data(), source.data() + frame_bytes);
+    expected.resize(frame_bytes + 64, kUnwritten);
+    EXPECT_EQ(destination.contents(), expected);
+    EXPECT_TRUE(destination.GuardsIntact());
   }
 }
 

@@ -28,6 +28,7 @@ constexpr int32_t kMaxSensorSide = 16384;
 // Frame rates whose period the frame clock can hold; 0 means a frame whenever one is asked for.
 constexpr double kMinFrameRate = 0.001;
 constexpr double kMaxFrameRate = 1000000.0;
+constexpr double kMaxNoise = 64.0;
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw ConfigError{where + ": " + what};
@@ -164,7 +165,7 @@ CameraModel ParseCamera(const json& camera, size_t index) {
   RejectUnknownKeys(camera,
                     {"name", "model", "port", "serial", "series", "width", "height", "color",
                      "sensor_bits", "media_bits", "trigger_modes", "frame_rate", "analog_gain",
-                     "second_init", "scene", "presets", "faults"},
+                     "second_init", "scene", "noise", "presets", "faults"},
                     where);
   // A camera that names only some members takes the rest from the built-in camera of its kind.
   bool color = true;
@@ -219,6 +220,10 @@ CameraModel ParseCamera(const json& camera, size_t index) {
       Fail(where, "\"second_init\" must be \"admit\" or \"refuse\"");
     }
     model.admit_second_init = text == "admit";
+  }
+  model.noise = Number(camera, "noise", model.noise, where);
+  if (!(model.noise >= 0.0 && model.noise <= kMaxNoise)) {
+    Fail(where, "\"noise\" must be from 0 to 64 (grey levels)");
   }
   if (camera.contains("scene")) {
     const json& value = camera.at("scene");

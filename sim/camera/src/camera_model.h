@@ -61,6 +61,7 @@ struct CameraModel {
   int32_t analog_gain_max = 120;
   bool admit_second_init = false;
   Scene scene = Scene::kChart;
+  double noise = 0.0;  // standard deviation of the sensor noise, in 8-bit grey levels
   std::vector<ResolutionPreset> presets;
   FaultModel faults;
 };

@@ -182,7 +182,9 @@ struct SceneRenderer::Readout {
 };
 
 SceneRenderer::SceneRenderer(const CameraModel& model)
-    : model_(&model), layout_(LayoutChart(model.width, model.height, model.sensor_bits)) {}
+    : model_(&model),
+      layout_(LayoutChart(model.width, model.height, model.sensor_bits)),
+      noise_(model.noise, model.sensor_bits) {}
 
 const std::shared_ptr<const std::vector<uint8_t>>& SceneRenderer::Chart() {
   if (chart_ == nullptr) {
@@ -246,6 +248,11 @@ std::shared_ptr<const SceneRenderer::Readout> SceneRenderer::StaticReadout(
 }
 
 void SceneRenderer::Render(const CaptureSettings& capture, uint32_t number, RawFrame& frame) {
+  RenderScene(capture, number, frame);
+  noise_.Apply(number, frame.width, frame.height, frame.bytes.data());
+}
+
+void SceneRenderer::RenderScene(const CaptureSettings& capture, uint32_t number, RawFrame& frame) {
   const Geometry g = GeometryOf(*model_, capture);
   frame.number = number;
   frame.bits = g.bits;

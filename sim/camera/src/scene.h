@@ -22,6 +22,7 @@
 #include "sim/camera/ramp_scene.h"
 #include "sim/camera/src/camera_model.h"
 #include "sim/camera/src/chart.h"
+#include "sim/camera/src/sensor_noise.h"
 
 namespace kssim {
 
@@ -65,19 +66,22 @@ class SceneRenderer {
   // end, right after a close, and waiting then for a thread of its own hung that on Windows.
   void Prepare();
 
-  // Renders frame `number` into frame, reusing its storage.
+  // Renders frame `number` into frame, reusing its storage, with the camera's sensor noise.
   void Render(const CaptureSettings& capture, uint32_t number, RawFrame& frame);
 
   const ChartLayout& layout() const { return layout_; }
 
  private:
   struct Readout;
+  // The scene alone, without noise.
+  void RenderScene(const CaptureSettings& capture, uint32_t number, RawFrame& frame);
   std::shared_ptr<const Readout> StaticReadout(const CaptureSettings& capture);
   // The chart, drawn when it is not yet; under mutex_.
   const std::shared_ptr<const std::vector<uint8_t>>& Chart();
 
   const CameraModel* model_;
   ChartLayout layout_;
+  SensorNoise noise_;
   std::mutex mutex_;                                   // guards everything below
   std::shared_ptr<const std::vector<uint8_t>> chart_;  // the whole sensor at brightness 1
   std::shared_ptr<const Readout> readout_;             // the last region and brightness read out

@@ -63,7 +63,7 @@ size_t PngWriterPool::DefaultByteBudget() {
 }
 
 void PngWriterPool::TakeBuffers(Job* job) {
-  std::vector<std::vector<uint8_t>> released;
+  std::vector<PlaneBuffer> released;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     bool allocating = false;
@@ -187,7 +187,7 @@ void PngWriterPool::Work() {
     // The copies are kept for the next frames while they stay within the budget (or are one
     // frame that alone is larger).
     const size_t keep_limit = std::max(byte_budget_, job.bytes);
-    for (std::vector<uint8_t>& plane : job.planes) {
+    for (PlaneBuffer& plane : job.planes) {
       if (spare_.size() < capacity_ * 3 &&
           bytes_in_hand_ + spare_bytes_ + plane.capacity() <= keep_limit) {
         spare_bytes_ += plane.capacity();

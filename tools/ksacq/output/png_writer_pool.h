@@ -11,10 +11,12 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/host/runtime/operators.h"
@@ -24,6 +26,28 @@ namespace ksacq {
 
 class PngWriterPool {
  public:
+  // A plane's copy: its bytes are written by the copy alone, so a new buffer is not filled
+  // first (on the grab loop's thread, for each of the first frames in hand).
+  template <class T>
+  struct UnfilledAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U>
+    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  };
+  using PlaneBuffer = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
+
   PngWriterPool(size_t workers, size_t capacity, const PngFileCalls& calls = SystemFileCalls(),
                 size_t byte_budget = DefaultByteBudget());
   // Waits for the frames in hand.
@@ -63,7 +87,7 @@ class PngWriterPool {
     int64_t frame;
     std::string path;
     size_t bytes;  // of the copies
-    std::vector<std::vector<uint8_t>> planes;
+    std::vector<PlaneBuffer> planes;
     std::vector<kshost::Image> images;  // pointing into planes
   };
 
@@ -87,7 +111,7 @@ class PngWriterPool {
   size_t bytes_in_hand_ = 0;  // their copies
   int64_t first_failed_ = kNoFrame;
   bool closing_ = false;
-  std::vector<std::vector<uint8_t>> spare_;  // plane buffers for reuse
+  std::vector<PlaneBuffer> spare_;  // plane buffers for reuse
   size_t spare_bytes_ = 0;
   std::set<int64_t> unsettled_;  // frames in hand whose file has not taken its name or failed
   std::vector<int64_t> order_;   // frames handed over, not yet taken back
