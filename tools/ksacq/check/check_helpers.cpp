@@ -59,14 +59,16 @@ std::string StatusText(const host::Result& result) {
 }
 
 std::optional<int64_t> HostBytesOutstanding(const host::Interface& iface) {
-  const auto bytes = iface.host().extras().bytes_outstanding;
-  if (bytes == nullptr) return std::nullopt;
-  return bytes();
+  const auto memory = iface.host().extras().interface_memory;
+  if (memory == nullptr) return std::nullopt;
+  host::HostMemoryFigures figures{};
+  memory(&figures);
+  return figures.bytes_outstanding;
 }
 
 std::string NoMemoryAccounting(const host::Interface& iface) {
   return "the host " + iface.host().files().c_library + " tells no memory accounting (it has no " +
-         host::kBytesOutstandingName + ": a real host)";
+         host::kInterfaceMemoryName + ": a real host)";
 }
 
 host::Result TimedGrab(host::Instance& camera, std::vector<host::Image>* images, double* ms) {

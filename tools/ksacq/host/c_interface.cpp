@@ -54,11 +54,13 @@ std::unique_ptr<CInterface> CInterface::Load(const HostFiles& files, std::string
     return nullptr;
   }
   HostExtras& extras = loaded->extras_;
-  LookUp(c_library, host_library, kBytesOutstandingName, &extras.bytes_outstanding);
+  LookUp(c_library, host_library, kInterfaceMemoryName, &extras.interface_memory);
   LookUp(c_library, host_library, kSetSpyProcCallName, &extras.set_spy_proc_call);
   LookUp(c_library, host_library, kSetTracePrintName, &extras.set_trace_print);
   LookUp(c_library, host_library, kInterfaceRecordName, &extras.interface_record);
   LookUp(c_library, host_library, kInstanceRecordName, &extras.instance_record);
+  LookUp(c_library, host_library, kImageBitsName, &extras.image_bits);
+  LookUp(c_library, host_library, kLastErrorMessageName, &extras.last_error_message);
   // Failures come back as status numbers, instead of the host's default of ending the program.
   loaded->c_.set_check("~give_error");
   return loaded;

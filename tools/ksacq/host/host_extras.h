@@ -12,9 +12,17 @@
 
 namespace ksacq::host {
 
+// The stand-in's memory figures, as its accounting fills them.
+struct HostMemoryFigures {
+  int64_t blocks_outstanding;
+  int64_t bytes_outstanding;
+  int64_t allocations;
+  int64_t releases;
+};
+
 struct HostExtras {
-  // Host memory the interfaces hold, in bytes.
-  int64_t (*bytes_outstanding)() = nullptr;
+  // Host memory the interfaces hold (through HXAlloc).
+  void (*interface_memory)(HostMemoryFigures* figures) = nullptr;
   // Tracing of the interface's host calls, and printing each on standard error.
   void (*set_spy_proc_call)(int on) = nullptr;
   void (*set_trace_print)(int on) = nullptr;
@@ -23,14 +31,21 @@ struct HostExtras {
   Herror (*interface_record)(const char* name, FGClass* record, char* path,
                              size_t path_size) = nullptr;
   // A copy of an open instance's record; a host status.
-  Herror (*instance_record)(const Htuple acq_handle, FGInstance* record) = nullptr;
+  Herror (*instance_record)(Htuple acq_handle, FGInstance* record) = nullptr;
+  // The significant bits of an image object's first channel; -1 for no image object.
+  int (*image_bits)(Hobject image) = nullptr;
+  // The detailed text of this thread's last failing operator (the paths tried for an interface
+  // not found, say); answers the full length.
+  size_t (*last_error_message)(char* buffer, size_t size) = nullptr;
 };
 
 // The names the members are looked up by, for the texts that say one is missing.
-inline constexpr const char* kBytesOutstandingName = "KsHostBytesOutstanding";
-inline constexpr const char* kSetSpyProcCallName = "KsHostSetSpyProcCall";
-inline constexpr const char* kSetTracePrintName = "KsHostSetTracePrint";
-inline constexpr const char* kInterfaceRecordName = "KsHostInterfaceRecord";
-inline constexpr const char* kInstanceRecordName = "KsHostInstanceRecord";
+inline constexpr const char* kInterfaceMemoryName = "kshost_interface_memory";
+inline constexpr const char* kSetSpyProcCallName = "kshost_set_spy_proc_call";
+inline constexpr const char* kSetTracePrintName = "kshost_set_trace_print";
+inline constexpr const char* kInterfaceRecordName = "kshost_interface_record";
+inline constexpr const char* kInstanceRecordName = "kshost_instance_record";
+inline constexpr const char* kImageBitsName = "kshost_image_bits";
+inline constexpr const char* kLastErrorMessageName = "kshost_last_error_message";
 
 }  // namespace ksacq::host

@@ -39,7 +39,20 @@ int32_t AskedBits(const Value& bits) {
 }  // namespace
 
 Result HostFailure(const CInterface& host, Herror status) {
-  return {status, host.ErrorText(status)};
+  Result failure{status, host.ErrorText(status)};
+  // The stand-in tells more about its last failure (the files it tried); what only repeats the
+  // status's text is left out.
+  if (const auto detail = host.extras().last_error_message; detail != nullptr) {
+    const size_t length = detail(nullptr, 0);
+    std::string text(length + 1, '\0');
+    detail(text.data(), text.size());
+    text.resize(strnlen(text.data(), length));
+    const std::string& known = failure.message;
+    const bool repeats = text.size() >= known.size() &&
+                         text.compare(text.size() - known.size(), known.size(), known) == 0;
+    if (!text.empty() && !repeats) failure.message += ": " + text;
+  }
+  return failure;
 }
 
 Instance::Instance(Interface& owner, std::string device, int32_t bits)
@@ -100,10 +113,10 @@ Result Instance::Collect(Herror status, std::vector<Image>* images) {
   if (!w || !h || *w <= 0 || *h <= 0 || *w > INT32_MAX || *h > INT32_MAX) {
     return Unusable("an image without a size");
   }
-  // The significant bits: the host's record where it tells them, else what the open asked.
+  // The significant bits: the host's where it tells them, else what the open asked.
   int32_t bits = kind == UINT2_IMAGE ? bits_ : 8;
-  if (kind == UINT2_IMAGE) {
-    if (const std::optional<FGInstance> record = Record()) bits = record->bits_per_channel;
+  if (const auto image_bits = owner_.host().extras().image_bits; image_bits != nullptr) {
+    if (const int told = image_bits(object_); told > 0) bits = told;
   }
   images_.clear();
   for (const Tuple* plane : {&red, &green, &blue}) {
