@@ -36,6 +36,12 @@ constexpr StatusRow kStatusTexts[] = {
     {kHostMissingOperation, "Operation missing from the interface record"},
     {kHostBadInterfaceAnswer, "Interface answered values outside what fits"},
     {kHostInstanceClosed, "Instance is closed"},
+    {kHostUnknownHandle, "Unknown acquisition handle"},
+    {kHostUnknownObject, "Object key not handed out by the host"},
+    {kHostWrongValueCount, "Wrong number of values of a control parameter"},
+    {kHostWrongValueType, "Wrong type of a control parameter value"},
+    {kHostWrongImage, "Object is no image of the kind the operator needs"},
+    {kHostUnknownSetting, "Unknown system or check parameter"},
 };
 
 }  // namespace

@@ -19,6 +19,13 @@ inline constexpr Herror kHostUnknownInfoQuery = 9006;      // an information que
 inline constexpr Herror kHostMissingOperation = 9007;      // the interface left the slot empty
 inline constexpr Herror kHostBadInterfaceAnswer = 9008;    // a count or cell outside what fits
 inline constexpr Herror kHostInstanceClosed = 9009;        // an operation on a closed instance
+// The C interface's checks of what a program hands its operators.
+inline constexpr Herror kHostUnknownHandle = 9010;    // no acquisition handle ever had that value
+inline constexpr Herror kHostUnknownObject = 9011;    // an object key the host did not hand out
+inline constexpr Herror kHostWrongValueCount = 9012;  // a control tuple with too many or too few
+inline constexpr Herror kHostWrongValueType = 9013;   // a control value of the wrong type
+inline constexpr Herror kHostWrongImage = 9014;       // an object that is no image of that kind
+inline constexpr Herror kHostUnknownSetting = 9015;   // a system or check parameter not known
 
 // A short English text for the status; unknown numbers read "Unknown status <n>".
 KS_HOST_CPP_API std::string StatusText(Herror status);

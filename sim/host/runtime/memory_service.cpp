@@ -1,4 +1,6 @@
-// HXAlloc and HXFree with their checking forms: accounting, the leak report and fault injection.
+// HXAlloc and HXFree with their checking forms: accounting, the leak report and fault injection;
+// and the same accounting, in a ledger of its own, for what the C interface holds for a program
+// (tuple arrays and texts, image objects), so that neither's figures move with the other's.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@ struct Block {
 
 struct MemoryState {
   std::mutex mutex;
+  bool report_at_exit = false;
   std::unordered_map<void*, Block> blocks;
   int64_t bytes_outstanding = 0;
   int64_t allocations = 0;
@@ -35,7 +38,7 @@ struct MemoryState {
   internal::FaultPoint allocation_fault;
   internal::FaultPoint release_fault;
 
-  MemoryState();
+  explicit MemoryState(bool report);
 };
 
 std::string ReportLocked(const MemoryState& state) {
@@ -52,6 +55,8 @@ std::string ReportLocked(const MemoryState& state) {
     out << "  " << pointer << ": " << block->size << " bytes";
     if (block->file.empty()) {
       out << ", source unknown\n";
+    } else if (block->line == 0) {
+      out << ", allocated by " << block->file << "\n";
     } else {
       out << ", allocated at " << block->file << ":" << block->line << "\n";
     }
@@ -74,19 +79,23 @@ void ReportLeaksAtExit() {
   if (HTraceMemory && !state.blocks.empty()) std::fputs(ReportLocked(state).c_str(), stderr);
 }
 
-MemoryState::MemoryState() {
-  std::atexit(ReportLeaksAtExit);
+MemoryState::MemoryState(bool report) : report_at_exit(report) {
+  if (report_at_exit) std::atexit(ReportLeaksAtExit);
 }
 
 MemoryState& State() {
   // Never destroyed, so that the services answer until the process ends.
-  static MemoryState& state = *new MemoryState;
+  static MemoryState& state = *new MemoryState(true);
   return state;
 }
 
-Herror Allocate(size_t size, const char* file, INT4_8 line, void** pointer) {
+MemoryState& ProgramState() {
+  static MemoryState& state = *new MemoryState(false);
+  return state;
+}
+
+Herror Allocate(MemoryState& state, size_t size, const char* file, INT4_8 line, void** pointer) {
   if (pointer == nullptr) return kHostInvalidArgument;
-  MemoryState& state = State();
   std::lock_guard lock(state.mutex);
   if (state.allocation_fault.Trip()) return kHostInjectedFault;
   // A zero-byte request still gets a block of its own, so that every pointer is distinct.
@@ -107,8 +116,7 @@ void ReleaseLocked(MemoryState& state, std::unordered_map<void*, Block>::iterato
   ++state.releases;
 }
 
-Herror Release(void* pointer) {
-  MemoryState& state = State();
+Herror Release(MemoryState& state, void* pointer) {
   std::lock_guard lock(state.mutex);
   if (state.release_fault.Trip()) return kHostInjectedFault;
   const auto found = state.blocks.find(pointer);
@@ -117,19 +125,52 @@ Herror Release(void* pointer) {
   return H_MSG_OK;
 }
 
-}  // namespace
-
-MemoryStats GetMemoryStats() {
-  MemoryState& state = State();
+MemoryStats StatsOf(MemoryState& state) {
   std::lock_guard lock(state.mutex);
   return MemoryStats{static_cast<int64_t>(state.blocks.size()), state.bytes_outstanding,
                      state.allocations, state.releases};
 }
 
-std::string LeakReport() {
-  MemoryState& state = State();
+std::string ReportOf(MemoryState& state) {
   std::lock_guard lock(state.mutex);
   return ReportLocked(state);
+}
+
+}  // namespace
+
+MemoryStats GetMemoryStats() {
+  return StatsOf(State());
+}
+
+std::string LeakReport() {
+  return ReportOf(State());
+}
+
+Herror ProgramAllocate(size_t size, const char* file, int64_t line, void** block) {
+  return Allocate(ProgramState(), size, file, line, block);
+}
+
+Herror ProgramRelease(void* block) {
+  MemoryState& state = ProgramState();
+  std::lock_guard lock(state.mutex);
+  const auto found = state.blocks.find(block);
+  if (found == state.blocks.end()) return kHostUnknownBlock;
+  ReleaseLocked(state, found);
+  return H_MSG_OK;
+}
+
+MemoryStats GetProgramMemoryStats() {
+  return StatsOf(ProgramState());
+}
+
+std::string ProgramLeakReport() {
+  return ReportOf(ProgramState());
+}
+
+void FailNthProgramAllocation(int n) {
+  MemoryState& state = ProgramState();
+  std::lock_guard lock(state.mutex);
+  state.allocation_fault.Arm(n);
 }
 
 void SetTraceMemory(bool on) {
@@ -160,6 +201,10 @@ void ResetMemory() {
   state.allocation_fault.Arm(0);
   state.release_fault.Arm(0);
   HTraceMemory = 0;
+  // The program's tuples and objects stay its own: only their fault point starts again.
+  MemoryState& program = ProgramState();
+  std::lock_guard program_lock(program.mutex);
+  program.allocation_fault.Arm(0);
 }
 
 bool TakeBackBlock(void* pointer) {
@@ -183,19 +228,19 @@ std::optional<size_t> LiveBlockSize(void* pointer) {
 }  // namespace kshost
 
 Herror HXAlloc(Hproc_handle /*proc_id*/, size_t size, void* pointer) {
-  return kshost::Allocate(size, nullptr, 0, static_cast<void**>(pointer));
+  return kshost::Allocate(kshost::State(), size, nullptr, 0, static_cast<void**>(pointer));
 }
 
 Herror HXAllocMemCheck(Hproc_handle /*proc_id*/, size_t size, const char* file, INT4_8 line,
                        INT4 /*level*/, void* pointer) {
-  return kshost::Allocate(size, file, line, static_cast<void**>(pointer));
+  return kshost::Allocate(kshost::State(), size, file, line, static_cast<void**>(pointer));
 }
 
 Herror HXFree(Hproc_handle /*proc_id*/, void* pointer) {
-  return kshost::Release(pointer);
+  return kshost::Release(kshost::State(), pointer);
 }
 
 Herror HXFreeMemCheck(Hproc_handle /*proc_id*/, void* pointer, const char* /*file*/,
                       INT4_8 /*line*/) {
-  return kshost::Release(pointer);
+  return kshost::Release(kshost::State(), pointer);
 }

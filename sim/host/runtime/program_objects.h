@@ -1,0 +1,60 @@
+// What the host keeps for a program that drives interfaces through its C interface: the memory
+// of the program's tuples and objects (a ledger of its own beside the interface's), its
+// acquisition handles and its image objects. Safe to use from any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/host_types.h"
+#include "sim/host/runtime/host_control.h"
+#include "sim/host/runtime/host_status.h"
+#include "sim/host/runtime/operators.h"
+
+namespace kshost {
+
+// Memory held for the program. `file` and `line` label the block in the leak report (line 0:
+// `file` names the operator). ProgramAllocate answers kHostInjectedFault when the armed fault
+// fires, ProgramRelease kHostUnknownBlock for a block it did not hand out.
+KS_HOST_CPP_API Herror ProgramAllocate(size_t size, const char* file, int64_t line, void** block);
+KS_HOST_CPP_API Herror ProgramRelease(void* block);
+KS_HOST_CPP_API MemoryStats GetProgramMemoryStats();
+KS_HOST_CPP_API std::string ProgramLeakReport();
+KS_HOST_CPP_API void FailNthProgramAllocation(int n);
+
+// Acquisition handles: numbers from 1 up, never used twice in a process. An operation on a
+// handle waits for the one before it on the same handle; different handles run side by side.
+KS_HOST_CPP_API Result OpenHandle(const OpenArguments& arguments, int64_t* handle);
+// kHostInstanceClosed for a handle closed before, kHostUnknownHandle for one never handed out.
+// A close the interface refuses leaves the handle open.
+KS_HOST_CPP_API Result CloseHandle(int64_t handle);
+KS_HOST_CPP_API Result OnHandle(int64_t handle, const std::function<Result(Instance&)>& work);
+// The interface of that name (or path), loaded on first use and kept for the process.
+KS_HOST_CPP_API Result ProgramInterface(const std::string& name, Interface** iface);
+
+// Image objects. The pixels are copies held in the program's memory until ClearObject.
+inline constexpr int32_t kMaxObjectChannels = 8;
+struct ObjectChannel {
+  int32_t kind;  // BYTE_IMAGE or UINT2_IMAGE
+  int32_t width;
+  int32_t height;
+  int32_t num_bits;
+  void* pixels;
+};
+// One object of the images' channels (none: an empty object); kHostOutOfMemory or the injected
+// fault leaves nothing behind.
+KS_HOST_CPP_API Result NewImageObject(const std::vector<Image>& channels, const char* operation,
+                                      Hkey* key);
+KS_HOST_CPP_API Result ClearObject(Hkey key);
+// The object's channels; kHostUnknownObject for a key not handed out (or already cleared).
+KS_HOST_CPP_API Result ObjectChannels(Hkey key, std::vector<ObjectChannel>* channels);
+KS_HOST_CPP_API int64_t ObjectsOutstanding();
+
+// The detailed text of this thread's last failing C-interface operator.
+KS_HOST_CPP_API void RememberOperatorFailure(const std::string& message);
+KS_HOST_CPP_API std::string LastOperatorFailure();
+
+}  // namespace kshost
