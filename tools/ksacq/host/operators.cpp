@@ -30,12 +30,6 @@ int32_t KindOf(const std::string& type) {
   return 0;
 }
 
-// The bits asked in an open argument, or 0 for "default" and the like.
-int32_t AskedBits(const Value& bits) {
-  const auto* whole = std::get_if<int64_t>(&bits);
-  return whole != nullptr && *whole > 0 && *whole <= 16 ? static_cast<int32_t>(*whole) : 0;
-}
-
 }  // namespace
 
 Result HostFailure(const CInterface& host, Herror status) {
@@ -55,12 +49,8 @@ Result HostFailure(const CInterface& host, Herror status) {
   return failure;
 }
 
-Instance::Instance(Interface& owner, std::string device, int32_t bits)
-    : owner_(owner),
-      c_(owner.host().c()),
-      handle_(owner.host().c()),
-      device_(std::move(device)),
-      bits_(bits) {}
+Instance::Instance(Interface& owner, std::string device)
+    : owner_(owner), c_(owner.host().c()), handle_(owner.host().c()), device_(std::move(device)) {}
 
 Instance::~Instance() {
   if (open_) Close();
@@ -113,8 +103,8 @@ Result Instance::Collect(Herror status, std::vector<Image>* images) {
   if (!w || !h || *w <= 0 || *h <= 0 || *w > INT32_MAX || *h > INT32_MAX) {
     return Unusable("an image without a size");
   }
-  // The significant bits: the host's where it tells them, else what the open asked.
-  int32_t bits = kind == UINT2_IMAGE ? bits_ : 8;
+  // The significant bits, where the host tells them (0: not told).
+  int32_t bits = 0;
   if (const auto image_bits = owner_.host().extras().image_bits; image_bits != nullptr) {
     if (const int told = image_bits(object_); told > 0) bits = told;
   }
@@ -155,11 +145,7 @@ Result Instance::SetParam(const std::string& name, const std::vector<Value>& val
   const Tuple param(c_, Value(name));
   const Tuple value = values.size() == 1 ? Tuple(c_, values.front()) : Tuple(c_, values);
   const Herror status = c_.T_set_framegrabber_param(handle_.get(), param.get(), value.get());
-  if (status != H_MSG_OK) return Failure(status);
-  if (EqualIgnoringCase(name, "bits_per_channel") && values.size() == 1) {
-    bits_ = AskedBits(values.front());
-  }
-  return {};
+  return status == H_MSG_OK ? Result{} : Failure(status);
 }
 
 Result Instance::GetParam(const std::string& name, std::vector<Value>* values) {
@@ -185,8 +171,8 @@ Result Instance::Close() {
 Result Open(Interface& iface, const OpenArguments& a, std::unique_ptr<Instance>* opened) {
   const CFunctions& c = iface.host().c();
   const auto* device = std::get_if<std::string>(&a.device);
-  std::unique_ptr<Instance> instance(new Instance(
-      iface, device != nullptr ? *device : ValueText(a.device), AskedBits(a.bits_per_channel)));
+  std::unique_ptr<Instance> instance(
+      new Instance(iface, device != nullptr ? *device : ValueText(a.device)));
   const Tuple name(c, Value(iface.name()));
   const Tuple horizontal(c, a.horizontal_resolution), vertical(c, a.vertical_resolution),
       width(c, a.image_width), height(c, a.image_height), row(c, a.start_row),

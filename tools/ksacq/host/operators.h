@@ -94,7 +94,7 @@ class Instance {
   const std::vector<Image>& images() const { return images_; }
 
  private:
-  Instance(Interface& owner, std::string device, int32_t bits);
+  Instance(Interface& owner, std::string device);
   friend Result Open(Interface&, const OpenArguments&, std::unique_ptr<Instance>*);
 
   Result Failure(Herror status) const;
@@ -106,7 +106,6 @@ class Instance {
   Tuple handle_;
   bool open_ = false;
   std::string device_;
-  int32_t bits_ = 0;  // the bits per channel asked, while the host does not tell them
   Hobject object_ = nullptr;
   std::vector<Image> images_;
 };
