@@ -25,9 +25,7 @@ class RealHostTest : public KsacqTest {
     for (const fs::directory_entry& entry : fs::directory_iterator(plain)) {
       if (entry.is_regular_file()) fs::copy_file(entry.path(), folder / entry.path().filename());
     }
-    for (const char* file : {KS_C_INTERFACE_FILE, KS_XL_C_INTERFACE_FILE}) {
-      fs::copy_file(built / file, folder / file);
-    }
+    fs::copy_file(built / KS_C_INTERFACE_FILE, folder / KS_C_INTERFACE_FILE);
     options_.environment["KESTROLANE_HOST"] = folder.string();
     options_.environment["KESTROLANE_INTERFACE_PATH"] = KS_MODULE_DIR;
   }
