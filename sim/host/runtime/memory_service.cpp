@@ -13,6 +13,7 @@
 #include "host/host_services.h"
 #include "sim/host/runtime/fault_point.h"
 #include "sim/host/runtime/host_control.h"
+#include "sim/host/runtime/program_objects.h"
 #include "sim/host/runtime/runtime_internal.h"
 
 HBOOL HTraceMemory = 0;
