@@ -21,9 +21,9 @@ constexpr const char* kStepNames =
 
 constexpr const char* kDescription =
     "ksacq: drive an acquisition interface from the command line.\n"
-    "Loads the interface module, then runs the steps in order on one camera: the camera is\n"
-    "opened (with the open arguments) before the first step that needs it and closed at the "
-    "end.";
+    "Loads the host's C interface (which loads the interface module), then runs the steps in\n"
+    "order on one camera: the camera is opened (with the open arguments) before the first step\n"
+    "that needs it and closed at the end.";
 
 constexpr const char* kFooter =
     "\nSteps: list, info QUERY, params, interface, start, set NAME VALUE, get NAME,\n"
@@ -111,7 +111,8 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
   app.add_subcommand("interface",
                      "Shows the interface record that registration filled: version, "
                      "availability, instance limit, operation slots, open defaults, and the "
-                     "message-language text.")
+                     "message-language text (on a host that hands out no record, what its "
+                     "information queries tell).")
       ->immediate_callback()
       ->callback([&steps] { steps.emplace_back(InterfaceStep{}); });
 
