@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kOpen = "T_open_framegrabber";
 
 // The open arguments from the sixteen tuples, each one value but Generic (one or more).
-kshost::Result OpenArguments(const Htuple* const (&inputs)[16], kshost::OpenArguments* arguments) {
+kshost::Result ReadOpenArguments(const Htuple* const (&inputs)[16],
+                                 kshost::OpenArguments* arguments) {
   static constexpr const char* kNames[16] = {"Name",
                                              "HorizontalResolution",
                                              "VerticalResolution",
@@ -117,7 +118,7 @@ Herror T_open_framegrabber(const Htuple Name, const Htuple HorizontalResolution,
                                       &Port,
                                       &LineIn};
     kshost::OpenArguments arguments;
-    if (kshost::Result result = kscapi::OpenArguments(inputs, &arguments); !result.ok()) {
+    if (kshost::Result result = kscapi::ReadOpenArguments(inputs, &arguments); !result.ok()) {
       return result;
     }
     int64_t handle = 0;
