@@ -80,6 +80,12 @@ TEST_F(RealHostTest, StepsThatNeedAnExtraSaySoAndTheOthersRun) {
   EXPECT_EQ(record[0]["record"], false);
   EXPECT_FALSE(record[0]["defaults"].empty()) << record[0];
 
+  // A camera held open by "default" is the list's first: read where it is, not opened again.
+  const ProcessResult held = Run({"get", "shutter", "list"});
+  ASSERT_EQ(held.exit_code, 0) << held.err;
+  EXPECT_TRUE(HasLine(held.out, "open: default")) << held.out;
+  EXPECT_FALSE(Mentions(held.out, "(open: status")) << held.out;
+
   const ProcessResult traced = Run({"--trace", "list", "--names"});
   EXPECT_EQ(traced.exit_code, 1);
   EXPECT_TRUE(Mentions(traced.err, "keeps no trace of the interface's calls")) << traced.err;

@@ -31,13 +31,13 @@ bool SameName(const std::string& a, const std::string& b) {
   });
 }
 
-// The device the camera opened, as the host's record names it (a "default" open included), or
-// else as it was asked for.
-std::string OpenedDevice(const host::Instance& camera) {
+// The device the camera opened, as the host's record names it, or else as it was asked for: a
+// "default" open is the first camera of the list, as the interface picks it.
+std::string OpenedDevice(const host::Instance& camera, const std::string& first_name) {
   if (const std::optional<FGInstance> record = camera.Record()) {
     return std::string(record->device, strnlen(record->device, MAX_STRING));
   }
-  return camera.device();
+  return camera.device() == host::kDefaultText ? first_name : camera.device();
 }
 
 // The record of each name: the query lists the names in the order of the library's records, so
@@ -58,10 +58,10 @@ void MatchRecords(const std::vector<DeviceRecordTexts>& records,
 // Opens the camera with the interface's defaults for everything but the device, so that no open
 // argument of the command line (a colour space, bits) refuses one camera of the list. The camera
 // the session holds open is read where it is: a second open would find it busy.
-void ReadSensor(Session& session, CameraDetails* details) {
+void ReadSensor(Session& session, const std::string& first_name, CameraDetails* details) {
   host::Instance* camera = session.HeldCamera();
   std::unique_ptr<host::Instance> opened;
-  if (camera == nullptr || !SameName(details->name, OpenedDevice(*camera))) {
+  if (camera == nullptr || !SameName(details->name, OpenedDevice(*camera, first_name))) {
     host::OpenArguments arguments;
     arguments.device = details->name;
     details->opened = host::Open(*session.Interface(), arguments, &opened);
@@ -165,7 +165,7 @@ bool RunList(const ListStep& step, Session& session) {
         reporter.Warning("list", "no model, port or serial number: " + error);
       }
     }
-    for (CameraDetails& each : cameras) ReadSensor(session, &each);
+    for (CameraDetails& each : cameras) ReadSensor(session, names.front(), &each);
     if (!cameras.empty()) ReportTable(reporter, cameras);
     json["cameras"] = nlohmann::ordered_json::array();
     for (const CameraDetails& each : cameras) json["cameras"].push_back(CameraJson(each));
