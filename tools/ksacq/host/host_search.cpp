@@ -50,9 +50,12 @@ bool RunsFromBuildTree() {
 // Tries one folder: the files when both libraries are there, else a line for the message.
 std::optional<HostFiles> Try(const std::string& folder, const std::string& place, Edition edition,
                              std::string* looked) {
-  const std::filesystem::path base(folder);
+  // Made absolute: the libraries load by path, never by the system's search.
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::absolute(folder, error);
+  if (error) base = folder;
   HostFiles files;
-  files.folder = folder;
+  files.folder = base.string();
   files.place = place;
   files.host_library = (base / HostLibraryName(edition)).string();
   files.c_library = (base / CInterfaceLibraryName(edition)).string();
