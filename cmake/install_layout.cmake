@@ -2,11 +2,13 @@
 # Linux, bin\<arch> on Windows), both forms where both are built; the user documents, the sample
 # registry file and the licence texts in doc/hAcqKestrolane. The simulated camera library goes
 # to a folder of its own for the registry's SdkPath to name. The host runtime carries the host
-# library's name and is never installed, nor is ksacq, which needs it.
+# library's name and is never installed.
 #
-# Three components: `interface` (what users of a camera install), `simulator` (the simulated
-# camera library, for trying the module without one) and `recorder` (the trace library, which
-# records what the module and the camera library say to each other at a site, docs/trace.md).
+# Four components: `interface` (what users of a camera install), `simulator` (the simulated
+# camera library, for trying the module without one), `recorder` (the trace library, which
+# records what the module and the camera library say to each other at a site, docs/trace.md)
+# and `tools` (ksacq, the command line over the host's operators, beside the host's programs,
+# with its manual page and bash completion on Linux, cmake/tools_package.cmake).
 # packaging.cmake makes a package of each.
 
 if(WIN32)
@@ -91,3 +93,6 @@ install(TARGETS ks_trace_camlib
   RUNTIME DESTINATION ${KS_RECORDER_INSTALL_DIR} COMPONENT recorder)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/trace.md ${KS_LICENSE_FILES}
   DESTINATION ${KS_RECORDER_DOC_INSTALL_DIR} COMPONENT recorder)
+
+# ksacq and what its users read.
+include(${CMAKE_CURRENT_LIST_DIR}/tools_package.cmake)

@@ -60,8 +60,8 @@ WindowHandle GetActiveWindow();     // GetActiveWindow
 void Sleep(uint32_t milliseconds);  // Sleep
 
 // For tests in the same process: every message box goes to the sink while one is installed.
-// (Across a module boundary, the POSIX boxes also append to the file that the environment
-// variable KESTROLANE_MESSAGE_LOG names.)
+// (Across a module boundary, in the test builds (KS_TEST_HOOKS), the boxes also append to the
+// file that the environment variable KESTROLANE_MESSAGE_LOG names.)
 using MessageBoxSink = void (*)(const char* text, const char* caption, unsigned type);
 void SetMessageBoxSink(MessageBoxSink sink);
 

@@ -68,6 +68,65 @@ ks_write_env() {
   } >"$file" || ks_die "cannot write $file"
 }
 
+# Debian 11's C library, C++ runtime and zlib, unpacked into out/debian11/root: the floor the
+# Linux files are built for (the release-compat preset compiles and links against this root)
+# and the loader ./scripts/test_packages runs the installed files under. The packages come from
+# the registry the machine already uses, through a private package list for the bullseye suite,
+# so that the machine's own apt configuration stays as it is. Done once; a finished root is kept.
+KS_DEBIAN11_PACKAGES=(libc6 libc6-dev linux-libc-dev libstdc++6 libgcc-s1 zlib1g zlib1g-dev)
+ks_debian11_root() {
+  local base="$KS_ROOT/out/debian11"
+  local root="$base/root"
+  if [ -f "$root/.complete" ]; then
+    ks_debian11_header_links "$root"
+    return 0
+  fi
+  local apt_dir="$base/apt"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$base/debs" ||
+    ks_die "cannot create $base"
+  # The machine's Debian mirror, with Debian 11's suite name.
+  local uri
+  uri="$(sed -n 's/^URIs: *\(.*debian\/*\)$/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    head -n 1)"
+  [ -n "$uri" ] || uri="$(sed -n 's/^deb \(\[[^]]*\] \)\?\([^ ]*\/debian\/*\) .*/\2/p' \
+    /etc/apt/sources.list 2>/dev/null | head -n 1)"
+  [ -n "$uri" ] || ks_die "no Debian package source found in /etc/apt to fetch Debian 11's packages"
+  printf 'deb [arch=amd64] %s bullseye main\n' "$uri" >"$apt_dir/sources.list"
+  : >"$apt_dir/status"
+  local apt_options=(-q -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+    -o "Dir::Etc::SourceParts=/nonexistent" -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::State::status=$apt_dir/status" -o "Dir::Cache=$apt_dir/cache"
+    -o "APT::Sandbox::User=root" -o "APT::Architecture=amd64" -o "APT::Architectures=amd64")
+  ks_log "fetching Debian 11's C library and C++ runtime ($uri bullseye)"
+  apt-get "${apt_options[@]}" update >"$base/apt.log" 2>&1 ||
+    ks_die "apt-get update of Debian 11's package list failed (see $base/apt.log)"
+  (cd "$base/debs" && apt-get "${apt_options[@]}" download "${KS_DEBIAN11_PACKAGES[@]}" \
+    >>"$base/apt.log" 2>&1) || ks_die "cannot fetch Debian 11's packages (see $base/apt.log)"
+  rm -rf "$root" && mkdir -p "$root" || ks_die "cannot create $root"
+  local deb
+  for deb in "$base"/debs/*.deb; do
+    dpkg-deb -x "$deb" "$root" || ks_die "cannot unpack $deb"
+  done
+  # Absolute links inside the packages name the root's own files, not the machine's.
+  local link target
+  while IFS= read -r link; do
+    target="$(readlink "$link")"
+    [[ "$target" == /* ]] && ln -sfn "$root$target" "$link"
+  done < <(find "$root" -type l)
+  ks_debian11_header_links "$root"
+  touch "$root/.complete"
+}
+
+# The header-only libraries the shipped files use, the machine's, as the root's own: the root
+# gives the C library; the compiler brings its own C++ headers.
+ks_debian11_header_links() {
+  local dir
+  for dir in nlohmann CLI; do
+    [ -e "/usr/include/$dir" ] && ln -sfn "/usr/include/$dir" "$1/usr/include/$dir"
+  done
+  return 0
+}
+
 # Builds the target libraries that Debian offers only as sources (libpng) for the Windows lane,
 # into out/deps/mingw-w64, where the toolchain file looks. The sources come from Debian's source
 # package through apt-get, with a private package list in out/deps/apt so that the machine's

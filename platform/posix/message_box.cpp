@@ -27,7 +27,13 @@ void WriteAll(int fd, const std::string& bytes) {
 
 // One record per box for tests in another process: caption, TAB, text, LF. Opened with O_APPEND
 // for each record so that several writers and a reader that truncates the file all stay whole.
+// Only test builds have it (KS_TEST_HOOKS): a shipped module writes no file an environment
+// variable names.
 void AppendToMessageLog(const char* text, const char* caption) {
+#if !KS_TEST_HOOKS
+  (void)text;
+  (void)caption;
+#else
   const char* log_path = std::getenv("KESTROLANE_MESSAGE_LOG");
   if (log_path == nullptr || log_path[0] == '\0') return;
   int fd = open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -36,6 +42,7 @@ void AppendToMessageLog(const char* text, const char* caption) {
   record.append(caption).append(1, '\t').append(text).append(1, '\n');
   WriteAll(fd, record);
   close(fd);
+#endif
 }
 
 }  // namespace

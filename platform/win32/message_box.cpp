@@ -14,7 +14,13 @@ std::atomic<MessageBoxSink> g_sink{nullptr};
 
 // One record per box: caption, TAB, text, LF, appended in one write so that several writers
 // and a reader that truncates the file all stay whole.
+// Only test builds have it (KS_TEST_HOOKS): a shipped module writes no file an environment
+// variable names.
 void AppendToMessageLog(const char* text, const char* caption) {
+#if !KS_TEST_HOOKS
+  (void)text;
+  (void)caption;
+#else
   const char* log_path = std::getenv("KESTROLANE_MESSAGE_LOG");
   if (log_path == nullptr || log_path[0] == '\0') return;
   HANDLE file = ::CreateFileA(log_path, FILE_APPEND_DATA,
@@ -30,6 +36,7 @@ void AppendToMessageLog(const char* text, const char* caption) {
     // Without memory for the record the box still shows; only the log misses it.
   }
   ::CloseHandle(file);
+#endif
 }
 
 }  // namespace

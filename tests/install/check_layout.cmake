@@ -11,7 +11,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install --prefix failed: ${status}")
 endif()
-ks_check_tree("${PREFIX}/given" "interface;simulator;recorder")
+ks_check_tree("${PREFIX}/given" "interface;simulator;recorder;tools")
 
 # The rest needs a build configured without a prefix, as the presets are.
 if(NOT INSTALL_PREFIX STREQUAL UNSET_PREFIX)

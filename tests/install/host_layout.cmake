@@ -6,8 +6,10 @@
 #              sim-camera.md, LICENSE and THIRD_PARTY_NOTICES.txt
 #   recorder:  lib/kestrolane-recorder/KSCAMSDK_X64.so (.dll), doc/hAcqKestrolane-recorder/
 #              with trace.md, LICENSE and THIRD_PARTY_NOTICES.txt
-# and never a file named like the host's library (libhalcon*, halcon*.dll) or ksacq, which needs
-# it. The build's packaging/layout.cmake tells the system, the architecture folder, whether the
+#   tools:     bin/<arch>/ksacq (.exe), on Linux man/man1/ksacq.1 and
+#              share/bash-completion/completions/ksacq, doc/hAcqKestrolane-tools/ with cli.md,
+#              check.md, trace.md, sim-camera.md, registry.md, LICENSE and THIRD_PARTY_NOTICES.txt
+# and never a file named like the host's library (libhalcon*, halcon*.dll). The build's packaging/layout.cmake tells the system, the architecture folder, whether the
 # XL form is built and the user documents' names.
 
 # The files the components put in the tree, relative to its top: ks_expected_tree(OUT COMPONENTS).
@@ -42,6 +44,17 @@ function(ks_expected_tree out components)
       list(APPEND files doc/hAcqKestrolane-recorder/${name})
     endforeach()
   endif()
+  if("tools" IN_LIST components)
+    if(KS_LAYOUT_WINDOWS)
+      list(APPEND files bin/${KS_LAYOUT_ARCH}/ksacq.exe)
+    else()
+      list(APPEND files bin/${KS_LAYOUT_ARCH}/ksacq man/man1/ksacq.1
+        share/bash-completion/completions/ksacq)
+    endif()
+    foreach(name IN LISTS licences ITEMS cli.md check.md trace.md sim-camera.md registry.md)
+      list(APPEND files doc/hAcqKestrolane-tools/${name})
+    endforeach()
+  endif()
   list(SORT files)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
@@ -55,12 +68,12 @@ function(ks_check_tree tree components)
   foreach(file IN LISTS found)
     get_filename_component(name "${file}" NAME)
     string(TOLOWER "${name}" name)
-    if(name MATCHES "^(lib)?halcon" OR name MATCHES "^ksacq")
+    if(name MATCHES "^(lib)?halcon")
       list(APPEND forbidden "${file}")
     endif()
   endforeach()
   if(forbidden)
-    message(FATAL_ERROR "${tree} holds files named like the host's library or its tools: "
+    message(FATAL_ERROR "${tree} holds files named like the host's library: "
       "${forbidden}")
   endif()
   ks_expected_tree(expected "${components}")

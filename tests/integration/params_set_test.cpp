@@ -393,6 +393,36 @@ TEST_F(ParamsTest, GrabTimeoutIsStoredWithoutRangeCheck) {
   EXPECT_EQ(StateOf(camera).grab_timeout_ms, -3);
 }
 
+// docs/parameters.md: a set with no value cell (a count below 1, or no cells) is refused before
+// anything happens; of several cells the first is taken; a value that is ignored needs no cell.
+TEST_F(ParamsTest, ASetWithoutAValueCellIsRefusedAndOfSeveralTheFirstIsTaken) {
+  FGInstance* camera = OpenCamera();
+  std::string param = "gamma";
+  Hcpar cell = IntCell(150);
+  for (const auto& [cells, count] :
+       {std::pair<Hcpar*, HINT>{&cell, 0}, std::pair<Hcpar*, HINT>{&cell, -1},
+        std::pair<Hcpar*, HINT>{nullptr, 1}}) {
+    SCOPED_TRACE("count " + std::to_string(count) + (cells == nullptr ? ", no cells" : ""));
+    EXPECT_EQ(record().SetParam(proc_id(), camera, param.data(), cells, count), H_ERR_FGPARV);
+    EXPECT_TRUE(CallsOn(camera).empty());
+  }
+  param = "grab_timeout";
+  const int32_t timeout_before = StateOf(camera).grab_timeout_ms;
+  Hcpar timeout = IntCell(timeout_before + 7);
+  EXPECT_EQ(record().SetParam(proc_id(), camera, param.data(), &timeout, 0), H_ERR_FGPARV);
+  EXPECT_EQ(StateOf(camera).grab_timeout_ms, timeout_before);
+
+  Hcpar several[] = {IntCell(150), TextCell("not read"), IntCell(7)};
+  param = "gamma";
+  EXPECT_EQ(record().SetParam(proc_id(), camera, param.data(), several, 3), H_MSG_OK);
+  EXPECT_EQ(CallsOn(camera), (std::vector<Call>{{"CameraSetGamma", "150"}}));
+
+  // A parameter whose value is ignored acts without one.
+  param = "camera_pause";
+  EXPECT_EQ(record().SetParam(proc_id(), camera, param.data(), nullptr, 0), H_MSG_OK);
+  EXPECT_FALSE(CallsOn(camera).empty());
+}
+
 TEST_F(ParamsTest, ColourSpaceSetsChannelsAndTextAndFollowsTheBitDepth) {
   FGInstance* camera = OpenCamera();
   EXPECT_EQ(Set(camera, "color_space", TextCell("bgr24")), H_MSG_OK);

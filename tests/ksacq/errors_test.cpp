@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "tests/ksacq/ksacq_fixture.h"
 
@@ -171,15 +173,41 @@ TEST_F(ErrorsTest, AModuleWithoutItsCameraLibrarySaysWhereToPointTheRegistry) {
   EXPECT_TRUE(Mentions(run.err, "status 9002 (")) << run.err;
   EXPECT_TRUE(Mentions(run.err, "SdkPath")) << run.err;
 #else
-  options_.environment["KESTROLANE_REGISTRY"] = File("missing.reg");
+  // A registry file that cannot be read: the fix names the file, why, and how to point
+  // KESTROLANE_REGISTRY at another, not what SdkPath should say.
+  std::filesystem::create_directories(File("folder.reg"));
+  {
+    std::ofstream big_endian(File("utf16be.reg"), std::ios::binary);
+    big_endian << std::string("\xfe\xff\0W\0i", 6);
+  }
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"missing.reg", "no such file"},
+      {"folder.reg", "a directory, not a file"},
+      {"utf16be.reg", "UTF-16 big-endian"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    options_.environment["KESTROLANE_REGISTRY"] = File(c.file);
+    const ProcessResult run = Run({"list"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(Mentions(run.err, "status 5 (")) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "registry file " + File(c.file) + " cannot be read: " + c.reason))
+        << run.err;
+    EXPECT_TRUE(Mentions(run.err, "point KESTROLANE_REGISTRY at one")) << run.err;
+    EXPECT_FALSE(Mentions(run.err, "SdkPath")) << run.err;
+  }
+  // A file that reads but names no camera library: then SdkPath is what to mend.
+  options_.environment["KESTROLANE_REGISTRY"] = File("empty-sdk.reg");
+  {
+    std::ofstream registry(File("empty-sdk.reg"));
+    registry << "Windows Registry Editor Version 5.00\n";
+  }
   const ProcessResult run = Run({"list"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_TRUE(Mentions(run.err, "status 5 (")) << run.err;
-  EXPECT_TRUE(Mentions(run.err, "KESTROLANE_REGISTRY")) << run.err;
-  // The file is named, with the reason it could not be read.
-  EXPECT_TRUE(
-      Mentions(run.err, "registry file " + File("missing.reg") + " cannot be read: no such file"))
-      << run.err;
+  EXPECT_TRUE(Mentions(run.err, "SdkPath")) << run.err;
 #endif
 }
 

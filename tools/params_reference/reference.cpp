@@ -127,7 +127,11 @@ Table Parameters(bool host) {
     table.introduction =
         "The interface's additional parameters, in the order information query 4 lists them. "
         "Default is the last value of the range answer (`<name>_range`), or the value open "
-        "stores for the values the interface keeps itself.";
+        "stores for the values the interface keeps itself.\n\n"
+        "A set reads one value cell. A set of a parameter that takes a value with no cell (a "
+        "count below 1, or no cells) answers 5326 (invalid parameter value): no camera call is "
+        "made and nothing is stored. Of several cells the first is taken and the rest are not "
+        "looked at. The parameters whose value is ignored act without a cell.";
   }
   table.header = {"Name", "Type", "Access", "Range or values", "Default", "Description"};
   for (const ParamRow& r : kParamRows) {

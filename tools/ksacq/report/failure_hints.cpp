@@ -17,12 +17,19 @@ struct FixRow {
   Herror status;
   std::string_view fix;
   std::string_view windows_fix = {};  // the fix on Windows, where it differs
+  // The fix when the registry file cannot be read (missing, a folder, unreadable, an unknown
+  // encoding): the file, not what it would say, is then what to mend.
+  std::string_view unread_registry_fix = {};
 };
 
 constexpr FixRow kFixes[] = {
     {Operation::kLoad, H_MSG_FAIL,
      "the module could not load the camera library{registry}: point KESTROLANE_REGISTRY at a "
-     "registry file whose SdkPath names the folder of KSCAMSDK_X64.so (see docs/registry.md)"},
+     "registry file whose SdkPath names the folder of KSCAMSDK_X64.so (see docs/registry.md)",
+     {},
+     "the module found no readable registry{registry}: put a registry file there, or "
+     "point KESTROLANE_REGISTRY at one (a registry export in UTF-8 or UTF-16LE; see "
+     "docs/registry.md)"},
     // A module that cannot load its camera library fails its own load on Windows.
     {Operation::kLoad, kAnyStatus,
      "put hAcq{}.so in the host's folder (the stand-in host also searches "
@@ -92,6 +99,10 @@ std::string FixFor(Operation operation, Herror status, const std::string& subjec
   for (const FixRow& row : kFixes) {
     if (row.operation == operation && (row.status == status || row.status == kAnyStatus)) {
       const bool windows = platform::kSystem == platform::System::kWindows;
+      if (!row.unread_registry_fix.empty()) {
+        const std::optional<platform::RegistryFileCheck> check = platform::CheckRegistryFileIfAny();
+        if (check && !check->problem.empty()) return WithSubject(row.unread_registry_fix, subject);
+      }
       return WithSubject(windows && !row.windows_fix.empty() ? row.windows_fix : row.fix, subject);
     }
   }
