@@ -23,11 +23,14 @@ set(KS_C_LIBRARY_FLOOR_ROOT "${PROJECT_SOURCE_DIR}/out/debian11/root" CACHE PATH
 # ./scripts/test_packages holds every file to it.
 set(KS_GLIBC_FLOOR 2.17)
 
-# The shipped files (ksacq too), the libraries of ours they are made of, and the host library
-# and driver that run them under the old loader in ./scripts/test_packages.
+# The shipped files (ksacq too), the libraries of ours they are made of, and what runs them
+# under the old loader in ./scripts/test_packages: the driver, and the stand-in host and its C
+# interface of both editions, which that script copies into its scratch host tree for ksacq to
+# load (ksacq links none of them).
 set(KS_C_LIBRARY_FLOOR_TARGETS ks_platform ks_module_core hAcqKestrolane hAcqKestrolanexl
   KSCAMSDK_X64 ks_trace ks_trace_camlib ksacq_core ksacq ks_host_objects ks_host ks_host_xl
-  ks_floor_driver ks_floor_thread_library)
+  ks_c_interface_objects ks_c_interface ks_c_interface_xl ks_floor_driver
+  ks_floor_thread_library)
 
 # Builds one target for the floor: ks_c_library_floor(TARGET).
 function(ks_c_library_floor target)

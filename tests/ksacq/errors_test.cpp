@@ -127,7 +127,7 @@ TEST_F(ErrorsTest, FailedOperationsExit1WithCauseAndFix) {
        "check the path given to --interface"},
       {{"--interface", "None", "list"},
        "tried",
-       std::string("folder that holds hAcqNone") + kModuleSuffix},
+       std::string("put hAcqNone") + kModuleSuffix + " in the host's folder"},
       {{"set", "trigger_mode", "2", "set", "grab_timeout", "100", "grab", "-o", File("t.png")},
        "grab of frame 1 failed: status 5322",
        "hardware trigger"},

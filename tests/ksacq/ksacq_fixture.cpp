@@ -9,6 +9,10 @@ KsacqTest::KsacqTest() {
   options_.environment["KESTROLANE_REGISTRY"] = File("registry.reg");
   // Found as a user running the build tree's ksacq finds it, with nothing set.
   options_.environment["KESTROLANE_INTERFACE_PATH"] = std::nullopt;
+  // The host too: the build tree's stand-in, as ksacq finds it with no host installed.
+  options_.environment["KESTROLANE_HOST"] = std::nullopt;
+  options_.environment["HALCONROOT"] = std::nullopt;
+  options_.environment["HALCONARCH"] = std::nullopt;
   options_.environment["KESTROLANE_SIM_CAMERAS"] = std::nullopt;
 }
 

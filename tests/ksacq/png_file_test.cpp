@@ -42,7 +42,7 @@ TEST(PngFileTest, EveryLayoutReadsBackSampleForSample) {
       const uint32_t top = (1u << layout.bits) - 1u;
       std::vector<std::vector<uint16_t>> wide(static_cast<size_t>(layout.planes));
       std::vector<std::vector<uint8_t>> narrow(static_cast<size_t>(layout.planes));
-      std::vector<kshost::Image> images;
+      std::vector<ksacq::host::Image> images;
       for (int p = 0; p < layout.planes; ++p) {
         wide[p].resize(samples);
         narrow[p].resize(samples);

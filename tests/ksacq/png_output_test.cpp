@@ -254,7 +254,7 @@ struct FailingCalls {
 struct NoiseFrame {
   static constexpr int32_t kSide = 1024;
   std::vector<std::vector<uint8_t>> planes;
-  std::vector<kshost::Image> images;
+  std::vector<ksacq::host::Image> images;
   NoiseFrame() {
     uint32_t state = 12345;
     for (int c = 0; c < 3; ++c) {

@@ -1,5 +1,5 @@
-// --version: ksacq's version and the version stamped into the module file it would load, read
-// from that file; failures exit 1 with the cause.
+// --version: ksacq's version, the host it loads, and the version stamped into the module file
+// that host would load, read from that file; failures exit 1 with the cause.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -36,10 +36,11 @@ TEST_F(VersionTest, NamesBothVersionsAndTheModuleFile) {
     const ProcessResult run = Run(each.arguments);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 2u) << run.out;
+    ASSERT_EQ(lines.size(), 3u) << run.out;
     EXPECT_EQ(lines[0], std::string("ksacq ") + KS_VERSION);
+    EXPECT_EQ(lines[1].rfind("host: ", 0), 0u) << lines[1];
     const std::string file = each.module.substr(each.module.find_last_of('/') + 1);
-    EXPECT_EQ(lines[1].rfind(file + " " + KS_VERSION + " (", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind(file + " " + KS_VERSION + " (", 0), 0u) << lines[2];
   }
 
   const ProcessResult json = Run({"--json", "--version"});
@@ -49,6 +50,9 @@ TEST_F(VersionTest, NamesBothVersionsAndTheModuleFile) {
   EXPECT_EQ(objects[0]["ksacq"], KS_VERSION);
   EXPECT_EQ(objects[0]["module_version"], KS_VERSION);
   EXPECT_TRUE(SameFile(objects[0]["module"], KS_MODULE_PATH)) << objects[0]["module"];
+  EXPECT_TRUE(SameFile(objects[0]["host_folder"],
+                       std::filesystem::path(KS_HOST_RUNTIME_PATH).parent_path().string()))
+      << objects[0];
 }
 
 TEST_F(VersionTest, TheModuleVersionIsReadFromTheFile) {
@@ -77,9 +81,9 @@ TEST_F(VersionTest, TheModuleVersionIsReadFromTheFile) {
       EXPECT_TRUE(Mentions(run.err, "carries no version")) << run.err;
     } else {
       EXPECT_EQ(run.exit_code, 0) << run.err;
-      ASSERT_EQ(lines.size(), 2u) << run.out;
-      EXPECT_EQ(lines[1].rfind(std::string("hAcqFake") + kModuleSuffix + " " + each.version, 0), 0u)
-          << lines[1];
+      ASSERT_EQ(lines.size(), 3u) << run.out;
+      EXPECT_EQ(lines[2].rfind(std::string("hAcqFake") + kModuleSuffix + " " + each.version, 0), 0u)
+          << lines[2];
     }
   }
 

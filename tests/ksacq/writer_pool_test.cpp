@@ -70,7 +70,7 @@ struct Calls {
 
 struct SmallFrame {
   std::vector<uint8_t> pixels = std::vector<uint8_t>(16 * 8);
-  std::vector<kshost::Image> images = {{BYTE_IMAGE, 16, 8, 8, pixels.data()}};
+  std::vector<ksacq::host::Image> images = {{BYTE_IMAGE, 16, 8, 8, pixels.data()}};
 };
 
 TEST(WriterPoolTest, AFullPoolWaitsAndKeepsTheFrameOrder) {
@@ -145,7 +145,8 @@ TEST(WriterPoolTest, AFrameThatCannotBeCopiedIsAnErrorNamingItsSize) {
   kstest::ScratchDir scratch;
   SmallFrame frame;
   // 2^50 bytes: no system gives that much.
-  const std::vector<kshost::Image> huge = {{BYTE_IMAGE, 1 << 30, 1 << 20, 8, frame.pixels.data()}};
+  const std::vector<ksacq::host::Image> huge = {
+      {BYTE_IMAGE, 1 << 30, 1 << 20, 8, frame.pixels.data()}};
   ksacq::PngWriterPool pool(2, 4);
   ASSERT_TRUE(pool.Submit(1, scratch.File("1.png"), frame.images));
   EXPECT_FALSE(pool.Submit(2, scratch.File("2.png"), huge));

@@ -6,15 +6,12 @@
 #include <span>
 #include <string_view>
 
-#include "host/info_queries.h"
+#include "host/info_query_names.h"
 #include "sim/host/runtime/host_control.h"
 
 namespace kshost {
 
-struct InfoQueryName {
-  std::string_view name;
-  int32_t query;
-};
+using InfoQueryName = ::InfoQueryNameRow;
 
 // Every name, in query order; several names may share a query.
 KS_HOST_CPP_API std::span<const InfoQueryName> InfoQueryNames();

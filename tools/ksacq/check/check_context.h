@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/host/runtime/operators.h"
+#include "tools/ksacq/host/operators.h"
 #include "tools/ksacq/report/numbers.h"
 
 namespace ksacq::check {
@@ -44,9 +44,9 @@ inline constexpr int64_t kCheckGrabTimeoutMs = 1000;
 
 class CheckContext {
  public:
-  CheckContext(kshost::Interface& iface, kshost::OpenArguments base, CheckOptions options);
+  CheckContext(host::Interface& iface, host::OpenArguments base, CheckOptions options);
 
-  kshost::Interface& iface() { return iface_; }
+  host::Interface& iface() { return iface_; }
   const CheckOptions& options() const { return options_; }
   int64_t cycles() const;
   // The device text the checks open: the camera's device name once the camera list named it.
@@ -54,21 +54,21 @@ class CheckContext {
   void set_device(std::string device) { device_ = std::move(device); }
 
   // The open arguments of the run with the device and, unless given, gray 8 bits.
-  kshost::OpenArguments Arguments() const;
+  host::OpenArguments Arguments() const;
   // Opens with `arguments` and sets the grab timeout; on failure *problem says what failed.
-  std::unique_ptr<kshost::Instance> Open(const kshost::OpenArguments& arguments,
-                                         std::string* problem);
-  std::unique_ptr<kshost::Instance> Open(std::string* problem) {
-    return Open(Arguments(), problem);
-  }
+  std::unique_ptr<host::Instance> Open(const host::OpenArguments& arguments, std::string* problem);
+  std::unique_ptr<host::Instance> Open(std::string* problem) { return Open(Arguments(), problem); }
 
-  // What the full sensor is, from the first open (0 until then).
+  // Notes the sensor's size from the host's record of the camera, where the host has one.
+  void NoteSensor(const host::Instance& camera);
+
+  // What the full sensor is, from the first open or the first full grab (0 until then).
   int32_t full_width = 0;
   int32_t full_height = 0;
 
  private:
-  kshost::Interface& iface_;
-  kshost::OpenArguments base_;
+  host::Interface& iface_;
+  host::OpenArguments base_;
   CheckOptions options_;
   std::string device_;
 };
@@ -77,12 +77,14 @@ class CheckContext {
 
 double Milliseconds(Clock::duration duration);
 // "status N (text)" of a failed result.
-std::string StatusText(const kshost::Result& result);
-// Host memory the interface holds, in bytes.
-int64_t HostBytesOutstanding();
+std::string StatusText(const host::Result& result);
+// Host memory the interfaces hold, in bytes; nothing when the host does not tell (a real host).
+std::optional<int64_t> HostBytesOutstanding(const host::Interface& iface);
+// Why that is not known, for a check's skip.
+std::string NoMemoryAccounting(const host::Interface& iface);
 
 // One synchronous grab; the images in *images; *ms its duration.
-kshost::Result TimedGrab(kshost::Instance& camera, std::vector<kshost::Image>* images, double* ms);
+host::Result TimedGrab(host::Instance& camera, std::vector<host::Image>* images, double* ms);
 // The first plane of the last grab as 8-bit levels (16-bit samples scaled by their bits).
 struct Plane {
   int32_t width = 0;
@@ -90,7 +92,7 @@ struct Plane {
   std::vector<uint8_t> levels;
   double Mean() const;
 };
-std::optional<Plane> FirstPlane(const std::vector<kshost::Image>& images);
+std::optional<Plane> FirstPlane(const std::vector<host::Image>& images);
 // Mean absolute difference of two planes of one size, in levels.
 double MeanDifference(const Plane& a, const Plane& b);
 Plane MirroredHorizontally(const Plane& plane);
@@ -98,10 +100,9 @@ Plane RotatedClockwise(const Plane& plane);
 Plane RotatedCounterClockwise(const Plane& plane);
 
 // A parameter read as one value; nothing when refused.
-std::optional<kshost::Value> ReadParam(kshost::Instance& camera, const std::string& name);
+std::optional<host::Value> ReadParam(host::Instance& camera, const std::string& name);
 // Sets and answers "" or the failure's text.
-std::string WriteParam(kshost::Instance& camera, const std::string& name,
-                       const kshost::Value& value);
+std::string WriteParam(host::Instance& camera, const std::string& name, const host::Value& value);
 
 // Quantile and Fixed: the report's own (report/numbers.h).
 

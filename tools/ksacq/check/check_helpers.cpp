@@ -2,14 +2,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "sim/host/runtime/host_control.h"
 #include "tools/ksacq/check/check_context.h"
 #include "tools/ksacq/cli/value_text.h"
 
 namespace ksacq::check {
 
-CheckContext::CheckContext(kshost::Interface& iface, kshost::OpenArguments base,
-                           CheckOptions options)
+CheckContext::CheckContext(host::Interface& iface, host::OpenArguments base, CheckOptions options)
     : iface_(iface), base_(std::move(base)), options_(options) {
   const auto* device = std::get_if<std::string>(&base_.device);
   device_ = device != nullptr ? *device : "default";
@@ -20,24 +18,21 @@ int64_t CheckContext::cycles() const {
   return options_.quick ? 3 : 10;
 }
 
-kshost::OpenArguments CheckContext::Arguments() const {
-  kshost::OpenArguments arguments = base_;
+host::OpenArguments CheckContext::Arguments() const {
+  host::OpenArguments arguments = base_;
   arguments.device = device_;
   return arguments;
 }
 
-std::unique_ptr<kshost::Instance> CheckContext::Open(const kshost::OpenArguments& arguments,
-                                                     std::string* problem) {
-  std::unique_ptr<kshost::Instance> camera;
-  const kshost::Result opened = kshost::Open(iface_, arguments, &camera);
+std::unique_ptr<host::Instance> CheckContext::Open(const host::OpenArguments& arguments,
+                                                   std::string* problem) {
+  std::unique_ptr<host::Instance> camera;
+  const host::Result opened = host::Open(iface_, arguments, &camera);
   if (!opened.ok()) {
     *problem = "open: " + StatusText(opened);
     return nullptr;
   }
-  if (full_width == 0) {
-    full_width = camera->record().width_max;
-    full_height = camera->record().height_max;
-  }
+  NoteSensor(*camera);
   const std::string set = WriteParam(*camera, "grab_timeout", int64_t{kCheckGrabTimeoutMs});
   if (!set.empty()) {
     *problem = "set grab_timeout: " + set;
@@ -46,22 +41,39 @@ std::unique_ptr<kshost::Instance> CheckContext::Open(const kshost::OpenArguments
   return camera;
 }
 
+void CheckContext::NoteSensor(const host::Instance& camera) {
+  if (full_width != 0) return;
+  if (const std::optional<FGInstance> record = camera.Record()) {
+    full_width = record->width_max;
+    full_height = record->height_max;
+  }
+}
+
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-std::string StatusText(const kshost::Result& result) {
+std::string StatusText(const host::Result& result) {
   return "status " + std::to_string(result.status) +
          (result.message.empty() ? "" : " (" + result.message + ")");
 }
 
-int64_t HostBytesOutstanding() {
-  return kshost::GetMemoryStats().bytes_outstanding;
+std::optional<int64_t> HostBytesOutstanding(const host::Interface& iface) {
+  const auto memory = iface.host().extras().interface_memory;
+  if (memory == nullptr) return std::nullopt;
+  host::HostMemoryFigures figures{};
+  memory(&figures);
+  return figures.bytes_outstanding;
 }
 
-kshost::Result TimedGrab(kshost::Instance& camera, std::vector<kshost::Image>* images, double* ms) {
+std::string NoMemoryAccounting(const host::Interface& iface) {
+  return "the host " + iface.host().files().c_library + " tells no memory accounting (it has no " +
+         host::kInterfaceMemoryName + ": a real host)";
+}
+
+host::Result TimedGrab(host::Instance& camera, std::vector<host::Image>* images, double* ms) {
   const auto start = Clock::now();
-  const kshost::Result result = camera.Grab(images);
+  const host::Result result = camera.Grab(images);
   *ms = Milliseconds(Clock::now() - start);
   return result;
 }
@@ -73,9 +85,9 @@ double Plane::Mean() const {
   return sum / static_cast<double>(levels.size());
 }
 
-std::optional<Plane> FirstPlane(const std::vector<kshost::Image>& images) {
+std::optional<Plane> FirstPlane(const std::vector<host::Image>& images) {
   if (images.empty() || images.front().pixels == nullptr) return std::nullopt;
-  const kshost::Image& image = images.front();
+  const host::Image& image = images.front();
   Plane plane;
   plane.width = image.width;
   plane.height = image.height;
@@ -140,15 +152,14 @@ Plane RotatedCounterClockwise(const Plane& plane) {
   });
 }
 
-std::optional<kshost::Value> ReadParam(kshost::Instance& camera, const std::string& name) {
-  std::vector<kshost::Value> values;
+std::optional<host::Value> ReadParam(host::Instance& camera, const std::string& name) {
+  std::vector<host::Value> values;
   if (!camera.GetParam(name, &values).ok() || values.empty()) return std::nullopt;
   return values.front();
 }
 
-std::string WriteParam(kshost::Instance& camera, const std::string& name,
-                       const kshost::Value& value) {
-  const kshost::Result result = camera.SetParam(name, value);
+std::string WriteParam(host::Instance& camera, const std::string& name, const host::Value& value) {
+  const host::Result result = camera.SetParam(name, value);
   return result.ok() ? "" : StatusText(result);
 }
 

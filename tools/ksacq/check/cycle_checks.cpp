@@ -4,7 +4,7 @@
 namespace ksacq::check {
 namespace {
 
-std::string Cycle(int64_t cycle, const std::string& what, const kshost::Result& result) {
+std::string Cycle(int64_t cycle, const std::string& what, const host::Result& result) {
   return "cycle " + std::to_string(cycle) + ": " + what + " " + StatusText(result);
 }
 
@@ -12,7 +12,7 @@ std::string Cycle(int64_t cycle, const std::string& what, const kshost::Result& 
 
 CheckResult CheckStartStop(CheckContext& context) {
   std::string problem;
-  std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+  std::unique_ptr<host::Instance> camera = context.Open(&problem);
   if (!camera) return Fail(problem);
   // Unbalanced on purpose: a start is never stopped but by the synchronous grab after it.
   for (int64_t cycle = 1; cycle <= context.cycles(); ++cycle) {
@@ -28,7 +28,7 @@ CheckResult CheckStartStop(CheckContext& context) {
 
 CheckResult CheckPausePlay(CheckContext& context) {
   std::string problem;
-  std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+  std::unique_ptr<host::Instance> camera = context.Open(&problem);
   if (!camera) return Fail(problem);
   for (int64_t cycle = 1; cycle <= context.cycles(); ++cycle) {
     if (const auto r = camera->SetParam("camera_pause", int64_t{1}); !r.ok()) {
@@ -43,24 +43,26 @@ CheckResult CheckPausePlay(CheckContext& context) {
 }
 
 CheckResult CheckCloseUncollected(CheckContext& context) {
-  const int64_t before = HostBytesOutstanding();
+  const std::optional<int64_t> before = HostBytesOutstanding(context.iface());
   std::string problem;
   {
-    std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+    std::unique_ptr<host::Instance> camera = context.Open(&problem);
     if (!camera) return Fail(problem);
     if (const auto r = camera->GrabStart(-1.0); !r.ok()) return Fail("start " + StatusText(r));
     const auto start = Clock::now();
     if (const auto r = camera->Close(); !r.ok()) return Fail("close " + StatusText(r));
     const double close_ms = Milliseconds(Clock::now() - start);
-    if (const int64_t left = HostBytesOutstanding() - before; left != 0) {
-      return Fail(std::to_string(left) + " host bytes outstanding after the close");
+    if (before) {
+      const int64_t left = HostBytesOutstanding(context.iface()).value_or(*before) - *before;
+      if (left != 0) return Fail(std::to_string(left) + " host bytes outstanding after the close");
     }
-    problem = "close in " + TextNumber(close_ms, Measure::kMilliseconds) + " ms";
+    problem = "close in " + TextNumber(close_ms, Measure::kMilliseconds) + " ms" +
+              (before ? ", 0 host bytes outstanding" : " (host memory not measured)");
   }
-  std::unique_ptr<kshost::Instance> again = context.Open(&problem);
+  std::unique_ptr<host::Instance> again = context.Open(&problem);
   if (!again) return Fail("reopen: " + problem);
   if (const auto r = again->Grab(); !r.ok()) return Fail("grab after the reopen " + StatusText(r));
-  return Pass(problem + ", 0 host bytes outstanding, reopened and grabbed");
+  return Pass(problem + ", reopened and grabbed");
 }
 
 }  // namespace ksacq::check

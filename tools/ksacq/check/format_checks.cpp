@@ -20,29 +20,32 @@ struct Asked {
 // Opens as asked, grabs one frame and compares planes, kind and size. *refused tells an open
 // the camera does not serve (5326) apart from other failures.
 CheckResult GrabAsAsked(CheckContext& context, const Asked& asked, bool* refused = nullptr) {
-  kshost::OpenArguments arguments = context.Arguments();
+  host::OpenArguments arguments = context.Arguments();
   arguments.color_space = asked.color_space;
   arguments.bits_per_channel = asked.bits;
   arguments.image_width = int64_t{asked.width};
   arguments.image_height = int64_t{asked.height};
   arguments.start_column = int64_t{asked.column};
   arguments.start_row = int64_t{asked.row};
-  std::unique_ptr<kshost::Instance> camera;
-  const kshost::Result opened = kshost::Open(context.iface(), arguments, &camera);
+  std::unique_ptr<host::Instance> camera;
+  const host::Result opened = host::Open(context.iface(), arguments, &camera);
   if (!opened.ok()) {
     if (refused != nullptr) *refused = opened.status == H_ERR_FGPARV;
     return Fail("open " + asked.color_space + " " + std::to_string(asked.bits) +
                 " bits: " + StatusText(opened));
   }
-  if (context.full_width == 0) {
-    context.full_width = camera->record().width_max;
-    context.full_height = camera->record().height_max;
-  }
+  context.NoteSensor(*camera);
   camera->SetParam("grab_timeout", int64_t{kCheckGrabTimeoutMs});
-  std::vector<kshost::Image> images;
+  std::vector<host::Image> images;
   double ms = 0.0;
-  const kshost::Result grabbed = TimedGrab(*camera, &images, &ms);
+  const host::Result grabbed = TimedGrab(*camera, &images, &ms);
   if (!grabbed.ok()) return Fail("grab: " + StatusText(grabbed));
+  // Without the host's record, a grab of the whole window at 0, 0 shows the sensor's size.
+  if (context.full_width == 0 && asked.width == 0 && asked.height == 0 && asked.column == 0 &&
+      asked.row == 0 && !images.empty()) {
+    context.full_width = images[0].width;
+    context.full_height = images[0].height;
+  }
   const int32_t width = asked.width > 0 ? asked.width : context.full_width - 2 * asked.column;
   const int32_t height = asked.height > 0 ? asked.height : context.full_height - 2 * asked.row;
   const size_t planes = asked.color_space == "BGR24" ? 3 : 1;
@@ -53,7 +56,7 @@ CheckResult GrabAsAsked(CheckContext& context, const Asked& asked, bool* refused
   if (images.size() != planes) {
     return Fail(what + ", asked for " + std::to_string(planes) + " of " + Size(width, height));
   }
-  for (const kshost::Image& image : images) {
+  for (const host::Image& image : images) {
     if (image.width != width || image.height != height) {
       return Fail(what + ", asked for " + Size(width, height));
     }
@@ -104,7 +107,7 @@ CheckResult CheckRegion(CheckContext& context) {
   const int64_t column = context.full_width / 4 & ~1;
   const int64_t row = context.full_height / 4 & ~1;
   std::string problem;
-  std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+  std::unique_ptr<host::Instance> camera = context.Open(&problem);
   if (!camera) return Fail(problem);
   const std::pair<const char*, int64_t> settings[] = {
       {"width", width}, {"height", height}, {"offsetX", column}, {"offsetY", row}};
@@ -113,15 +116,15 @@ CheckResult CheckRegion(CheckContext& context) {
     if (const std::string set = WriteParam(*camera, name, value); !set.empty()) {
       return Fail("set " + std::string(name) + " " + std::to_string(value) + ": " + set);
     }
-    const std::optional<kshost::Value> read = ReadParam(*camera, name);
-    if (!read || *read != kshost::Value{value}) {
+    const std::optional<host::Value> read = ReadParam(*camera, name);
+    if (!read || *read != host::Value{value}) {
       kept += std::string(kept.empty() ? "" : ", ") + name + " " +
-              (read ? kshost::ValueText(*read) : "unreadable");
+              (read ? host::ValueText(*read) : "unreadable");
     }
   }
-  std::vector<kshost::Image> images;
+  std::vector<host::Image> images;
   double ms = 0.0;
-  const kshost::Result grabbed = TimedGrab(*camera, &images, &ms);
+  const host::Result grabbed = TimedGrab(*camera, &images, &ms);
   if (!grabbed.ok()) return Fail("grab: " + StatusText(grabbed));
   const std::string asked = Size(static_cast<int32_t>(width), static_cast<int32_t>(height)) +
                             " at " + std::to_string(column) + ", " + std::to_string(row);

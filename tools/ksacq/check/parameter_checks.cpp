@@ -17,12 +17,12 @@ bool Listed(const std::vector<std::string>& names, const std::string& name) {
 
 CheckResult CheckParameters(CheckContext& context) {
   ParameterLists lists;
-  kshost::Result listed;
+  host::Result listed;
   if (!ReadParameterLists(context.iface(), &lists, &listed)) {
     return Fail("parameter lists: " + StatusText(listed));
   }
   std::string problem;
-  std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+  std::unique_ptr<host::Instance> camera = context.Open(&problem);
   if (!camera) return Fail(problem);
   int read = 0;
   int written = 0;
@@ -31,7 +31,7 @@ CheckResult CheckParameters(CheckContext& context) {
     // Write-only names are actions (play, pause, trigger, a settings window): not read, not
     // replayed.
     if (Listed(lists.write_only, name)) continue;
-    std::vector<kshost::Value> values;
+    std::vector<host::Value> values;
     if (const auto r = camera->GetParam(name, &values); !r.ok()) {
       failures.push_back(name + ": read " + StatusText(r));
       continue;
@@ -42,7 +42,7 @@ CheckResult CheckParameters(CheckContext& context) {
       failures.push_back(name + ": write " + DisplayValues(values) + " " + StatusText(r));
       continue;
     }
-    std::vector<kshost::Value> again;
+    std::vector<host::Value> again;
     if (const auto r = camera->GetParam(name, &again); !r.ok()) {
       failures.push_back(name + ": read back " + StatusText(r));
       continue;

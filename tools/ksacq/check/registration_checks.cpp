@@ -9,7 +9,18 @@ namespace ksacq::check {
 
 CheckResult CheckRegisters(CheckContext& context) {
   // Loading the interface answered FGInit's 2 already; the record says what it registered.
-  const FGClass& record = context.iface().record();
+  if (!host::HasInterfaceRecord(context.iface())) {
+    return Skip("the host hands out no interface record (it has no " +
+                std::string(host::kInterfaceRecordName) +
+                ": a real host); the interface loaded, as the camera list shows");
+  }
+  auto read = std::make_unique<FGClass>();
+  std::string path;
+  if (const host::Result result = host::ReadInterfaceRecord(context.iface(), read.get(), &path);
+      !result.ok()) {
+    return Fail("interface record: " + StatusText(result));
+  }
+  const FGClass& record = *read;
   const bool slots[] = {
       record.OpenRequest != nullptr, record.Open != nullptr,           record.Close != nullptr,
       record.Grab != nullptr,        record.GrabStartAsync != nullptr, record.GrabAsync != nullptr,
@@ -29,12 +40,12 @@ CheckResult CheckRegisters(CheckContext& context) {
 
 CheckResult CheckCameraList(CheckContext& context) {
   constexpr int32_t kCameraListQuery = 12;
-  kshost::InfoAnswer answer;
-  const kshost::Result result = kshost::Info(context.iface(), kCameraListQuery, &answer);
+  host::InfoAnswer answer;
+  const host::Result result = host::Info(context.iface(), kCameraListQuery, &answer);
   if (!result.ok()) return Fail("camera list query: " + StatusText(result));
   if (answer.values.empty()) return Fail("no camera listed: \"" + answer.text + "\"");
   std::vector<std::string> names;
-  for (const kshost::Value& value : answer.values) names.push_back(kshost::ValueText(value));
+  for (const host::Value& value : answer.values) names.push_back(host::ValueText(value));
   const std::string count =
       std::to_string(names.size()) + " camera" + (names.size() == 1 ? "" : "s");
   if (context.device() == "default" || context.device().empty()) {

@@ -19,17 +19,16 @@ struct Frame {
   std::string problem;
 };
 
-Frame GrabAfter(kshost::Instance& camera, const std::string& name, const kshost::Value& value) {
+Frame GrabAfter(host::Instance& camera, const std::string& name, const host::Value& value) {
   Frame frame;
   if (const std::string set = WriteParam(camera, name, value); !set.empty()) {
-    frame.problem = "set " + name + " " + kshost::ValueText(value) + ": " + set;
+    frame.problem = "set " + name + " " + host::ValueText(value) + ": " + set;
     return frame;
   }
-  std::vector<kshost::Image> images;
-  const kshost::Result result = camera.Grab(&images);
+  std::vector<host::Image> images;
+  const host::Result result = camera.Grab(&images);
   if (!result.ok()) {
-    frame.problem =
-        "grab after " + name + " " + kshost::ValueText(value) + ": " + StatusText(result);
+    frame.problem = "grab after " + name + " " + host::ValueText(value) + ": " + StatusText(result);
     return frame;
   }
   frame.plane = FirstPlane(images);
@@ -38,10 +37,10 @@ Frame GrabAfter(kshost::Instance& camera, const std::string& name, const kshost:
 }
 
 // The mean level at `low` and then at `high` of a setting: the second must be brighter.
-CheckResult RaisesMean(CheckContext& context, const std::string& name, const kshost::Value& low,
-                       const kshost::Value& high) {
+CheckResult RaisesMean(CheckContext& context, const std::string& name, const host::Value& low,
+                       const host::Value& high) {
   std::string problem;
-  std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+  std::unique_ptr<host::Instance> camera = context.Open(&problem);
   if (!camera) return Fail(problem);
   // An automatic exposure would undo the change.
   camera->SetParam("exposure_mode", int64_t{0});
@@ -51,8 +50,8 @@ CheckResult RaisesMean(CheckContext& context, const std::string& name, const ksh
   if (!after.plane) return Fail(after.problem);
   const double a = before.plane->Mean();
   const double b = after.plane->Mean();
-  const std::string seen = "mean " + Fixed(a, 1) + " at " + name + " " + kshost::ValueText(low) +
-                           ", " + Fixed(b, 1) + " at " + kshost::ValueText(high);
+  const std::string seen = "mean " + Fixed(a, 1) + " at " + name + " " + host::ValueText(low) +
+                           ", " + Fixed(b, 1) + " at " + host::ValueText(high);
   if (a >= 254.0) return Skip(seen + ": already saturated");
   return b >= a + kMinRise ? Pass(seen) : Fail(seen + ": the image did not get brighter");
 }
@@ -60,10 +59,10 @@ CheckResult RaisesMean(CheckContext& context, const std::string& name, const ksh
 // Frames before and after a setting: the one after must match `transform` of the one before
 // better than the one before itself.
 template <typename Transform>
-CheckResult Transforms(CheckContext& context, const std::string& name, const kshost::Value& off,
-                       const kshost::Value& on, const Transform& transform) {
+CheckResult Transforms(CheckContext& context, const std::string& name, const host::Value& off,
+                       const host::Value& on, const Transform& transform) {
   std::string problem;
-  std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+  std::unique_ptr<host::Instance> camera = context.Open(&problem);
   if (!camera) return Fail(problem);
   const Frame before = GrabAfter(*camera, name, off);
   if (!before.plane) return Fail(before.problem);
@@ -80,9 +79,9 @@ CheckResult CheckShutterEffect(CheckContext& context) {
   std::string problem;
   int64_t shutter = 100000;
   {
-    std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+    std::unique_ptr<host::Instance> camera = context.Open(&problem);
     if (!camera) return Fail(problem);
-    const std::optional<kshost::Value> read = ReadParam(*camera, "shutter");
+    const std::optional<host::Value> read = ReadParam(*camera, "shutter");
     if (read && std::holds_alternative<int64_t>(*read)) shutter = std::get<int64_t>(*read);
   }
   if (shutter < 2) return Skip("shutter " + std::to_string(shutter) + " cannot be halved");

@@ -17,7 +17,7 @@ constexpr double kDropFactor = 1.5;
 CheckResult CheckStream(CheckContext& context) {
   const auto duration = std::chrono::milliseconds(context.options().quick ? 600 : 3000);
   std::string problem;
-  std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+  std::unique_ptr<host::Instance> camera = context.Open(&problem);
   if (!camera) return Fail(problem);
   if (const auto r = camera->GrabStart(-1.0); !r.ok()) return Fail("start " + StatusText(r));
   // The first frame may wait for the stream to start; the intervals count from it.
@@ -28,7 +28,7 @@ CheckResult CheckStream(CheckContext& context) {
   const auto start = Clock::now();
   auto last = start;
   while (Clock::now() - start < duration) {
-    const kshost::Result result = camera->GrabAsync(-1.0);
+    const host::Result result = camera->GrabAsync(-1.0);
     const auto now = Clock::now();
     if (!result.ok()) {
       if (result.status != H_ERR_FGTIMEOUT) return Fail("grab " + StatusText(result));

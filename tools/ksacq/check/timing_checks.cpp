@@ -15,7 +15,7 @@ constexpr double kTimeoutEarlyMs = 5.0;
 CheckResult CheckGrabTimeout(CheckContext& context) {
   const int64_t timeout = context.options().quick ? 200 : 500;
   std::string problem;
-  std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+  std::unique_ptr<host::Instance> camera = context.Open(&problem);
   if (!camera) return Fail(problem);
   if (const std::string set = WriteParam(*camera, "grab_timeout", timeout); !set.empty()) {
     return Fail("set grab_timeout: " + set);
@@ -24,9 +24,9 @@ CheckResult CheckGrabTimeout(CheckContext& context) {
   if (const std::string set = WriteParam(*camera, "trigger_mode", int64_t{2}); !set.empty()) {
     return Skip("set trigger_mode 2: " + set);
   }
-  const std::optional<kshost::Value> mode = ReadParam(*camera, "trigger_mode");
-  if (!mode || *mode != kshost::Value{int64_t{2}}) {
-    return Skip("the camera keeps trigger_mode " + (mode ? kshost::ValueText(*mode) : "?") +
+  const std::optional<host::Value> mode = ReadParam(*camera, "trigger_mode");
+  if (!mode || *mode != host::Value{int64_t{2}}) {
+    return Skip("the camera keeps trigger_mode " + (mode ? host::ValueText(*mode) : "?") +
                 " (no hardware trigger)");
   }
   std::string seen;
@@ -36,7 +36,7 @@ CheckResult CheckGrabTimeout(CheckContext& context) {
       if (const auto r = camera->GrabStart(-1.0); !r.ok()) return Fail("start " + StatusText(r));
     }
     const auto start = Clock::now();
-    const kshost::Result result = asynchronous ? camera->GrabAsync(-1.0) : camera->Grab();
+    const host::Result result = asynchronous ? camera->GrabAsync(-1.0) : camera->Grab();
     const double ms = Milliseconds(Clock::now() - start);
     const std::string what =
         std::string(kind) + " " + TextNumber(ms, Measure::kMilliseconds) + " ms";
@@ -57,7 +57,7 @@ CheckResult CheckGrabTimeout(CheckContext& context) {
 CheckResult CheckTriggerLatency(CheckContext& context) {
   const int count = context.options().quick ? 10 : 50;
   std::string problem;
-  std::unique_ptr<kshost::Instance> camera = context.Open(&problem);
+  std::unique_ptr<host::Instance> camera = context.Open(&problem);
   if (!camera) return Fail(problem);
   if (const std::string set = WriteParam(*camera, "trigger_mode", int64_t{1}); !set.empty()) {
     return Skip("set trigger_mode 1: " + set);
@@ -67,7 +67,7 @@ CheckResult CheckTriggerLatency(CheckContext& context) {
   std::vector<double> samples;
   for (int i = 0; i < count; ++i) {
     double ms = 0.0;
-    const kshost::Result result = TimedGrab(*camera, nullptr, &ms);
+    const host::Result result = TimedGrab(*camera, nullptr, &ms);
     if (!result.ok()) {
       return Fail("grab " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
                   StatusText(result));

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "sim/host/runtime/info_queries.h"
+#include "host/info_query_names.h"
 #include "tools/ksacq/cli/device_position.h"
 #include "tools/ksacq/cli/field_steps.h"
 #include "tools/ksacq/cli/open_options.h"
@@ -21,9 +21,9 @@ constexpr const char* kStepNames =
 
 constexpr const char* kDescription =
     "ksacq: drive an acquisition interface from the command line.\n"
-    "Loads the interface module, then runs the steps in order on one camera: the camera is\n"
-    "opened (with the open arguments) before the first step that needs it and closed at the "
-    "end.";
+    "Loads the host's C interface (which loads the interface module), then runs the steps in\n"
+    "order on one camera: the camera is opened (with the open arguments) before the first step\n"
+    "that needs it and closed at the end.";
 
 constexpr const char* kFooter =
     "\nSteps: list, info QUERY, params, interface, start, set NAME VALUE, get NAME,\n"
@@ -44,7 +44,7 @@ constexpr const char* kFooter =
 
 std::string InfoQueryNamesHelp() {
   std::string help = "\nQuery names (query number):";
-  for (const kshost::InfoQueryName& row : kshost::InfoQueryNames()) {
+  for (const InfoQueryNameRow& row : kInfoQueryNameRows) {
     help += "\n  " + std::string(row.name) + " (" + std::to_string(row.query) + ")";
   }
   return help + "\n\nExamples:\n  ksacq info parameters\n  ksacq --json info 12";
@@ -78,7 +78,7 @@ std::string WholeNumberProblem(const std::string& word, int64_t minimum) {
 
 // An information query: a number, or one of the host's names for one.
 std::string InfoQueryProblem(const std::string& word) {
-  if (TypedValue(word, ValueType::kInteger) || kshost::InfoQueryNumber(word)) return "";
+  if (TypedValue(word, ValueType::kInteger) || host::InfoQueryNumber(word)) return "";
   return "\"" + word + "\" is no query number nor query name (`ksacq info --help` lists them)";
 }
 
@@ -111,7 +111,8 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
   app.add_subcommand("interface",
                      "Shows the interface record that registration filled: version, "
                      "availability, instance limit, operation slots, open defaults, and the "
-                     "message-language text.")
+                     "message-language text (on a host that hands out no record, what its "
+                     "information queries tell).")
       ->immediate_callback()
       ->callback([&steps] { steps.emplace_back(InterfaceStep{}); });
 
@@ -153,7 +154,7 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
     const auto value = TypedValue(w.set_value, type);
     if (!value) {
       // "nan" and "inf" are refused alike, bare or with --float.
-      const bool number = !std::holds_alternative<std::string>(kshost::ParseValue(w.set_value));
+      const bool number = !std::holds_alternative<std::string>(host::ParseValue(w.set_value));
       const std::string problem = type == ValueType::kInteger            ? "is no integer"
                                   : type == ValueType::kFloat && !number ? "is no float"
                                   : type == ValueType::kFloat
@@ -305,14 +306,21 @@ ParseOutcome ParseCommandLine(int argc, char** argv, Invocation* invocation) {
   GlobalOptions& global = invocation->global;
   app.add_option(
          "--interface", global.interface_name,
-         "interface module: a name (hAcq<NAME>.so is searched in KESTROLANE_INTERFACE_PATH, "
-         "beside the runtime, and where the build put it) or a path")
+         "interface module: a name (the host loads hAcq<NAME>.so from its folder) or a path")
       ->capture_default_str();
+  app.add_option("--host", global.host_folder,
+                 "the host's folder, holding its C interface library and host library (else "
+                 "KESTROLANE_HOST, else $HALCONROOT/lib/$HALCONARCH, else the build tree's "
+                 "stand-in)")
+      ->type_name("DIR");
+  app.add_flag("--xl", global.xl, "the host's XL edition: its libraries, which load hAcq<NAME>xl");
   app.add_flag("--json", global.json,
                "machine output: one JSON object per line per step and frame");
-  app.add_flag("--trace", global.trace, "print the host's traced calls on standard error");
+  app.add_flag("--trace", global.trace,
+               "print the interface's traced host calls on standard error (stand-in host only)");
   app.add_flag("--version", global.version,
-               "print ksacq's version and that of the interface module it loads, then exit");
+               "print ksacq's version, the host library it loads and its folder, and the "
+               "version of the interface module, then exit");
 
   OpenWords words;
   AddOpenArguments(app, words);

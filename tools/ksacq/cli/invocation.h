@@ -8,17 +8,20 @@
 #include <variant>
 #include <vector>
 
-#include "sim/host/runtime/operators.h"
-#include "sim/host/runtime/values.h"
+#include "tools/ksacq/host/host_search.h"
+#include "tools/ksacq/host/operators.h"
+#include "tools/ksacq/host/value.h"
 #include "tools/ksacq/trace/trace_step_types.h"
 
 namespace ksacq {
 
-// The module the runtime finds for this name: hAcqKestrolane.
+// The module the host finds for this name: hAcqKestrolane (hAcqKestrolanexl for the XL edition).
 inline constexpr const char* kDefaultInterface = "Kestrolane";
 
 struct GlobalOptions {
   std::string interface_name = kDefaultInterface;
+  std::string host_folder;  // --host: the host's folder; empty to search for it
+  bool xl = false;          // the host's XL edition
   bool json = false;
   bool trace = false;
   bool version = false;  // report the versions instead of running steps
@@ -40,7 +43,7 @@ struct StartStep {
 };
 struct SetStep {
   std::string name;
-  kshost::Value value;
+  host::Value value;
   bool forced = false;  // --int, --float or --string: the type stands, whatever the catalogue says
   bool check = true;    // checked against the catalogue's range or values before it is sent
 };
@@ -96,10 +99,14 @@ bool NeedsSimulator(const Step& step);
 // The step's name as the command line spells it.
 const char* StepName(const Step& step);
 
+inline host::HostSearch HostSearchOf(const GlobalOptions& global) {
+  return {global.host_folder, global.xl ? host::Edition::kXl : host::Edition::kStandard};
+}
+
 struct Invocation {
   std::vector<std::string> words;  // the arguments as given, after the program's name
   GlobalOptions global;
-  kshost::OpenArguments open;
+  host::OpenArguments open;
   std::vector<Step> steps;
 };
 

@@ -72,23 +72,23 @@ void AddOpenArguments(CLI::App& app, OpenWords& words) {
       ->group(group);
 }
 
-kshost::OpenArguments ToOpenArguments(const OpenWords& words) {
-  kshost::OpenArguments open;
-  open.horizontal_resolution = kshost::ParseValue(words.horizontal_resolution);
-  open.vertical_resolution = kshost::ParseValue(words.vertical_resolution);
-  open.image_width = kshost::ParseValue(words.image_width);
-  open.image_height = kshost::ParseValue(words.image_height);
-  open.start_row = kshost::ParseValue(words.start_row);
-  open.start_column = kshost::ParseValue(words.start_column);
-  open.field = kshost::ParseValue(words.field);
-  open.bits_per_channel = kshost::ParseValue(words.bits_per_channel);
+host::OpenArguments ToOpenArguments(const OpenWords& words) {
+  host::OpenArguments open;
+  open.horizontal_resolution = host::ParseValue(words.horizontal_resolution);
+  open.vertical_resolution = host::ParseValue(words.vertical_resolution);
+  open.image_width = host::ParseValue(words.image_width);
+  open.image_height = host::ParseValue(words.image_height);
+  open.start_row = host::ParseValue(words.start_row);
+  open.start_column = host::ParseValue(words.start_column);
+  open.field = host::ParseValue(words.field);
+  open.bits_per_channel = host::ParseValue(words.bits_per_channel);
   // Texts stay texts even when they look like numbers: a device may well be named "0".
   open.color_space = words.color_space;
   open.camera_type = words.camera_type;
   open.device = words.device;
-  open.external_trigger = kshost::ParseValue(words.external_trigger);
-  open.port = kshost::ParseValue(words.port);
-  open.line_in = kshost::ParseValue(words.line_in);
+  open.external_trigger = host::ParseValue(words.external_trigger);
+  open.port = host::ParseValue(words.port);
+  open.line_in = host::ParseValue(words.line_in);
   if (!words.generic.empty()) {
     open.generic.clear();
     for (const std::string& word : words.generic) open.generic.emplace_back(word);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/host/runtime/operators.h"
+#include "tools/ksacq/host/operators.h"
 
 namespace ksacq {
 
@@ -31,6 +31,6 @@ struct OpenWords {
 
 // Adds the options to the program's command line, bound to `words`.
 void AddOpenArguments(CLI::App& app, OpenWords& words);
-kshost::OpenArguments ToOpenArguments(const OpenWords& words);
+host::OpenArguments ToOpenArguments(const OpenWords& words);
 
 }  // namespace ksacq

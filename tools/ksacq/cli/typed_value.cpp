@@ -19,31 +19,31 @@ std::optional<Number> WholeWord(const std::string& word) {
 
 }  // namespace
 
-std::optional<kshost::Value> TypedValue(const std::string& word, ValueType type) {
+std::optional<host::Value> TypedValue(const std::string& word, ValueType type) {
   switch (type) {
     case ValueType::kAsWritten: {
       // "nan" and "inf" read as numbers, and no parameter takes them: refused as with --float.
-      kshost::Value value = kshost::ParseValue(word);
+      host::Value value = host::ParseValue(word);
       if (const auto* number = std::get_if<double>(&value); number && !std::isfinite(*number)) {
         return std::nullopt;
       }
       return value;
     }
     case ValueType::kText:
-      return kshost::Value(word);
+      return host::Value(word);
     case ValueType::kInteger:
-      if (const auto whole = WholeWord<int64_t>(word)) return kshost::Value(*whole);
+      if (const auto whole = WholeWord<int64_t>(word)) return host::Value(*whole);
       return std::nullopt;
     case ValueType::kFloat:
       if (const auto number = WholeWord<double>(word); number && std::isfinite(*number)) {
-        return kshost::Value(*number);
+        return host::Value(*number);
       }
       return std::nullopt;
   }
   return std::nullopt;
 }
 
-const char* ValueTypeName(const kshost::Value& value) {
+const char* ValueTypeName(const host::Value& value) {
   if (std::holds_alternative<int64_t>(value)) return "integer";
   if (std::holds_alternative<double>(value)) return "float";
   return "text";

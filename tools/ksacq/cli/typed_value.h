@@ -11,9 +11,9 @@ namespace ksacq {
 
 // The value, or nothing when the word is no value of the forced type, or a number that is not
 // finite ("nan", "inf": written bare or with --float alike).
-std::optional<kshost::Value> TypedValue(const std::string& word, ValueType type);
+std::optional<host::Value> TypedValue(const std::string& word, ValueType type);
 
 // "integer", "float" or "text".
-const char* ValueTypeName(const kshost::Value& value);
+const char* ValueTypeName(const host::Value& value);
 
 }  // namespace ksacq

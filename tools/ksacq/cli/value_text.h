@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "sim/host/runtime/values.h"
+#include "tools/ksacq/host/value.h"
 
 namespace ksacq {
 
-std::string DisplayValue(const kshost::Value& value);
+std::string DisplayValue(const host::Value& value);
 // The values separated by ", ".
-std::string DisplayValues(const std::vector<kshost::Value>& values);
+std::string DisplayValues(const std::vector<host::Value>& values);
 
-nlohmann::ordered_json JsonValue(const kshost::Value& value);
-nlohmann::ordered_json JsonValues(const std::vector<kshost::Value>& values);
+nlohmann::ordered_json JsonValue(const host::Value& value);
+nlohmann::ordered_json JsonValues(const std::vector<host::Value>& values);
 
 }  // namespace ksacq

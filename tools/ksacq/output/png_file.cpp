@@ -30,14 +30,14 @@ struct Layout {
   size_t channels;
 };
 
-bool Describe(const std::vector<kshost::Image>& images, Layout* layout, std::string* error) {
+bool Describe(const std::vector<host::Image>& images, Layout* layout, std::string* error) {
   if (images.size() != 1 && images.size() != 3) {
     *error = "a grab delivered " + std::to_string(images.size()) +
              " images; a PNG holds one gray image or three colour planes";
     return false;
   }
-  const kshost::Image& first = images.front();
-  for (const kshost::Image& image : images) {
+  const host::Image& first = images.front();
+  for (const host::Image& image : images) {
     if (image.kind != first.kind || image.width != first.width || image.height != first.height) {
       *error = "the colour planes of a grab differ in kind or size";
       return false;
@@ -128,7 +128,7 @@ size_t Interleave(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
 // One PNG row from the planes, unfiltered: samples interleaved, 16-bit samples big-endian as PNG
 // stores them. Each layout has a loop of its own: this runs for every pixel of every frame
 // written.
-void FillRow(const std::vector<kshost::Image>& images, const Layout& layout, int32_t y,
+void FillRow(const std::vector<host::Image>& images, const Layout& layout, int32_t y,
              uint8_t* out) {
   const size_t width = static_cast<size_t>(layout.width);
   const size_t offset = static_cast<size_t>(y) * width;
@@ -280,7 +280,7 @@ bool FinishIdat(Output* output, z_stream* stream, std::vector<uint8_t>* idat, ui
   return PutChunk(output, "IDAT", idat->data(), idat->size() - stream->avail_out);
 }
 
-bool Encode(Output* output, const std::vector<kshost::Image>& images, const Layout& layout,
+bool Encode(Output* output, const std::vector<host::Image>& images, const Layout& layout,
             std::string* message) {
   static constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
   output->pending.insert(output->pending.end(), kSignature, kSignature + 8);
@@ -360,7 +360,7 @@ bool MakeParentFolders(const std::string& path, std::string* error) {
 
 }  // namespace
 
-PngWriteResult WritePngFile(const std::string& path, const std::vector<kshost::Image>& images,
+PngWriteResult WritePngFile(const std::string& path, const std::vector<host::Image>& images,
                             const PngFileCalls& calls, const std::function<bool()>& may_replace) {
   PngWriteResult result;
   Layout layout{};
@@ -402,7 +402,7 @@ PngWriteResult WritePngFile(const std::string& path, const std::vector<kshost::I
   return result;
 }
 
-bool WritePng(const std::string& path, const std::vector<kshost::Image>& images, std::string* error,
+bool WritePng(const std::string& path, const std::vector<host::Image>& images, std::string* error,
               const PngFileCalls& calls) {
   PngWriteResult result = WritePngFile(path, images, calls);
   if (!result.ok) *error = std::move(result.error);

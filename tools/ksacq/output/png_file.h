@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/host/runtime/operators.h"
+#include "tools/ksacq/host/operators.h"
 #include "tools/ksacq/output/file_target.h"
 
 namespace ksacq {
@@ -28,12 +28,12 @@ struct PngWriteResult {
 // the file is complete, before it takes its name (not for a device written in place); false
 // withholds it. Fails for images this format cannot hold, a folder or file that cannot be
 // written.
-PngWriteResult WritePngFile(const std::string& path, const std::vector<kshost::Image>& images,
+PngWriteResult WritePngFile(const std::string& path, const std::vector<host::Image>& images,
                             const PngFileCalls& calls = SystemFileCalls(),
                             const std::function<bool()>& may_replace = {});
 
 // The same, with the reason of a failure in *error.
-bool WritePng(const std::string& path, const std::vector<kshost::Image>& images, std::string* error,
+bool WritePng(const std::string& path, const std::vector<host::Image>& images, std::string* error,
               const PngFileCalls& calls = SystemFileCalls());
 
 }  // namespace ksacq

@@ -12,15 +12,15 @@ namespace {
 
 constexpr uint64_t kBudgetCeiling = uint64_t{1} << 30;
 
-size_t PlaneBytes(const kshost::Image& image) {
+size_t PlaneBytes(const host::Image& image) {
   const size_t sample = image.kind == UINT2_IMAGE ? 2 : 1;
   return static_cast<size_t>(std::max(image.width, 0)) *
          static_cast<size_t>(std::max(image.height, 0)) * sample;
 }
 
-size_t FrameBytes(const std::vector<kshost::Image>& images) {
+size_t FrameBytes(const std::vector<host::Image>& images) {
   size_t bytes = 0;
-  for (const kshost::Image& image : images) bytes += PlaneBytes(image);
+  for (const host::Image& image : images) bytes += PlaneBytes(image);
   return bytes;
 }
 
@@ -67,7 +67,7 @@ void PngWriterPool::TakeBuffers(Job* job) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     bool allocating = false;
-    for (const kshost::Image& image : job->images) {
+    for (const host::Image& image : job->images) {
       const size_t size = PlaneBytes(image);
       const auto spare = std::find_if(spare_.begin(), spare_.end(), [size](const auto& buffer) {
         return buffer.capacity() >= size;
@@ -102,7 +102,7 @@ void PngWriterPool::RecordFailure(int64_t frame, Written written) {
 }
 
 bool PngWriterPool::Submit(int64_t frame, const std::string& path,
-                           const std::vector<kshost::Image>& images) {
+                           const std::vector<host::Image>& images) {
   Job job{frame, path, FrameBytes(images), {}, images};
   {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/host/runtime/operators.h"
+#include "tools/ksacq/host/operators.h"
 #include "tools/ksacq/output/png_file.h"
 
 namespace ksacq {
@@ -64,7 +64,7 @@ class PngWriterPool {
   // Queues frame `frame` (numbers handed over in increasing order) for the file `path`. Waits
   // while the pool is full. False, with nothing queued, once a write has failed, or when the
   // frame's copy cannot be allocated (then that frame comes back from TakeDone as failed).
-  bool Submit(int64_t frame, const std::string& path, const std::vector<kshost::Image>& images);
+  bool Submit(int64_t frame, const std::string& path, const std::vector<host::Image>& images);
 
   struct Written {
     int64_t frame;
@@ -88,7 +88,7 @@ class PngWriterPool {
     std::string path;
     size_t bytes;  // of the copies
     std::vector<PlaneBuffer> planes;
-    std::vector<kshost::Image> images;  // pointing into planes
+    std::vector<host::Image> images;  // pointing into planes
   };
 
   void Work();

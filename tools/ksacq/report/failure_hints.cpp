@@ -4,11 +4,12 @@
 
 #include "platform/registry_file_check.h"
 #include "platform/system_conventions.h"
-#include "sim/host/runtime/host_status.h"
-#include "sim/host/runtime/interface_loader.h"
 
 namespace ksacq {
 namespace {
+
+// A row for every status the operation answers but those of the rows before it.
+constexpr Herror kAnyStatus = 0;
 
 // "{}" in a fix stands for the subject, "{registry}" for the state of the registry file.
 struct FixRow {
@@ -22,26 +23,21 @@ struct FixRow {
 };
 
 constexpr FixRow kFixes[] = {
-    {Operation::kLoad, kshost::kHostInterfaceNotFound,
-     "set KESTROLANE_INTERFACE_PATH to the folder that holds hAcq{}.so, or give the module's "
-     "path with --interface",
-     "set KESTROLANE_INTERFACE_PATH to the folder that holds hAcq{}.dll, or give the module's "
-     "path with --interface"},
-    // A module that cannot load its camera library fails its own load on Windows.
-    {Operation::kLoad, kshost::kHostInterfaceNotLoadable,
-     "check that --interface names an interface module built for this machine",
-     "check that --interface names an interface module built for this machine, and that the "
-     "registry's SdkPath (HKEY_LOCAL_MACHINE\\Software\\<Company>\\Settings_X64) names the "
-     "folder of KSCAMSDK_X64.dll (see docs/windows.md)"},
-    {Operation::kLoad, kshost::kHostNoInitEntry, "--interface must name an interface module"},
-    {Operation::kLoad,
-     H_MSG_FAIL,
+    {Operation::kLoad, H_MSG_FAIL,
      "the module could not load the camera library{registry}: point KESTROLANE_REGISTRY at a "
      "registry file whose SdkPath names the folder of KSCAMSDK_X64.so (see docs/registry.md)",
      {},
      "the module found no readable registry{registry}: put a registry file there, or "
      "point KESTROLANE_REGISTRY at one (a registry export in UTF-8 or UTF-16LE; see "
      "docs/registry.md)"},
+    // A module that cannot load its camera library fails its own load on Windows.
+    {Operation::kLoad, kAnyStatus,
+     "put hAcq{}.so in the host's folder (the stand-in host also searches "
+     "KESTROLANE_INTERFACE_PATH), or give the module's path with --interface",
+     "put hAcq{}.dll in the host's folder (the stand-in host also searches "
+     "KESTROLANE_INTERFACE_PATH), or give the module's path with --interface; check that the "
+     "registry's SdkPath (HKEY_LOCAL_MACHINE\\Software\\<Company>\\Settings_X64) names the "
+     "folder of KSCAMSDK_X64.dll (see docs/windows.md)"},
     {Operation::kOpen, H_ERR_FGWD, "check --device against `ksacq list`"},
     {Operation::kOpen, H_ERR_FGWP,
      "--start-row, --start-column, --image-width and --image-height must keep the window on "
@@ -51,10 +47,6 @@ constexpr FixRow kFixes[] = {
     {Operation::kOpen, H_ERR_FGPARV,
      "check --color-space (Gray, RAW or BGR24), --bits-per-channel (one the camera offers; 8 "
      "for BGR24), --port (0 to 3), --line-in (0) and --external-trigger against the camera"},
-    {Operation::kOpen, kshost::kHostWrongOpenArgument,
-     "give that open argument as `ksacq --help` describes it"},
-    {Operation::kInfo, kshost::kHostUnknownInfoQuery,
-     "give a query number or one of the names that `ksacq info --help` lists"},
     {Operation::kSet, H_ERR_FGPARAM,
      "`ksacq params` lists the parameters; read-only ones cannot be set"},
     {Operation::kSet, H_ERR_FGPARV,
@@ -105,7 +97,7 @@ std::string WithSubject(std::string_view fix, const std::string& subject) {
 
 std::string FixFor(Operation operation, Herror status, const std::string& subject) {
   for (const FixRow& row : kFixes) {
-    if (row.operation == operation && row.status == status) {
+    if (row.operation == operation && (row.status == status || row.status == kAnyStatus)) {
       const bool windows = platform::kSystem == platform::System::kWindows;
       if (!row.unread_registry_fix.empty()) {
         const std::optional<platform::RegistryFileCheck> check = platform::CheckRegistryFileIfAny();

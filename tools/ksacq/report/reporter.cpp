@@ -3,21 +3,6 @@
 #include <cstdio>
 
 namespace ksacq {
-namespace {
-
-// The runtime's message repeats the status text after the operation; keep only what it adds.
-std::string Detail(const kshost::Result& result) {
-  const std::string status_text = kshost::StatusText(result.status);
-  const std::string& message = result.message;
-  if (message.size() >= status_text.size() &&
-      message.compare(message.size() - status_text.size(), status_text.size(), status_text) == 0) {
-    return {};
-  }
-  return message;
-}
-
-}  // namespace
-
 void Reporter::Text(const std::string& line) const {
   if (json_) return;
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -43,11 +28,10 @@ void Reporter::ErrorLine(const std::string& what, const std::string& cause,
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-void Reporter::Failure(const std::string& step, const std::string& what,
-                       const kshost::Result& result, const std::string& fix) const {
-  std::string cause =
-      "status " + std::to_string(result.status) + " (" + kshost::StatusText(result.status) + ")";
-  if (const std::string detail = Detail(result); !detail.empty()) cause += ": " + detail;
+void Reporter::Failure(const std::string& step, const std::string& what, const host::Result& result,
+                       const std::string& fix) const {
+  const std::string cause = "status " + std::to_string(result.status) +
+                            (result.message.empty() ? "" : " (" + result.message + ")");
   Json({{"step", step}, {"status", result.status}, {"error", cause}, {"fix", fix}});
   ErrorLine(what, cause, fix);
 }

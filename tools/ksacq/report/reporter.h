@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "sim/host/runtime/host_status.h"
+#include "tools/ksacq/host/operators.h"
 
 namespace ksacq {
 
@@ -21,9 +21,9 @@ class Reporter {
   // Chinese code page) show replacement characters.
   void Json(const nlohmann::ordered_json& object) const;
 
-  // "ksacq: <what> failed: status <n> (<status text>)[: <detail>] — <fix>" on standard error;
+  // "ksacq: <what> failed: status <n> (<the host's text>) — <fix>" on standard error;
   // in JSON mode also {"step", "status", "error", "fix"} on standard output.
-  void Failure(const std::string& step, const std::string& what, const kshost::Result& result,
+  void Failure(const std::string& step, const std::string& what, const host::Result& result,
                const std::string& fix) const;
   // The same for a failure that has no status: "ksacq: <what> failed: <cause> — <fix>".
   void Problem(const std::string& step, const std::string& what, const std::string& cause,

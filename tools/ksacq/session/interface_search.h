@@ -1,21 +1,17 @@
-// Finding the interface module: a path as given; else the runtime's search (the folders of
-// KESTROLANE_INTERFACE_PATH, or beside the runtime library); and, when that variable is not set,
-// also the folders around the ksacq program, so that ksacq runs from the build tree and from an
-// installed bin/ + lib/ layout without any setting.
+// Finding the interface module file that the host would load, without loading it (for
+// --version): a path as given; else hAcq<NAME> (with the edition's "xl") in the folders of the
+// stand-in host's KESTROLANE_INTERFACE_PATH, else in the host's own folder, and, for a ksacq that
+// runs from its build tree, where the build put the modules.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "sim/host/runtime/interface_loader.h"
+#include "tools/ksacq/host/c_interface.h"
 
 namespace ksacq {
 
-// The module file that search finds, without loading it; when there is none, the result (status
-// kHostInterfaceNotFound) names every file tried.
-kshost::Result FindInterfaceFile(const std::string& name_or_path, std::string* path);
-
-kshost::Result FindAndLoadInterface(const std::string& name_or_path,
-                                    std::unique_ptr<kshost::Interface>* loaded);
+// The module file; false with every file tried in *tried.
+bool FindInterfaceFile(const std::string& name_or_path, const host::CInterface& loaded,
+                       host::Edition edition, std::string* path, std::string* tried);
 
 }  // namespace ksacq

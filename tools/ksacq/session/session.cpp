@@ -6,7 +6,6 @@
 #include "host/info_queries.h"
 #include "tools/ksacq/cli/device_position.h"
 #include "tools/ksacq/report/failure_hints.h"
-#include "tools/ksacq/session/interface_search.h"
 #include "tools/ksacq/trace/command_words.h"
 
 namespace ksacq {
@@ -17,10 +16,10 @@ std::string RecordText(const char (&field)[MAX_STRING]) {
 }
 
 // The device name at `position` of the camera list; false after reporting why there is none.
-bool DeviceAt(kshost::Interface& iface, int64_t position, const Reporter& reporter,
+bool DeviceAt(host::Interface& iface, int64_t position, const Reporter& reporter,
               std::string* device) {
-  kshost::InfoAnswer answer;
-  const kshost::Result result = kshost::Info(iface, kQueryInfoBoards, &answer);
+  host::InfoAnswer answer;
+  const host::Result result = host::Info(iface, kQueryInfoBoards, &answer);
   const std::string asked = "--device #" + std::to_string(position);
   if (!result.ok()) {
     reporter.Failure("open", "listing the cameras for " + asked, result,
@@ -35,7 +34,7 @@ bool DeviceAt(kshost::Interface& iface, int64_t position, const Reporter& report
                      "`ksacq list` shows the cameras; #1 is the first");
     return false;
   }
-  *device = kshost::ValueText(answer.values[static_cast<size_t>(position - 1)]);
+  *device = host::ValueText(answer.values[static_cast<size_t>(position - 1)]);
   return true;
 }
 
@@ -51,29 +50,42 @@ Session::~Session() {
   interface_.reset();
 }
 
-kshost::Interface* Session::Interface() {
+const host::CInterface* Session::Host() {
+  host::HostProblem problem;
+  const host::CInterface* loaded = host::LoadHost(HostSearchOf(invocation_.global), &problem);
+  if (loaded == nullptr) reporter_.Problem("host", "finding the host", problem.cause, problem.fix);
+  return loaded;
+}
+
+host::Interface* Session::Interface() {
   if (interface_) return interface_.get();
+  const host::CInterface* loaded = Host();
+  if (loaded == nullptr) return nullptr;
   const std::string& name = invocation_.global.interface_name;
-  const kshost::Result result = FindAndLoadInterface(name, &interface_);
+  auto iface = std::make_unique<host::Interface>(*loaded, name);
+  // The host loads an interface at its first operator; what the interface is, asked first,
+  // tells whether it registered.
+  host::InfoAnswer answer;
+  const host::Result result = host::Info(*iface, kQueryGeneral, &answer);
   if (!result.ok()) {
-    const bool path = name.find('/') != std::string::npos;
-    const std::string fix = path && result.status == kshost::kHostInterfaceNotFound
+    const bool path = name.find_first_of("/\\") != std::string::npos;
+    const std::string fix = path && result.status != H_MSG_FAIL
                                 ? "check the path given to --interface"
                                 : FixFor(Operation::kLoad, result.status, name);
     reporter_.Failure("interface", "loading the interface " + name, result, fix);
-    interface_.reset();
     return nullptr;
   }
+  interface_ = std::move(iface);
   // A trace being recorded keeps the command line, for its replay.
   NoteCommandLine(invocation_.words);
   return interface_.get();
 }
 
-kshost::Instance* Session::Camera() {
+host::Instance* Session::Camera() {
   if (camera_) return camera_.get();
-  kshost::Interface* iface = Interface();
+  host::Interface* iface = Interface();
   if (iface == nullptr) return nullptr;
-  kshost::OpenArguments arguments = invocation_.open;
+  host::OpenArguments arguments = invocation_.open;
   const auto* device = std::get_if<std::string>(&arguments.device);
   if (device != nullptr && IsDevicePosition(*device)) {
     std::string name;
@@ -81,7 +93,7 @@ kshost::Instance* Session::Camera() {
     if (!position || !DeviceAt(*iface, *position, reporter_, &name)) return nullptr;
     arguments.device = name;
   }
-  const kshost::Result result = kshost::Open(*iface, arguments, &camera_);
+  const host::Result result = host::Open(*iface, arguments, &camera_);
   if (!result.ok()) {
     camera_.reset();
     reporter_.Failure("open", "open", result, FixFor(Operation::kOpen, result.status, ""));
@@ -105,7 +117,14 @@ const SimulatorLink* Session::Simulator(const std::string& step) {
 }
 
 void Session::ReportOpened() {
-  const FGInstance& record = camera_->record();
+  const std::optional<FGInstance> read = camera_->Record();
+  if (!read) {
+    // A real host hands out no instance record: the device asked is what is known.
+    reporter_.Text("open: " + camera_->device());
+    reporter_.Json({{"step", "open"}, {"status", H_MSG_OK}, {"device", camera_->device()}});
+    return;
+  }
+  const FGInstance& record = *read;
   const std::string device = RecordText(record.device);
   const std::string color_space = RecordText(record.color_space);
   reporter_.Text("open: " + device + ", " + std::to_string(record.image_width) + " x " +
@@ -149,7 +168,7 @@ bool Session::StopTicker() {
 bool Session::Close() {
   StopTicker();
   if (!camera_) return true;
-  const kshost::Result result = camera_->Close();
+  const host::Result result = camera_->Close();
   if (!result.ok()) {
     reporter_.Failure("close", "close", result, FixFor(Operation::kClose, result.status, ""));
     return false;

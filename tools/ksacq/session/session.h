@@ -6,8 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "sim/host/runtime/operators.h"
 #include "tools/ksacq/cli/invocation.h"
+#include "tools/ksacq/host/host_loader.h"
+#include "tools/ksacq/host/operators.h"
 #include "tools/ksacq/report/reporter.h"
 #include "tools/ksacq/session/simulator_link.h"
 #include "tools/ksacq/steps/trigger_ticker.h"
@@ -21,13 +22,15 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // The host, found and loaded; null after the failure has been reported.
+  const host::CInterface* Host();
   // The registered interface; null after the failure has been reported.
-  kshost::Interface* Interface();
+  host::Interface* Interface();
   // The open camera; null after the failure has been reported. A device "#N" opens the N-th
   // camera of the camera list.
-  kshost::Instance* Camera();
+  host::Instance* Camera();
   // The camera open now, or null; opens nothing.
-  kshost::Instance* HeldCamera() const { return camera_.get(); }
+  host::Instance* HeldCamera() const { return camera_.get(); }
   // The simulated library's control functions; null after the failure has been reported (as
   // part of `step`: the library loaded is not the simulated one).
   const SimulatorLink* Simulator(const std::string& step);
@@ -48,8 +51,8 @@ class Session {
 
   const Invocation& invocation_;
   const Reporter& reporter_;
-  std::unique_ptr<kshost::Interface> interface_;
-  std::unique_ptr<kshost::Instance> camera_;
+  std::unique_ptr<host::Interface> interface_;
+  std::unique_ptr<host::Instance> camera_;
   std::unique_ptr<SimulatorLink> simulator_;
   std::unique_ptr<TriggerTicker> ticker_;
 };

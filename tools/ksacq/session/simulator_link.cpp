@@ -148,7 +148,7 @@ bool SimulatorLink::InjectStatus(const std::string& function, int32_t status, bo
   return true;
 }
 
-std::optional<uint32_t> SimulatorLink::ReadFrameNumber(const kshost::Image& plane) const {
+std::optional<uint32_t> SimulatorLink::ReadFrameNumber(const host::Image& plane) const {
   if (read_frame_number_ == nullptr || plane.pixels == nullptr) return std::nullopt;
   const int bytes_per_pixel = plane.kind == UINT2_IMAGE ? 2 : 1;
   uint32_t number = 0;

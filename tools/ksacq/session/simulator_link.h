@@ -9,7 +9,7 @@
 #include <string>
 
 #include "sim/camera/sim_faults.h"
-#include "sim/host/runtime/operators.h"
+#include "tools/ksacq/host/operators.h"
 
 namespace ksacq {
 
@@ -38,7 +38,7 @@ class SimulatorLink {
   bool ReadsFrameNumbers() const { return read_frame_number_ != nullptr; }
   // The frame number drawn in one plane (8- or 16-bit gray, or one colour plane); nothing when
   // no strip is readable.
-  std::optional<uint32_t> ReadFrameNumber(const kshost::Image& plane) const;
+  std::optional<uint32_t> ReadFrameNumber(const host::Image& plane) const;
 
   // The simulated cameras' failures (see sim_control.h); each answers false with the reason
   // in *error. Cameras by their index in the library's list.

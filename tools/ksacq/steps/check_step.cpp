@@ -6,9 +6,9 @@
 namespace ksacq {
 
 bool RunCheck(const CheckStep& step, Session& session) {
-  kshost::Interface* iface = session.Interface();
+  host::Interface* iface = session.Interface();
   if (iface == nullptr) return false;
-  kshost::OpenArguments arguments = session.invocation().open;
+  host::OpenArguments arguments = session.invocation().open;
   if (!step.device.empty()) arguments.device = step.device;
   const Reporter json_reporter(true);
   const Reporter& reporter = step.json ? json_reporter : session.reporter();

@@ -24,21 +24,21 @@ using Clock = std::chrono::steady_clock;
 // Frames in hand per writer thread: one being written, one waiting.
 constexpr size_t kFramesPerWriter = 2;
 
-int32_t SignificantBits(const kshost::Image& image) {
+int32_t SignificantBits(const host::Image& image) {
   if (image.num_bits > 0) return image.num_bits;
   return image.kind == UINT2_IMAGE ? 16 : 8;
 }
 
-std::string FrameSummary(int32_t width, int32_t height, const std::vector<kshost::Image>& images) {
+std::string FrameSummary(int32_t width, int32_t height, const std::vector<host::Image>& images) {
   const std::string kind = images.size() == 3 ? "RGB" : "gray";
   const int32_t bits = images.empty() ? 0 : SignificantBits(images.front());
   return std::to_string(width) + " x " + std::to_string(height) + " " + kind + " " +
          std::to_string(bits) + "-bit";
 }
 
-int64_t ImageBytes(const std::vector<kshost::Image>& images) {
+int64_t ImageBytes(const std::vector<host::Image>& images) {
   int64_t bytes = 0;
-  for (const kshost::Image& image : images) {
+  for (const host::Image& image : images) {
     bytes += int64_t{image.width} * image.height * (image.kind == UINT2_IMAGE ? 2 : 1);
   }
   return bytes;
@@ -46,7 +46,7 @@ int64_t ImageBytes(const std::vector<kshost::Image>& images) {
 
 // The plane the frame number is read from: the gray image, or green (the plane that the
 // white-balance gains leave at the chart's own level by default).
-const kshost::Image* NumberPlane(const std::vector<kshost::Image>& images) {
+const host::Image* NumberPlane(const std::vector<host::Image>& images) {
   if (images.empty()) return nullptr;
   return images.size() == 3 ? &images[1] : &images.front();
 }
@@ -207,7 +207,7 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
 }  // namespace
 
 bool RunGrab(const GrabStep& step, Session& session) {
-  kshost::Instance* camera = session.Camera();
+  host::Instance* camera = session.Camera();
   if (camera == nullptr) return false;
   const Reporter& reporter = session.reporter();
   std::optional<FramePattern> pattern;
@@ -251,9 +251,9 @@ bool RunGrab(const GrabStep& step, Session& session) {
   std::optional<Clock::time_point> last_frame;
   for (int64_t frame = 1; frame <= step.count;) {
     if ((stop.signal = StopSignal()) != 0) break;
-    std::vector<kshost::Image> images;
+    std::vector<host::Image> images;
     const Clock::time_point grab_started = Clock::now();
-    const kshost::Result result =
+    const host::Result result =
         step.async ? camera->GrabAsync(step.max_delay, &images) : camera->Grab(&images);
     const Clock::time_point grab_ended = Clock::now();
     const double ms = std::chrono::duration<double, std::milli>(grab_ended - grab_started).count();
@@ -283,18 +283,19 @@ bool RunGrab(const GrabStep& step, Session& session) {
           std::chrono::duration<double, std::milli>(grab_ended - *last_frame).count());
     }
     last_frame = grab_ended;
-    const FGInstance& record = camera->record();
-    frame_summary = FrameSummary(record.image_width, record.image_height, images);
+    const int32_t width = images.empty() ? 0 : images.front().width;
+    const int32_t height = images.empty() ? 0 : images.front().height;
+    frame_summary = FrameSummary(width, height, images);
     nlohmann::ordered_json line = {{"step", "grab"},
                                    {"status", H_MSG_OK},
                                    {"frame", frame},
-                                   {"width", record.image_width},
-                                   {"height", record.image_height},
+                                   {"width", width},
+                                   {"height", height},
                                    {"channels", images.size()},
                                    {"bits", images.empty() ? 0 : SignificantBits(images.front())},
                                    {"ms", JsonNumber(ms, Measure::kMilliseconds)}};
     if (simulator != nullptr) {
-      const kshost::Image* plane = NumberPlane(images);
+      const host::Image* plane = NumberPlane(images);
       const std::optional<uint32_t> number =
           plane != nullptr ? simulator->ReadFrameNumber(*plane) : std::nullopt;
       sequence.Add(number);

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <optional>
 
-#include "sim/host/runtime/info_queries.h"
 #include "tools/ksacq/cli/value_text.h"
 #include "tools/ksacq/report/failure_hints.h"
 #include "tools/ksacq/steps/steps.h"
@@ -20,7 +19,7 @@ std::optional<int32_t> QueryNumber(const std::string& query) {
 }
 
 // A text value stands bare on its line; a number as written.
-std::string Line(const kshost::Value& value) {
+std::string Line(const host::Value& value) {
   return std::holds_alternative<std::string>(value) ? std::get<std::string>(value)
                                                     : DisplayValue(value);
 }
@@ -28,21 +27,21 @@ std::string Line(const kshost::Value& value) {
 }  // namespace
 
 bool RunInfo(const InfoStep& step, Session& session) {
-  kshost::Interface* iface = session.Interface();
+  host::Interface* iface = session.Interface();
   if (iface == nullptr) return false;
   const std::optional<int32_t> number = QueryNumber(step.query);
-  const std::optional<int32_t> query = number ? number : kshost::InfoQueryNumber(step.query);
+  const std::optional<int32_t> query = number ? number : host::InfoQueryNumber(step.query);
   const Reporter& reporter = session.reporter();
-  kshost::InfoAnswer answer;
-  const kshost::Result result =
-      number ? kshost::Info(*iface, *number, &answer) : kshost::Info(*iface, step.query, &answer);
+  host::InfoAnswer answer;
+  const host::Result result =
+      number ? host::Info(*iface, *number, &answer) : host::Info(*iface, step.query, &answer);
   if (!result.ok()) {
     reporter.Failure("info", "info " + step.query, result,
                      FixFor(Operation::kInfo, result.status, step.query));
     return false;
   }
   reporter.Text(answer.text);
-  for (const kshost::Value& value : answer.values) reporter.Text(Line(value));
+  for (const host::Value& value : answer.values) reporter.Text(Line(value));
   reporter.Json({{"step", "info"},
                  {"status", H_MSG_OK},
                  {"query", query.value_or(-1)},

@@ -39,7 +39,7 @@ std::string RecordText(const char (&field)[MAX_STRING]) {
 }
 
 // The open defaults in the order of the record, each as the value the host would pass.
-std::vector<std::pair<std::string, kshost::Value>> OpenDefaults(const FGClass& r) {
+std::vector<std::pair<std::string, host::Value>> OpenDefaults(const FGClass& r) {
   return {
       {"horizontal_resolution", int64_t{r.horizontal_resolution}},
       {"vertical_resolution", int64_t{r.vertical_resolution}},
@@ -60,28 +60,67 @@ std::vector<std::pair<std::string, kshost::Value>> OpenDefaults(const FGClass& r
 }
 
 // The answer text of an information query, or the failure's text in its place.
-std::string InfoText(kshost::Interface& iface, int32_t query) {
-  kshost::InfoAnswer answer;
-  const kshost::Result result = kshost::Info(iface, query, &answer);
+std::string InfoText(host::Interface& iface, int32_t query) {
+  host::InfoAnswer answer;
+  const host::Result result = host::Info(iface, query, &answer);
   return result.ok() ? answer.text : "(" + result.message + ")";
 }
 
-std::string FirstInfoValue(kshost::Interface& iface, int32_t query) {
-  kshost::InfoAnswer answer;
-  if (!kshost::Info(iface, query, &answer).ok() || answer.values.empty()) return {};
-  return kshost::ValueText(answer.values.front());
+std::string FirstInfoValue(host::Interface& iface, int32_t query) {
+  host::InfoAnswer answer;
+  if (!host::Info(iface, query, &answer).ok() || answer.values.empty()) return {};
+  return host::ValueText(answer.values.front());
+}
+
+// What the host's operators tell of the interface, on a host that hands out no record.
+void ReportWithoutRecord(host::Interface& iface, const Reporter& reporter,
+                         const std::string& description, const std::string& revision,
+                         const std::string& message_text) {
+  host::InfoAnswer defaults;
+  const host::Result asked = host::Info(iface, kQueryDefaults, &defaults);
+  const std::string& library = iface.host().files().c_library;
+  reporter.Text("interface: " + iface.name() + " (as the host " + library + " loaded it)");
+  reporter.Text("registration: the host loaded and registered it (FGInit answered 2)");
+  reporter.Text("description: " + description);
+  reporter.Text("revision: " + revision);
+  reporter.Text("record: not shown, the host hands out no interface record (it has no " +
+                std::string(host::kInterfaceRecordName) + ": a real host)");
+  reporter.Text("open defaults (query 3): " +
+                (asked.ok() ? DisplayValues(defaults.values) : "(" + asked.message + ")"));
+  reporter.Text("message language sample text (query 1): " + message_text);
+  reporter.Json({{"step", "interface"},
+                 {"status", H_MSG_OK},
+                 {"name", iface.name()},
+                 {"host", library},
+                 {"record", false},
+                 {"description", description},
+                 {"revision", revision},
+                 {"defaults", asked.ok() ? JsonValues(defaults.values) : nlohmann::ordered_json()},
+                 {"message_language_text", message_text}});
 }
 
 }  // namespace
 
 bool RunInterface(const InterfaceStep&, Session& session) {
-  kshost::Interface* iface = session.Interface();
+  host::Interface* iface = session.Interface();
   if (iface == nullptr) return false;
-  const FGClass& record = iface->record();
+  const Reporter& reporter = session.reporter();
   // In the message language.
   const std::string message_text = InfoText(*iface, kQueryInfoNoDevice);
   const std::string description = InfoText(*iface, kQueryGeneral);
   const std::string revision = FirstInfoValue(*iface, kQueryRevision);
+  if (!host::HasInterfaceRecord(*iface)) {
+    ReportWithoutRecord(*iface, reporter, description, revision, message_text);
+    return true;
+  }
+  auto read = std::make_unique<FGClass>();
+  std::string path;
+  if (const host::Result result = host::ReadInterfaceRecord(*iface, read.get(), &path);
+      !result.ok()) {
+    reporter.Failure("interface", "reading the interface record", result, "");
+    return false;
+  }
+  const FGClass& record = *read;
 
   std::string present;
   std::string missing;
@@ -95,8 +134,7 @@ bool RunInterface(const InterfaceStep&, Session& session) {
     present_count += filled ? 1 : 0;
   }
   nlohmann::ordered_json defaults = nlohmann::ordered_json::object();
-  const Reporter& reporter = session.reporter();
-  reporter.Text("interface: " + iface->path());
+  reporter.Text("interface: " + path);
   // FGInit answers 2 only once the module has found, loaded and bound its camera library.
   reporter.Text("registration: FGInit answered 2; the camera library is found, loaded and bound");
   reporter.Text("description: " + description);
@@ -117,7 +155,8 @@ bool RunInterface(const InterfaceStep&, Session& session) {
   reporter.Text("message language sample text (query 1): " + message_text);
   reporter.Json({{"step", "interface"},
                  {"status", H_MSG_OK},
-                 {"path", iface->path()},
+                 {"path", path},
+                 {"record", true},
                  {"description", description},
                  {"revision", revision},
                  {"version", record.interface_version},

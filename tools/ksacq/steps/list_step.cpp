@@ -19,17 +19,25 @@ namespace {
 struct CameraDetails {
   std::string name;                         // the device name
   std::optional<DeviceRecordTexts> record;  // none when no record could be matched to the name
-  int32_t sensor_width = 0;                 // 0: the open failed
+  int32_t sensor_width = 0;                 // 0: the open failed, or the host did not tell
   int32_t sensor_height = 0;
-  kshost::Result opened;
+  host::Result opened;
 };
 
-bool SameName(const std::string& a, const char* b) {
-  const size_t length = strnlen(b, MAX_STRING);
-  return a.size() == length && std::equal(a.begin(), a.end(), b, [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+bool SameName(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// The device the camera opened, as the host's record names it, or else as it was asked for: a
+// "default" open is the first camera of the list, as the interface picks it.
+std::string OpenedDevice(const host::Instance& camera, const std::string& first_name) {
+  if (const std::optional<FGInstance> record = camera.Record()) {
+    return std::string(record->device, strnlen(record->device, MAX_STRING));
+  }
+  return camera.device() == host::kDefaultText ? first_name : camera.device();
 }
 
 // The record of each name: the query lists the names in the order of the library's records, so
@@ -50,25 +58,29 @@ void MatchRecords(const std::vector<DeviceRecordTexts>& records,
 // Opens the camera with the interface's defaults for everything but the device, so that no open
 // argument of the command line (a colour space, bits) refuses one camera of the list. The camera
 // the session holds open is read where it is: a second open would find it busy.
-void ReadSensor(Session& session, CameraDetails* details) {
-  kshost::Instance* camera = session.HeldCamera();
-  std::unique_ptr<kshost::Instance> opened;
-  if (camera == nullptr || !SameName(details->name, camera->record().device)) {
-    kshost::OpenArguments arguments;
+void ReadSensor(Session& session, const std::string& first_name, CameraDetails* details) {
+  host::Instance* camera = session.HeldCamera();
+  std::unique_ptr<host::Instance> opened;
+  if (camera == nullptr || !SameName(details->name, OpenedDevice(*camera, first_name))) {
+    host::OpenArguments arguments;
     arguments.device = details->name;
-    details->opened = kshost::Open(*session.Interface(), arguments, &opened);
+    details->opened = host::Open(*session.Interface(), arguments, &opened);
     if (!details->opened.ok()) return;
     camera = opened.get();
   }
-  details->sensor_width = camera->record().width_max;
-  details->sensor_height = camera->record().height_max;
+  // A real host hands out no record of the instance: the sensor's size stays untold.
+  if (const std::optional<FGInstance> record = camera->Record()) {
+    details->sensor_width = record->width_max;
+    details->sensor_height = record->height_max;
+  }
 }
 
 std::string Sensor(const CameraDetails& details) {
   if (!details.opened.ok()) {
     return "(open: status " + std::to_string(details.opened.status) + ", " +
-           kshost::StatusText(details.opened.status) + ")";
+           details.opened.message + ")";
   }
+  if (details.sensor_width == 0) return "-";
   return std::to_string(details.sensor_width) + " x " + std::to_string(details.sensor_height);
 }
 
@@ -113,10 +125,10 @@ nlohmann::ordered_json CameraJson(const CameraDetails& details) {
   camera["model"] = text(&DeviceRecordTexts::model);
   camera["port"] = text(&DeviceRecordTexts::port);
   camera["serial"] = text(&DeviceRecordTexts::serial);
-  if (details.opened.ok()) {
+  if (details.opened.ok() && details.sensor_width != 0) {
     camera["sensor_width"] = details.sensor_width;
     camera["sensor_height"] = details.sensor_height;
-  } else {
+  } else if (!details.opened.ok()) {
     camera["open_status"] = details.opened.status;
   }
   return camera;
@@ -125,10 +137,10 @@ nlohmann::ordered_json CameraJson(const CameraDetails& details) {
 }  // namespace
 
 bool RunList(const ListStep& step, Session& session) {
-  kshost::Interface* iface = session.Interface();
+  host::Interface* iface = session.Interface();
   if (iface == nullptr) return false;
-  kshost::InfoAnswer answer;
-  const kshost::Result result = kshost::Info(*iface, kQueryInfoBoards, &answer);
+  host::InfoAnswer answer;
+  const host::Result result = host::Info(*iface, kQueryInfoBoards, &answer);
   const Reporter& reporter = session.reporter();
   if (!result.ok()) {
     reporter.Failure("list", "listing the cameras", result,
@@ -136,7 +148,7 @@ bool RunList(const ListStep& step, Session& session) {
     return false;
   }
   std::vector<std::string> names;
-  for (const kshost::Value& value : answer.values) names.push_back(kshost::ValueText(value));
+  for (const host::Value& value : answer.values) names.push_back(host::ValueText(value));
   reporter.Text(answer.text);
   nlohmann::ordered_json json = {
       {"step", "list"}, {"status", H_MSG_OK}, {"text", answer.text}, {"devices", names}};
@@ -153,7 +165,7 @@ bool RunList(const ListStep& step, Session& session) {
         reporter.Warning("list", "no model, port or serial number: " + error);
       }
     }
-    for (CameraDetails& each : cameras) ReadSensor(session, &each);
+    for (CameraDetails& each : cameras) ReadSensor(session, names.front(), &each);
     if (!cameras.empty()) ReportTable(reporter, cameras);
     json["cameras"] = nlohmann::ordered_json::array();
     for (const CameraDetails& each : cameras) json["cameras"].push_back(CameraJson(each));

@@ -21,35 +21,35 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
                      [&](const std::string& each) { return EqualIgnoringCase(each, name); });
 }
 
-bool ReadNames(kshost::Interface& iface, int32_t query, std::vector<std::string>* names,
-               kshost::Result* result) {
-  kshost::InfoAnswer answer;
-  *result = kshost::Info(iface, query, &answer);
+bool ReadNames(host::Interface& iface, int32_t query, std::vector<std::string>* names,
+               host::Result* result) {
+  host::InfoAnswer answer;
+  *result = host::Info(iface, query, &answer);
   if (!result->ok()) return false;
   names->clear();
-  for (const kshost::Value& value : answer.values) names->push_back(kshost::ValueText(value));
+  for (const host::Value& value : answer.values) names->push_back(host::ValueText(value));
   return true;
 }
 
-std::vector<kshost::Value> Query(kshost::Instance& camera, const std::string& name) {
-  std::vector<kshost::Value> values;
+std::vector<host::Value> Query(host::Instance& camera, const std::string& name) {
+  std::vector<host::Value> values;
   if (!camera.GetParam(name, &values).ok()) values.clear();
   return values;
 }
 
-std::string TypeOf(const std::vector<kshost::Value>& values) {
+std::string TypeOf(const std::vector<host::Value>& values) {
   return values.empty() ? std::string() : ValueTypeName(values.front());
 }
 
 }  // namespace
 
-bool ReadParameterLists(kshost::Interface& iface, ParameterLists* lists, kshost::Result* result) {
+bool ReadParameterLists(host::Interface& iface, ParameterLists* lists, host::Result* result) {
   return ReadNames(iface, kQueryParameters, &lists->all, result) &&
          ReadNames(iface, kQueryParametersReadOnly, &lists->read_only, result) &&
          ReadNames(iface, kQueryParametersWriteOnly, &lists->write_only, result);
 }
 
-ParameterEntry DescribeParameter(kshost::Instance& camera, const std::string& name,
+ParameterEntry DescribeParameter(host::Instance& camera, const std::string& name,
                                  const ParameterLists& lists) {
   ParameterEntry entry;
   entry.name = name;
@@ -60,10 +60,10 @@ ParameterEntry DescribeParameter(kshost::Instance& camera, const std::string& na
   entry.range = Query(camera, name + "_range");
   entry.values = Query(camera, name + "_values");
   if (const auto description = Query(camera, name + "_description"); !description.empty()) {
-    entry.description = kshost::ValueText(description.front());
+    entry.description = host::ValueText(description.front());
   }
   if (!write_only) {
-    std::vector<kshost::Value> current;
+    std::vector<host::Value> current;
     entry.current_result = camera.GetParam(name, &current);
     if (entry.current_result.ok()) entry.current = std::move(current);
   }
@@ -73,7 +73,7 @@ ParameterEntry DescribeParameter(kshost::Instance& camera, const std::string& na
   return entry;
 }
 
-CatalogueAnswer AskCatalogue(kshost::Instance& camera, const std::string& name) {
+CatalogueAnswer AskCatalogue(host::Instance& camera, const std::string& name) {
   CatalogueAnswer answer;
   answer.range = Query(camera, name + "_range");
   answer.values = Query(camera, name + "_values");
@@ -82,7 +82,7 @@ CatalogueAnswer AskCatalogue(kshost::Instance& camera, const std::string& name) 
   return answer;
 }
 
-std::string CatalogueType(kshost::Instance& camera, const std::string& name) {
+std::string CatalogueType(host::Instance& camera, const std::string& name) {
   return AskCatalogue(camera, name).type;
 }
 

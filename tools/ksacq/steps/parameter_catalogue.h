@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/host/runtime/operators.h"
+#include "tools/ksacq/host/operators.h"
 
 namespace ksacq {
 
@@ -18,32 +18,32 @@ struct ParameterLists {
   std::vector<std::string> write_only;
 };
 // Queries 4, 13 and 14; false with the failure in *result.
-bool ReadParameterLists(kshost::Interface& iface, ParameterLists* lists, kshost::Result* result);
+bool ReadParameterLists(host::Interface& iface, ParameterLists* lists, host::Result* result);
 
 struct ParameterEntry {
   std::string name;
-  std::string access;                 // "read-write", "read-only" or "write-only"
-  std::string type;                   // "integer", "float", "text", or "" when nothing tells
-  std::vector<kshost::Value> range;   // minimum, maximum, step, default; empty if refused
-  std::vector<kshost::Value> values;  // empty if refused
+  std::string access;               // "read-write", "read-only" or "write-only"
+  std::string type;                 // "integer", "float", "text", or "" when nothing tells
+  std::vector<host::Value> range;   // minimum, maximum, step, default; empty if refused
+  std::vector<host::Value> values;  // empty if refused
   std::optional<std::string> description;
-  std::optional<std::vector<kshost::Value>> current;  // absent for write-only parameters
-  kshost::Result current_result;                      // why the current value is missing
+  std::optional<std::vector<host::Value>> current;  // absent for write-only parameters
+  host::Result current_result;                      // why the current value is missing
 };
 
-ParameterEntry DescribeParameter(kshost::Instance& camera, const std::string& name,
+ParameterEntry DescribeParameter(host::Instance& camera, const std::string& name,
                                  const ParameterLists& lists);
 
 // What the catalogue accepts for a parameter: the "_range" answer (minimum, maximum, step,
 // default) or the "_values" answer, each empty when refused, and the type they give.
 struct CatalogueAnswer {
-  std::vector<kshost::Value> range;
-  std::vector<kshost::Value> values;
+  std::vector<host::Value> range;
+  std::vector<host::Value> values;
   std::string type;  // "integer", "float", "text", or "" when the catalogue gives neither
 };
-CatalogueAnswer AskCatalogue(kshost::Instance& camera, const std::string& name);
+CatalogueAnswer AskCatalogue(host::Instance& camera, const std::string& name);
 
 // The type the catalogue gives a parameter (range, else values), "" when it gives none.
-std::string CatalogueType(kshost::Instance& camera, const std::string& name);
+std::string CatalogueType(host::Instance& camera, const std::string& name);
 
 }  // namespace ksacq

@@ -11,9 +11,9 @@ namespace ksacq {
 namespace {
 
 // For a value of the wrong type, the catalogue tells which type to give.
-std::string WrongTypeFix(kshost::Instance& camera, const SetStep& step) {
+std::string WrongTypeFix(host::Instance& camera, const SetStep& step) {
   const std::string type = CatalogueType(camera, step.name);
-  const std::string word = kshost::ValueText(step.value);
+  const std::string word = host::ValueText(step.value);
   if (type == "text") {
     return step.name + " takes a text: `set " + step.name + " " + word + " --string`";
   }
@@ -28,8 +28,8 @@ std::string WrongTypeFix(kshost::Instance& camera, const SetStep& step) {
 }
 
 // For a value not accepted, the catalogue tells what is.
-std::string NotAcceptedFix(kshost::Instance& camera, const SetStep& step) {
-  std::vector<kshost::Value> accepted;
+std::string NotAcceptedFix(host::Instance& camera, const SetStep& step) {
+  std::vector<host::Value> accepted;
   if (camera.GetParam(step.name + "_values", &accepted).ok() && !accepted.empty()) {
     return step.name + " accepts " + DisplayValues(accepted);
   }
@@ -42,11 +42,11 @@ std::string NotAcceptedFix(kshost::Instance& camera, const SetStep& step) {
 
 // Whether the interface lists the parameter as write-only (information query 14).
 bool IsWriteOnly(Session& session, const std::string& name) {
-  kshost::Interface* iface = session.Interface();
-  kshost::InfoAnswer answer;
-  if (iface == nullptr || !kshost::Info(*iface, kQueryParametersWriteOnly, &answer).ok())
+  host::Interface* iface = session.Interface();
+  host::InfoAnswer answer;
+  if (iface == nullptr || !host::Info(*iface, kQueryParametersWriteOnly, &answer).ok())
     return false;
-  for (const kshost::Value& each : answer.values) {
+  for (const host::Value& each : answer.values) {
     const auto* text = std::get_if<std::string>(&each);
     if (text != nullptr && SameSetting(*text, name)) return true;
   }
@@ -56,10 +56,10 @@ bool IsWriteOnly(Session& session, const std::string& name) {
 }  // namespace
 
 bool RunStart(const StartStep& step, Session& session) {
-  kshost::Instance* camera = session.Camera();
+  host::Instance* camera = session.Camera();
   if (camera == nullptr) return false;
   const Reporter& reporter = session.reporter();
-  const kshost::Result result = camera->GrabStart(step.max_delay);
+  const host::Result result = camera->GrabStart(step.max_delay);
   if (!result.ok()) {
     reporter.Failure("start", "start", result, FixFor(Operation::kStart, result.status, ""));
     return false;
@@ -70,7 +70,7 @@ bool RunStart(const StartStep& step, Session& session) {
 }
 
 bool RunSet(const SetStep& step, Session& session) {
-  kshost::Instance* camera = session.Camera();
+  host::Instance* camera = session.Camera();
   if (camera == nullptr) return false;
   const Reporter& reporter = session.reporter();
   const CatalogueAnswer catalogue = AskCatalogue(*camera, step.name);
@@ -82,7 +82,7 @@ bool RunSet(const SetStep& step, Session& session) {
     reporter.Problem("set", what, refusal.cause, refusal.fix);
     return false;
   }
-  const kshost::Result result = camera->SetParam(sent.name, sent.value);
+  const host::Result result = camera->SetParam(sent.name, sent.value);
   if (!result.ok()) {
     const std::string fix = result.status == H_ERR_FGPART ? WrongTypeFix(*camera, sent)
                             : result.status == H_ERR_FGPARV
@@ -92,7 +92,7 @@ bool RunSet(const SetStep& step, Session& session) {
     return false;
   }
   // What the camera kept: a readable parameter is read back after the write.
-  std::vector<kshost::Value> kept;
+  std::vector<host::Value> kept;
   if (IsWriteOnly(session, sent.name) || !camera->GetParam(sent.name, &kept).ok() ||
       (kept.size() == 1 && SameSetting(sent.value, kept.front()))) {
     kept.clear();
@@ -114,11 +114,11 @@ bool RunSet(const SetStep& step, Session& session) {
 }
 
 bool RunGet(const GetStep& step, Session& session) {
-  kshost::Instance* camera = session.Camera();
+  host::Instance* camera = session.Camera();
   if (camera == nullptr) return false;
   const Reporter& reporter = session.reporter();
-  std::vector<kshost::Value> values;
-  const kshost::Result result = camera->GetParam(step.name, &values);
+  std::vector<host::Value> values;
+  const host::Result result = camera->GetParam(step.name, &values);
   if (!result.ok()) {
     reporter.Failure("get", "get " + step.name, result,
                      FixFor(Operation::kGet, result.status, step.name));

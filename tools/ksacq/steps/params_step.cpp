@@ -10,7 +10,7 @@
 namespace ksacq {
 namespace {
 
-std::string RangeText(const std::vector<kshost::Value>& range) {
+std::string RangeText(const std::vector<host::Value>& range) {
   constexpr size_t kRangeCells = 4;  // minimum, maximum, step, default
   if (range.size() != kRangeCells) return DisplayValues(range);
   return DisplayValue(range[0]) + " .. " + DisplayValue(range[1]) + " step " +
@@ -71,12 +71,12 @@ void PrintTable(const Reporter& reporter, const std::vector<ParameterEntry>& ent
 }  // namespace
 
 bool RunParams(const ParamsStep&, Session& session) {
-  kshost::Interface* iface = session.Interface();
-  kshost::Instance* camera = session.Camera();
+  host::Interface* iface = session.Interface();
+  host::Instance* camera = session.Camera();
   if (iface == nullptr || camera == nullptr) return false;
   const Reporter& reporter = session.reporter();
   ParameterLists lists;
-  kshost::Result result;
+  host::Result result;
   if (!ReadParameterLists(*iface, &lists, &result)) {
     reporter.Failure("params", "reading the parameter lists", result,
                      FixFor(Operation::kInfo, result.status, "parameters"));

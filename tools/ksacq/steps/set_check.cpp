@@ -12,7 +12,7 @@ namespace {
 // The largest doubles below 2^63 convert to int64_t exactly.
 constexpr double kInt64Limit = 9223372036854775808.0;
 
-std::optional<double> Number(const kshost::Value& value) {
+std::optional<double> Number(const host::Value& value) {
   if (const auto* whole = std::get_if<int64_t>(&value)) return static_cast<double>(*whole);
   if (const auto* number = std::get_if<double>(&value)) return *number;
   return std::nullopt;
@@ -31,7 +31,7 @@ std::string SendAnyway(const std::string& name) {
 
 }  // namespace
 
-kshost::Value InCatalogueType(const kshost::Value& value, const std::string& type, bool forced) {
+host::Value InCatalogueType(const host::Value& value, const std::string& type, bool forced) {
   if (forced) return value;
   if (const auto* whole = std::get_if<int64_t>(&value); whole && type == "float") {
     return static_cast<double>(*whole);
@@ -44,7 +44,7 @@ kshost::Value InCatalogueType(const kshost::Value& value, const std::string& typ
   return value;
 }
 
-bool CatalogueAccepts(const std::string& name, const kshost::Value& value,
+bool CatalogueAccepts(const std::string& name, const host::Value& value,
                       const CatalogueAnswer& catalogue, SetRefusal* refusal) {
   const std::string shown = DisplayValue(value);
   const std::optional<double> number = Number(value);
@@ -68,10 +68,10 @@ bool CatalogueAccepts(const std::string& name, const kshost::Value& value,
     return true;
   }
   if (catalogue.values.empty()) return true;
-  const kshost::Value& listed = catalogue.values.front();
+  const host::Value& listed = catalogue.values.front();
   const bool text = std::holds_alternative<std::string>(value);
   if (text != std::holds_alternative<std::string>(listed)) return true;
-  for (const kshost::Value& each : catalogue.values) {
+  for (const host::Value& each : catalogue.values) {
     if (text && SameText(std::get<std::string>(value), std::get<std::string>(each))) return true;
     if (!text && Number(each) == number) return true;
   }
@@ -80,7 +80,7 @@ bool CatalogueAccepts(const std::string& name, const kshost::Value& value,
   return false;
 }
 
-bool SameSetting(const kshost::Value& written, const kshost::Value& read) {
+bool SameSetting(const host::Value& written, const host::Value& read) {
   const std::optional<double> a = Number(written);
   const std::optional<double> b = Number(read);
   if (a && b) return std::fabs(*a - *b) <= 1e-6 * std::max({1.0, std::fabs(*a), std::fabs(*b)});

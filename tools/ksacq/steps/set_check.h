@@ -16,16 +16,16 @@ struct SetRefusal {
 
 // The value converted to the catalogue's type, unless `forced`. A float that is no whole number
 // for an integer parameter is kept as written (and refused by the check).
-kshost::Value InCatalogueType(const kshost::Value& value, const std::string& type, bool forced);
+host::Value InCatalogueType(const host::Value& value, const std::string& type, bool forced);
 
 // Whether the catalogue accepts the value; false with the refusal. A value whose type the
 // catalogue does not list (a number for a text parameter) is left to the interface to refuse,
 // which names the type to give.
-bool CatalogueAccepts(const std::string& name, const kshost::Value& value,
+bool CatalogueAccepts(const std::string& name, const host::Value& value,
                       const CatalogueAnswer& catalogue, SetRefusal* refusal);
 
 // Whether a value read back stands for the one written: numbers alike (floats within a
 // millionth), texts alike ignoring letter case.
-bool SameSetting(const kshost::Value& written, const kshost::Value& read);
+bool SameSetting(const host::Value& written, const host::Value& read);
 
 }  // namespace ksacq

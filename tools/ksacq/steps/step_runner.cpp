@@ -1,4 +1,3 @@
-#include "sim/host/runtime/host_control.h"
 #include "tools/ksacq/steps/steps.h"
 
 namespace ksacq {
@@ -21,14 +20,31 @@ struct StepDispatch {
   bool operator()(const ReplayStep& step) const { return RunReplay(step, session); }
 };
 
+// --trace: the stand-in host prints each host call of the interface as it is made.
+bool StartTrace(Session& session) {
+  const host::CInterface* loaded = session.Host();
+  if (loaded == nullptr) return false;
+  const host::HostExtras& extras = loaded->extras();
+  if (extras.set_spy_proc_call == nullptr || extras.set_trace_print == nullptr) {
+    session.reporter().Problem(
+        "trace", "--trace",
+        "the host " + loaded->files().c_library +
+            " keeps no trace of the interface's calls (it has no " + host::kSetTracePrintName +
+            ": a real host)",
+        "run without --trace, or record the camera library's calls with the trace library "
+        "(docs/trace.md)");
+    return false;
+  }
+  extras.set_spy_proc_call(1);
+  extras.set_trace_print(1);
+  return true;
+}
+
 }  // namespace
 
 int RunSteps(const Invocation& invocation, const Reporter& reporter) {
-  if (invocation.global.trace) {
-    kshost::SetSpyProcCall(true);
-    kshost::SetTracePrint(true);
-  }
   Session session(invocation, reporter);
+  if (invocation.global.trace && !StartTrace(session)) return 1;
   bool ok = true;
   for (const Step& step : invocation.steps) {
     // A step that needs the simulated library says so before it opens a camera.

@@ -23,7 +23,7 @@ bool RunTrigger(const TriggerStep& step, Session& session) {
     if (!session.StopTicker()) reporter.Text("trigger: no triggers at a rate were running");
     return true;
   }
-  kshost::Instance* camera = session.Camera();
+  host::Instance* camera = session.Camera();
   if (camera == nullptr) return false;
   const char* what = step.software ? "software triggers" : "hardware triggers";
   std::function<bool()> fire;
@@ -48,7 +48,7 @@ bool RunTrigger(const TriggerStep& step, Session& session) {
     return true;
   }
   if (step.software) {
-    const kshost::Result result = camera->SetParam("software_trig", int64_t{1});
+    const host::Result result = camera->SetParam("software_trig", int64_t{1});
     if (!result.ok()) {
       reporter.Failure("trigger", "trigger --software", result,
                        FixFor(Operation::kSet, result.status, "software_trig"));
