@@ -111,6 +111,12 @@ TEST_F(ProbeTest, OpenChecksEachOfItsSixteenTuples) {
     EXPECT_EQ(handle.length(), 0);
     EXPECT_EQ(ProbeSeen().opens, opens);
   }
+  // An open with no place for its handle opens nothing.
+  const int opens = ProbeSeen().opens;
+  EXPECT_EQ(open_framegrabber(kscapitest::kProbe, 1, 1, 0, 0, 0, 0, "default", 8, "default", -1,
+                              "false", "default", "default", 0, 0, nullptr),
+            kshost::kHostInvalidArgument);
+  EXPECT_EQ(ProbeSeen().opens, opens);
   // Several generic values reach the interface as its list.
   OpenTuples open(kscapitest::kProbe);
   kscapitest::Fill(open.generic.out(), {{STRING_PAR, 0, 0, "num_buffers"}, {LONG_PAR, 4}});
@@ -402,6 +408,20 @@ TEST(InterfaceSearch, HostLooksInItsFolderAndBesideItsLibrary) {
   EXPECT_NE(in_host, std::string::npos) << tried;
   EXPECT_NE(beside, std::string::npos) << tried;
   EXPECT_LT(in_host, beside) << tried;
+}
+
+// A name with a folder in it is the module file itself, wherever it is.
+TEST(InterfaceSearch, NameWithAFolderIsThePath) {
+  ASSERT_EQ(set_check("~give_error"), H_MSG_TRUE);
+  kstest::EnvVarScope no_override(kshost::kInterfacePathVariable, nullptr);
+  Htuple information{};
+  Htuple values{};
+  ASSERT_EQ(T_info_framegrabber(Tuple(kscapitest::ProbePath().c_str()), Tuple("revision"),
+                                &information, &values),
+            H_MSG_TRUE);
+  EXPECT_STREQ(F_get_s(&information, 0), fake::kInfoText);
+  F_destroy_tuple(&information);
+  F_destroy_tuple(&values);
 }
 
 }  // namespace

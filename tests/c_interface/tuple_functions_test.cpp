@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "tests/c_interface/c_interface_fixture.h"
@@ -158,6 +159,14 @@ TEST_F(TupleTest, CreatedTuplesHaveTheirLengthAndType) {
   F_create_tuple_type(texts.out(), 2, STRING_PAR);
   EXPECT_EQ(texts.get().type, STRING_PAR);
   EXPECT_STREQ(F_get_s(&texts.get(), 1), "");
+  // A length no array can have leaves the tuple empty, whether made or reached by a set.
+  Tuple huge;
+  F_create_tuple(huge.out(), Hlong{1} << 61);
+  EXPECT_EQ(huge.length(), 0);
+  F_set_i(huge.out(), 1, 0);
+  F_set_i(huge.out(), 2, Hlong{1} << 61);
+  F_set_i(huge.out(), 3, std::numeric_limits<Hlong>::max());
+  EXPECT_EQ(huge.length(), 1);
   Tuple handles;
   Mset_h(handles.out(), reinterpret_cast<Hphandle>(0x40), 0, __FILE__, __LINE__);
   EXPECT_EQ(handles.get().type, HANDLE_PAR);

@@ -34,6 +34,8 @@ Herror open_framegrabber(const char* Name, Hlong HorizontalResolution, Hlong Ver
                          const char* Device, Hlong Port, Hlong LineIn, Hlong* AcqHandle) {
   constexpr const char* kOperation = "open_framegrabber";
   return Answer(kOperation, [&]() -> kshost::Result {
+    // An instance opened without a place for its handle could never be closed.
+    if (AcqHandle == nullptr) return kshost::Failure(kshost::kHostInvalidArgument, "AcqHandle");
     kshost::OpenArguments arguments;
     kshost::Value name;
     const struct {
@@ -66,7 +68,7 @@ Herror open_framegrabber(const char* Name, Hlong HorizontalResolution, Hlong Ver
     if (kshost::Result result = kshost::OpenHandle(arguments, &handle); !result.ok()) {
       return result;
     }
-    if (AcqHandle != nullptr) *AcqHandle = handle;
+    *AcqHandle = handle;
     return {};
   });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "sim/host/runtime/program_objects.h"
 
@@ -60,6 +61,10 @@ void WriteCell(Htuple* t, Hlong index, const Hcpar& cell) {
 // Gives the tuple an array of `type` with room for `capacity` elements, its elements moved over
 // (texts keep their copies); the rest are zero, or UNDEF_PAR cells.
 Herror Reshape(Htuple* t, Hlong capacity, int type, Origin origin) {
+  // A length whose array would not fit the address space is refused before its size wraps.
+  if (static_cast<uint64_t>(capacity) > std::numeric_limits<size_t>::max() / ElementSize(type)) {
+    return kshost::kHostOutOfMemory;
+  }
   void* block = nullptr;
   const size_t bytes = static_cast<size_t>(capacity) * ElementSize(type);
   if (const Herror status = Allocate(bytes, origin, &block); status != H_MSG_OK) return status;
@@ -124,7 +129,8 @@ Herror Create(Htuple* t, Hlong length, int type, Origin origin) {
 }
 
 Herror SetElement(Htuple* t, Hlong index, const Hcpar& cell, Origin origin) {
-  if (t == nullptr || index < 0 || !WellFormed(*t) || !IsPure(cell.type)) {
+  if (t == nullptr || index < 0 || index == std::numeric_limits<Hlong>::max() || !WellFormed(*t) ||
+      !IsPure(cell.type)) {
     return kshost::kHostInvalidArgument;
   }
   Hcpar value = cell;
