@@ -27,13 +27,16 @@ KS_HOST_CPP_API void FailNthProgramAllocation(int n);
 
 // Acquisition handles: numbers from 1 up, never used twice in a process. An operation on a
 // handle waits for the one before it on the same handle; different handles run side by side.
+// Once the process exits, handles still open are closed and the interfaces unloaded.
 KS_HOST_CPP_API Result OpenHandle(const OpenArguments& arguments, int64_t* handle);
 // kHostInstanceClosed for a handle closed before, kHostUnknownHandle for one never handed out.
 // A close the interface refuses leaves the handle open.
 KS_HOST_CPP_API Result CloseHandle(int64_t handle);
 KS_HOST_CPP_API Result OnHandle(int64_t handle, const std::function<Result(Instance&)>& work);
-// The interface of that name (or path), loaded on first use and kept for the process.
-KS_HOST_CPP_API Result ProgramInterface(const std::string& name, Interface** iface);
+// Runs work on the interface of that name (or path), loaded on first use and kept until the
+// process exits.
+KS_HOST_CPP_API Result OnInterface(const std::string& name,
+                                   const std::function<Result(Interface&)>& work);
 
 // Image objects. The pixels are copies held in the program's memory until ClearObject.
 inline constexpr int32_t kMaxObjectChannels = 8;
