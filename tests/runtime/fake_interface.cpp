@@ -1,7 +1,10 @@
 #include "tests/runtime/fake_interface.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "host/host_services.h"
 #include "host/info_queries.h"
@@ -18,6 +21,12 @@ bool g_slot_taken[kSlots] = {};
 int32_t g_slot_index[kSlots] = {0, 1, 2, 3};
 FGClass* g_record = nullptr;
 int32_t g_grab_count = 0;
+// The grabs held inside (Behaviour::grab_wait_ms), and what lets them go.
+std::mutex g_wait_mutex;
+std::condition_variable g_wait_changed;
+int32_t g_grabs_waiting = 0;
+int32_t g_triggers = 0;
+int32_t g_closes_seen = 0;
 char g_alpha[] = "alpha";
 char g_beta[] = "beta";
 char g_hello[] = "hello";
@@ -74,7 +83,33 @@ Herror Open(Hproc_handle proc_id, FGInstance* fginst) {
   return H_MSG_OK;
 }
 
+// A trigger or a close for the grabs held inside.
+void LetHeldGrabs(int32_t* counter) {
+  std::lock_guard lock(g_wait_mutex);
+  ++*counter;
+  g_wait_changed.notify_all();
+}
+
+// Waits as a grab does for its frame; H_MSG_OK once triggered. The record is read again after
+// the wait, as an interface reads its instance once the frame is there.
+Herror HoldGrab(FGInstance* fginst) {
+  std::unique_lock lock(g_wait_mutex);
+  const int32_t closes_before = g_closes_seen;
+  ++g_grabs_waiting;
+  g_wait_changed.notify_all();
+  const bool let_go =
+      g_wait_changed.wait_for(lock, std::chrono::milliseconds(g_behaviour.grab_wait_ms),
+                              [&] { return g_triggers > 0 || g_closes_seen != closes_before; });
+  --g_grabs_waiting;
+  if (SlotOf(fginst) >= kSlots) return H_ERR_FGF;
+  if (!let_go) return H_ERR_FGTIMEOUT;
+  if (g_closes_seen != closes_before) return H_ERR_FGF;
+  --g_triggers;
+  return H_MSG_OK;
+}
+
 Herror Close(Hproc_handle proc_id, FGInstance* fginst) {
+  if (g_behaviour.grab_wait_ms > 0) LetHeldGrabs(&g_closes_seen);
   std::lock_guard lock(g_slots_mutex);
   g_seen.proc_id = proc_id;
   ++g_seen.closes;
@@ -99,8 +134,11 @@ Herror MakeImages(Hproc_handle proc_id, Himage* image, int32_t* num_image) {
   return H_MSG_OK;
 }
 
-Herror Grab(Hproc_handle proc_id, FGInstance*, Himage* image, int32_t* num_image) {
+Herror Grab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, int32_t* num_image) {
   g_seen.proc_id = proc_id;
+  if (g_behaviour.grab_wait_ms > 0) {
+    if (const Herror held = HoldGrab(fginst); held != H_MSG_OK) return held;
+  }
   return MakeImages(proc_id, image, num_image);
 }
 
@@ -168,6 +206,9 @@ Herror SetParam(Hproc_handle proc_id, FGInstance*, char* param, Hcpar* value, HI
   g_seen.proc_id = proc_id;
   g_seen.set_name = param;
   g_seen.set_values = ValuesOf(value, num);
+  if (g_behaviour.grab_wait_ms > 0 && std::string_view(param) == "software_trig") {
+    LetHeldGrabs(&g_triggers);
+  }
   return g_behaviour.set_status;
 }
 
@@ -225,6 +266,14 @@ void Reset() {
   g_seen = Seen{};
   for (bool& taken : g_slot_taken) taken = false;
   g_grab_count = 0;
+  std::lock_guard lock(g_wait_mutex);
+  g_triggers = 0;
+  g_closes_seen = 0;
+}
+
+int32_t GrabsWaiting() {
+  std::lock_guard lock(g_wait_mutex);
+  return g_grabs_waiting;
 }
 
 Herror Init(Hproc_handle proc_id, FGClass* fg_class) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,9 +16,14 @@ namespace kshost {
 namespace {
 
 struct HandleEntry {
-  std::mutex mutex;  // one operation on the handle at a time
+  // Grabs take turns: the images of the last grab belong to the handle.
+  std::mutex grab_mutex;
+  // A close waits for the parameter calls inside (shared), so that none reaches the interface
+  // through a closed record, but not for a grab: a grab inside is the interface's close to end.
+  std::shared_mutex close_gate;
+  std::atomic<bool> closed = false;
+  // Every operator inside holds the entry, so the record and the images stay until it leaves.
   std::unique_ptr<Instance> instance;
-  bool closed = false;
 };
 
 struct HandleTable {
@@ -166,23 +172,29 @@ Result CloseHandle(int64_t handle) {
   if (!inside.entered()) return Failure(kHostInstanceClosed, "close");
   std::shared_ptr<HandleEntry> entry;
   if (Result result = Find(handle, "close", &entry); !result.ok()) return result;
-  std::lock_guard entry_lock(entry->mutex);
+  std::lock_guard close_lock(entry->close_gate);
   if (entry->closed) return Failure(kHostInstanceClosed, "close");
-  if (Result result = entry->instance->Close(); !result.ok()) return result;
+  // The record and the last images stay until a grab still inside has left with the entry.
+  if (Result result = entry->instance->CloseInterface(); !result.ok()) return result;
   entry->closed = true;
-  entry->instance.reset();
   HandleTable& table = Table();
   std::lock_guard lock(table.mutex);
   table.open.erase(handle);
   return {};
 }
 
-Result OnHandle(int64_t handle, const std::function<Result(Instance&)>& work) {
+Result OnHandle(int64_t handle, HandleUse use, const std::function<Result(Instance&)>& work) {
   const Inside inside;
   if (!inside.entered()) return Failure(kHostInstanceClosed, "operator");
   std::shared_ptr<HandleEntry> entry;
   if (Result result = Find(handle, "operator", &entry); !result.ok()) return result;
-  std::lock_guard entry_lock(entry->mutex);
+  std::unique_lock<std::mutex> grab_lock;
+  std::shared_lock<std::shared_mutex> parameter_lock;
+  if (use == HandleUse::kGrab) {
+    grab_lock = std::unique_lock(entry->grab_mutex);
+  } else {
+    parameter_lock = std::shared_lock(entry->close_gate);
+  }
   // Closed by another thread while this one waited.
   if (entry->closed) return Failure(kHostInstanceClosed, "operator");
   return work(*entry->instance);

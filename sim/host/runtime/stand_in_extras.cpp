@@ -118,10 +118,11 @@ Herror kshost_instance_record(Htuple acq_handle, FGInstance* copy) {
     return kshost::kHostWrongValueCount;
   }
   if (!kscapi::HandleFromCell(cell, &handle)) return kshost::kHostWrongValueType;
-  const kshost::Result result = kshost::OnHandle(handle, [&](kshost::Instance& instance) {
-    if (copy != nullptr) std::memcpy(copy, &instance.record(), sizeof(FGInstance));
-    return kshost::Result{};
-  });
+  const kshost::Result result =
+      kshost::OnHandle(handle, kshost::HandleUse::kParameter, [&](kshost::Instance& instance) {
+        if (copy != nullptr) std::memcpy(copy, &instance.record(), sizeof(FGInstance));
+        return kshost::Result{};
+      });
   return result.ok() ? H_MSG_OK : result.status;
 }
 
