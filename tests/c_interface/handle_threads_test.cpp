@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "host/status_codes.h"
+#include "platform/system_conventions.h"
 #include "tests/c_interface/c_interface_fixture.h"
+#include "tests/ksacq/ksacq_process.h"
 
 namespace {
 
@@ -104,6 +106,22 @@ TEST_F(HandleThreadsTest, TwoGrabsOnOneHandleTakeTurns) {
   other.join();
   EXPECT_EQ(second, H_MSG_TRUE);
   EXPECT_EQ(clear_obj(second_image), H_MSG_TRUE);
+}
+
+// A program that returns from main with a handle open has it closed by the host on the way out
+// (on Linux, where the host lets go of its interfaces at exit); one whose grab still waits on
+// another thread ends without the host touching the interface under that thread.
+TEST(ProgramExitTest, HandlesStillOpenAreClosedAndAGrabInsideIsLeftAlone) {
+  const std::string program =
+      kscapitest::IsXlEdition() ? KS_CAPI_EXIT_PROGRAM_XL_PATH : KS_CAPI_EXIT_PROGRAM_PATH;
+  const bool released = platform::kSystem == platform::System::kPosix;
+  for (const auto& [mode, closes] :
+       {std::pair{"open", released ? "closes 1" : "closes 0"}, std::pair{"grab", "closes 0"}}) {
+    const kscli::ProcessResult run =
+        kscli::RunProgram(program, {kscapitest::ProbePath(), mode}, {});
+    EXPECT_EQ(run.exit_code, 0) << mode << "\n" << run.out << run.err;
+    EXPECT_NE(run.out.find(closes), std::string::npos) << mode << "\n" << run.out << run.err;
+  }
 }
 
 }  // namespace

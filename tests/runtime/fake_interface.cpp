@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 #include "host/host_services.h"
@@ -21,12 +22,21 @@ bool g_slot_taken[kSlots] = {};
 int32_t g_slot_index[kSlots] = {0, 1, 2, 3};
 FGClass* g_record = nullptr;
 int32_t g_grab_count = 0;
-// The grabs held inside (Behaviour::grab_wait_ms), and what lets them go.
-std::mutex g_wait_mutex;
-std::condition_variable g_wait_changed;
-int32_t g_grabs_waiting = 0;
-int32_t g_triggers = 0;
-int32_t g_closes_seen = 0;
+// The grabs held inside (Behaviour::grab_wait_ms), and what lets them go. Never destroyed (a
+// program may end while a grab still waits here) and not on the heap (the file may be unloaded
+// before the leak check).
+struct HeldGrabs {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int32_t waiting = 0;
+  int32_t triggers = 0;
+  int32_t closes_seen = 0;
+};
+HeldGrabs& Held() {
+  alignas(HeldGrabs) static unsigned char storage[sizeof(HeldGrabs)];
+  static HeldGrabs& held = *new (storage) HeldGrabs;
+  return held;
+}
 char g_alpha[] = "alpha";
 char g_beta[] = "beta";
 char g_hello[] = "hello";
@@ -85,31 +95,32 @@ Herror Open(Hproc_handle proc_id, FGInstance* fginst) {
 
 // A trigger or a close for the grabs held inside.
 void LetHeldGrabs(int32_t* counter) {
-  std::lock_guard lock(g_wait_mutex);
+  std::lock_guard lock(Held().mutex);
   ++*counter;
-  g_wait_changed.notify_all();
+  Held().changed.notify_all();
 }
 
 // Waits as a grab does for its frame; H_MSG_OK once triggered. The record is read again after
 // the wait, as an interface reads its instance once the frame is there.
 Herror HoldGrab(FGInstance* fginst) {
-  std::unique_lock lock(g_wait_mutex);
-  const int32_t closes_before = g_closes_seen;
-  ++g_grabs_waiting;
-  g_wait_changed.notify_all();
+  HeldGrabs& held = Held();
+  std::unique_lock lock(held.mutex);
+  const int32_t closes_before = held.closes_seen;
+  ++held.waiting;
+  held.changed.notify_all();
   const bool let_go =
-      g_wait_changed.wait_for(lock, std::chrono::milliseconds(g_behaviour.grab_wait_ms),
-                              [&] { return g_triggers > 0 || g_closes_seen != closes_before; });
-  --g_grabs_waiting;
+      held.changed.wait_for(lock, std::chrono::milliseconds(g_behaviour.grab_wait_ms),
+                            [&] { return held.triggers > 0 || held.closes_seen != closes_before; });
+  --held.waiting;
   if (SlotOf(fginst) >= kSlots) return H_ERR_FGF;
   if (!let_go) return H_ERR_FGTIMEOUT;
-  if (g_closes_seen != closes_before) return H_ERR_FGF;
-  --g_triggers;
+  if (held.closes_seen != closes_before) return H_ERR_FGF;
+  --held.triggers;
   return H_MSG_OK;
 }
 
 Herror Close(Hproc_handle proc_id, FGInstance* fginst) {
-  if (g_behaviour.grab_wait_ms > 0) LetHeldGrabs(&g_closes_seen);
+  if (g_behaviour.grab_wait_ms > 0) LetHeldGrabs(&Held().closes_seen);
   std::lock_guard lock(g_slots_mutex);
   g_seen.proc_id = proc_id;
   ++g_seen.closes;
@@ -207,7 +218,7 @@ Herror SetParam(Hproc_handle proc_id, FGInstance*, char* param, Hcpar* value, HI
   g_seen.set_name = param;
   g_seen.set_values = ValuesOf(value, num);
   if (g_behaviour.grab_wait_ms > 0 && std::string_view(param) == "software_trig") {
-    LetHeldGrabs(&g_triggers);
+    LetHeldGrabs(&Held().triggers);
   }
   return g_behaviour.set_status;
 }
@@ -266,14 +277,14 @@ void Reset() {
   g_seen = Seen{};
   for (bool& taken : g_slot_taken) taken = false;
   g_grab_count = 0;
-  std::lock_guard lock(g_wait_mutex);
-  g_triggers = 0;
-  g_closes_seen = 0;
+  std::lock_guard lock(Held().mutex);
+  Held().triggers = 0;
+  Held().closes_seen = 0;
 }
 
 int32_t GrabsWaiting() {
-  std::lock_guard lock(g_wait_mutex);
-  return g_grabs_waiting;
+  std::lock_guard lock(Held().mutex);
+  return Held().waiting;
 }
 
 Herror Init(Hproc_handle proc_id, FGClass* fg_class) {

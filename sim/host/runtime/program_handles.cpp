@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system_conventions.h"
 #include "sim/host/runtime/program_objects.h"
 
 namespace kshost {
@@ -102,8 +103,10 @@ void ReleaseAtExit() {
 
 // Called with interfaces_mutex held, once an interface is loaded: handlers registered later run
 // earlier, so this one runs before the destructors the interface's load registered.
+// On Windows a library's exit handlers run when the system detaches it at process end, after the
+// interfaces it loaded later have been detached: nothing of theirs may be called then.
 void RegisterReleaseAtExit(HandleTable& table) {
-  if (table.release_registered) return;
+  if (table.release_registered || platform::kSystem == platform::System::kWindows) return;
   table.release_registered = std::atexit(ReleaseAtExit) == 0;
 }
 
