@@ -73,8 +73,16 @@ class TraceWriter {
   bool taking() const { return taking_.load(std::memory_order_relaxed); }
   // The bytes handed to the file (on a writer thread: those written so far).
   uint64_t bytes_written() const { return written_.load(std::memory_order_relaxed); }
+  // Waits until every record appended before is handed to the file (on a writer thread; in
+  // place they are already). For an explicit point before the process ends, such as the camera
+  // library's un-initialise call, where waiting is safe.
+  void Flush();
   // Writes what is queued and closes the file.
   void Close();
+  // Close for a process that is ending where the system ended the writer thread already and
+  // waiting for it never ends (Windows, at the unload): what the thread had not taken from the
+  // queue is written from here, unless the thread was ended holding the file, and nothing waits.
+  void CloseAfterWriterEnded();
 
  private:
   struct Pending {
@@ -90,12 +98,16 @@ class TraceWriter {
   bool Write(RecordKind kind, const std::vector<uint8_t>& payload);
   void Stop(const std::string& reason);
   void Say(const std::string& reason, bool kept);
-  // The writer thread's part.
+  // The writer thread's part. A record is in the queue, taken (in taken_), committed (in
+  // batch_) or written, and moves on only under mutex_: whenever mutex_ is free, every record
+  // not yet written is in one of those, so that CloseAfterWriterEnded finds them all.
   void WriterLoop();
-  void Commit(Pending& pending, std::vector<uint8_t>& batch);
-  void WriteBatch(std::vector<uint8_t>& batch);
+  // Commits every taken record, compressing its blocks without holding mutex_.
+  void CommitTaken();
+  // With mutex_ held: the record encoded into batch_ (or the trace stopped before it).
+  void Commit(const Pending& pending, const std::vector<uint8_t>& whole);
   // With mutex_ held: false when the write failed (the trace has then stopped).
-  bool WriteBatchLocked(std::vector<uint8_t>& batch);
+  bool WriteBatchLocked();
 
   std::mutex mutex_;  // the file and the counts, in place
   std::FILE* file_ = nullptr;
@@ -104,6 +116,9 @@ class TraceWriter {
   std::atomic<uint64_t> written_{0};
   uint64_t calls_ = 0;
   uint64_t calls_in_batch_ = 0;  // committed to the writer thread's batch, not yet written
+  std::deque<Pending> taken_;    // taken from the queue, not yet committed
+  std::vector<uint8_t> batch_;   // committed records, not yet written
+  std::chrono::steady_clock::time_point oldest_{};  // when batch_'s first record was appended
   StopNotice on_stop_;
   bool said_ = false;
   std::vector<uint8_t> record_;  // the record being written, whole
@@ -118,6 +133,9 @@ class TraceWriter {
   std::condition_variable queue_changed_;
   std::deque<Pending> queue_;
   bool stopping_ = false;
+  uint64_t appended_ = 0;  // records queued so far
+  uint64_t flush_to_ = 0;  // the records a Flush waits for
+  uint64_t flushed_ = 0;   // the records handed to the file (or dropped once the trace stopped)
   bool writer_done_ = false;
   std::condition_variable writer_done_changed_;
   std::thread writer_;
