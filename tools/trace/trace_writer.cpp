@@ -209,31 +209,31 @@ void TraceWriter::WriterLoop() {
       if (queue_.empty() && !stopping_ && flush_to_ <= flushed_) {
         queue_changed_.wait_for(lock, max_delay_ / 4);
       }
-      {
+      if (!queue_.empty()) {
         std::lock_guard file_lock(mutex_);
-        for (Pending& pending : queue_) taken_.push_back(std::move(pending));
-        queue_.clear();
+        if (taken_.empty()) {
+          taken_.swap(queue_);  // a camera call waits no longer than that for the queue
+        } else {
+          for (Pending& pending : queue_) taken_.push_back(std::move(pending));
+          queue_.clear();
+        }
       }
       taken_to = appended_;
       stopping = stopping_;
       flushing = flush_to_ > flushed_;
     }
-    CommitTaken();
-    bool all_written = false;
-    {
-      std::lock_guard lock(mutex_);
-      if (!batch_.empty() &&
-          (stopping || flushing || std::chrono::steady_clock::now() - oldest_ >= max_delay_ / 2)) {
-        WriteBatchLocked();
-      }
-      all_written = batch_.empty();
+    EncodeTaken();
+    if (encoded_ != 0 && (batch_.empty() || stopping || flushing ||
+                          std::chrono::steady_clock::now() - oldest_ >= max_delay_ / 2)) {
+      WriteEncoded();
     }
+    const bool all_written = taken_.empty();
     std::lock_guard lock(queue_mutex_);
     if (all_written) {
       flushed_ = taken_to;
       writer_done_changed_.notify_all();
     }
-    if (stopping && queue_.empty()) {
+    if (stopping && queue_.empty() && all_written) {
       writer_done_ = true;
       writer_done_changed_.notify_all();
       return;
@@ -241,45 +241,43 @@ void TraceWriter::WriterLoop() {
   }
 }
 
-void TraceWriter::CommitTaken() {
-  for (;;) {
-    const Pending* next = nullptr;
-    {
-      std::lock_guard lock(mutex_);
-      if (taken_.empty()) return;
-      next = &taken_.front();
+void TraceWriter::EncodeTaken() {
+  while (encoded_ < taken_.size()) {
+    const Pending& next = taken_[encoded_++];
+    if (!taking() || !stop_reason_.empty()) continue;  // after the trace stopped: let go
+    const std::vector<uint8_t> spliced =
+        next.blocks.empty() ? std::vector<uint8_t>() : Spliced(next.payload, next.blocks);
+    const std::vector<uint8_t>& whole = next.blocks.empty() ? next.payload : spliced;
+    if (whole.size() > kMaxRecordPayload) {
+      stop_reason_ = "a record larger than the format allows";
+    } else if (limit_ != 0 &&
+               written_ + batch_.size() + kRecordOverhead + whole.size() + kStoppedReserve >
+                   limit_) {
+      stop_reason_ = "the size limit of " + std::to_string(limit_) + " bytes";
     }
-    // Only the writer takes records off taken_: the front stays where it is meanwhile.
-    std::vector<uint8_t> whole;
-    if (!next->blocks.empty()) whole = Spliced(next->payload, next->blocks);
-    std::lock_guard lock(mutex_);
-    Commit(*next, next->blocks.empty() ? next->payload : whole);
-    taken_.pop_front();
-    if (batch_.size() >= kBatchBytes) WriteBatchLocked();
+    if (!stop_reason_.empty()) {
+      EncodeRecord(RecordKind::kStopped, EncodeStopped({stop_reason_, calls_ + calls_in_batch_}),
+                   batch_);
+      continue;
+    }
+    if (batch_.empty()) oldest_ = next.appended;
+    EncodeRecord(next.kind, whole, batch_);
+    if (next.kind == RecordKind::kCall) ++calls_in_batch_;
+    if (batch_.size() >= kBatchBytes) WriteEncoded();  // lets go of `next` too
   }
 }
 
-void TraceWriter::Commit(const Pending& pending, const std::vector<uint8_t>& whole) {
+void TraceWriter::WriteEncoded() {
+  std::lock_guard lock(mutex_);
+  if (!stop_reason_.empty()) taking_ = false;
+  if (WriteBatchLocked() && !stop_reason_.empty()) Say(stop_reason_, true);
   uint64_t reserved = 0;
-  for (const DeferredBlock& block : pending.blocks) reserved += block.bytes.size();
+  for (size_t i = 0; i < encoded_; ++i) {
+    for (const DeferredBlock& block : taken_[i].blocks) reserved += block.bytes.size();
+  }
+  taken_.erase(taken_.begin(), taken_.begin() + static_cast<std::ptrdiff_t>(encoded_));
+  encoded_ = 0;
   queued_bytes_ -= reserved;
-  if (!taking_) return;
-  std::string reason;
-  if (whole.size() > kMaxRecordPayload) {
-    reason = "a record larger than the format allows";
-  } else if (limit_ != 0 &&
-             written_ + batch_.size() + kRecordOverhead + whole.size() + kStoppedReserve > limit_) {
-    reason = "the size limit of " + std::to_string(limit_) + " bytes";
-  }
-  if (!reason.empty()) {
-    taking_ = false;
-    EncodeRecord(RecordKind::kStopped, EncodeStopped({reason, calls_ + calls_in_batch_}), batch_);
-    if (WriteBatchLocked()) Say(reason, true);
-    return;
-  }
-  if (batch_.empty()) oldest_ = pending.appended;
-  EncodeRecord(pending.kind, whole, batch_);
-  if (pending.kind == RecordKind::kCall) ++calls_in_batch_;
 }
 
 bool TraceWriter::WriteBatchLocked() {
@@ -325,11 +323,13 @@ void TraceWriter::CloseAfterWriterEnded() {
   queue_.clear();
   mutex_.unlock();
   queue_mutex_.unlock();
-  CommitTaken();
-  {
-    std::lock_guard lock(mutex_);
-    WriteBatchLocked();
-  }
+  // What the thread had encoded but not written is encoded again from the records it kept.
+  batch_.clear();
+  calls_in_batch_ = 0;
+  encoded_ = 0;
+  stop_reason_.clear();
+  EncodeTaken();
+  WriteEncoded();
   background_ = false;
   Close();
 }

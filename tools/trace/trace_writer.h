@@ -98,14 +98,16 @@ class TraceWriter {
   bool Write(RecordKind kind, const std::vector<uint8_t>& payload);
   void Stop(const std::string& reason);
   void Say(const std::string& reason, bool kept);
-  // The writer thread's part. A record is in the queue, taken (in taken_), committed (in
-  // batch_) or written, and moves on only under mutex_: whenever mutex_ is free, every record
-  // not yet written is in one of those, so that CloseAfterWriterEnded finds them all.
+  // The writer thread's part. A record stays in the queue or in taken_ until its bytes are in
+  // the file, and leaves them only under both locks (the queue) or mutex_ (taken_), so that
+  // whenever both are free every record not yet written is in one of them: what
+  // CloseAfterWriterEnded writes when the thread has been ended anywhere else.
   void WriterLoop();
-  // Commits every taken record, compressing its blocks without holding mutex_.
-  void CommitTaken();
-  // With mutex_ held: the record encoded into batch_ (or the trace stopped before it).
-  void Commit(const Pending& pending, const std::vector<uint8_t>& whole);
+  // Encodes the taken records from encoded_ on into batch_ (frames compressed), holding no lock;
+  // a record that would pass the limit is encoded as the stopped record instead.
+  void EncodeTaken();
+  // Hands batch_ to the file and lets go of the records in it.
+  void WriteEncoded();
   // With mutex_ held: false when the write failed (the trace has then stopped).
   bool WriteBatchLocked();
 
@@ -115,9 +117,12 @@ class TraceWriter {
   uint64_t limit_ = 0;
   std::atomic<uint64_t> written_{0};
   uint64_t calls_ = 0;
-  uint64_t calls_in_batch_ = 0;  // committed to the writer thread's batch, not yet written
-  std::deque<Pending> taken_;    // taken from the queue, not yet committed
-  std::vector<uint8_t> batch_;   // committed records, not yet written
+  // The writer thread's own (CloseAfterWriterEnded's once it has ended).
+  uint64_t calls_in_batch_ = 0;  // encoded into batch_, not yet written
+  std::deque<Pending> taken_;    // taken from the queue, not yet written
+  size_t encoded_ = 0;           // the first records of taken_ that batch_ holds
+  std::vector<uint8_t> batch_;   // encoded records, not yet written
+  std::string stop_reason_;      // why the trace stops at the end of batch_, if it does
   std::chrono::steady_clock::time_point oldest_{};  // when batch_'s first record was appended
   StopNotice on_stop_;
   bool said_ = false;
