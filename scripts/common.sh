@@ -135,13 +135,15 @@ ks_debian11_header_links() {
 # Builds the target libraries that Debian offers only as sources (libpng, zstd) for the Windows
 # lane, into out/deps/mingw-w64, where the toolchain file looks. The sources come from Debian's
 # source packages through apt-get, with a private package list in out/deps/apt so that the
-# machine's own apt configuration stays as it is. Each is built once; a finished library is kept.
+# machine's own apt configuration stays as it is. Each is built once, in a build folder of its
+# own made afresh; a finished library is kept.
 ks_windows_deps() {
   local deps="$KS_ROOT/out/deps"
   local prefix="$deps/mingw-w64"
   if [ ! -f "$prefix/lib/libpng16.a" ]; then
     ks_windows_source libpng1.6 libpng
     ks_log "building libpng for the Windows build"
+    rm -rf "$deps/build-libpng"
     cmake -S "$deps/src/libpng" -B "$deps/build-libpng" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$KS_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
       -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
@@ -157,6 +159,7 @@ ks_windows_deps() {
   if [ ! -f "$prefix/lib/libzstd.a" ]; then
     ks_windows_source libzstd zstd
     ks_log "building zstd for the Windows build"
+    rm -rf "$deps/build-zstd"
     cmake -S "$deps/src/zstd/build/cmake" -B "$deps/build-zstd" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$KS_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
       -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF \
