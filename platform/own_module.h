@@ -10,4 +10,10 @@ namespace platform {
 // Windows: its instance handle.
 ModuleHandle OwnModule();
 
+// Keeps the library that linked this one loaded until the process ends, so that a thread of its
+// own never runs on in code that an unload took away; its static destructors then run only at
+// the process's end. True when that holds. POSIX: an unload waits for such a thread in the
+// library's destructors, so nothing needs keeping. Windows: the library is pinned.
+bool KeepOwnModuleLoaded();
+
 }  // namespace platform

@@ -10,7 +10,8 @@ KS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbench
 # The clang undefined-behaviour build of ./scripts/test --all needs these.
 KS_ALL_PACKAGES=(clang)
 # The Windows lane: the cross compiler (posix thread model), Wine to run what it builds, zlib for
-# the target, and dpkg-dev to unpack Debian's libpng sources, which the lane builds for the target.
+# the target, and dpkg-dev to unpack Debian's libpng and zstd sources, which the lane builds for
+# the target.
 KS_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev dpkg-dev)
 # ./scripts/package: the .deb's dependencies on the system's libraries are read from its files.
 KS_PACKAGE_PACKAGES=(dpkg-dev file)
@@ -133,15 +134,53 @@ ks_debian11_header_links() {
   return 0
 }
 
-# Builds the target libraries that Debian offers only as sources (libpng) for the Windows lane,
-# into out/deps/mingw-w64, where the toolchain file looks. The sources come from Debian's source
-# package through apt-get, with a private package list in out/deps/apt so that the machine's
-# own apt configuration stays as it is. Done once; a finished prefix is kept.
+# Builds the target libraries that Debian offers only as sources (libpng, zstd) for the Windows
+# lane, into out/deps/mingw-w64, where the toolchain file looks. The sources come from Debian's
+# source packages through apt-get, with a private package list in out/deps/apt so that the
+# machine's own apt configuration stays as it is. Each is built once, in a build folder of its
+# own made afresh; a finished library is kept.
 ks_windows_deps() {
   local deps="$KS_ROOT/out/deps"
   local prefix="$deps/mingw-w64"
-  [ -f "$prefix/lib/libpng16.a" ] && return 0
+  if [ ! -f "$prefix/lib/libpng16.a" ]; then
+    ks_windows_source libpng1.6 libpng
+    ks_log "building libpng for the Windows build"
+    rm -rf "$deps/build-libpng"
+    cmake -S "$deps/src/libpng" -B "$deps/build-libpng" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$KS_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+      -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON -DZLIB_USE_STATIC_LIBS=ON \
+      -DCMAKE_INSTALL_PREFIX="$prefix" >"$deps/libpng.log" 2>&1 &&
+      cmake --build "$deps/build-libpng" >>"$deps/libpng.log" 2>&1 &&
+      cmake --install "$deps/build-libpng" >>"$deps/libpng.log" 2>&1 ||
+      ks_die "building libpng for Windows failed (see $deps/libpng.log)"
+    [ -f "$prefix/lib/libpng16.a" ] || ks_die "libpng's build left no $prefix/lib/libpng16.a"
+  fi
+  # zstd for the trace library's frames, so that Windows reads and writes what Linux does. One
+  # thread per compression is all the recorder asks of it, so its thread pool stays out.
+  if [ ! -f "$prefix/lib/libzstd.a" ]; then
+    ks_windows_source libzstd zstd
+    ks_log "building zstd for the Windows build"
+    rm -rf "$deps/build-zstd"
+    cmake -S "$deps/src/zstd/build/cmake" -B "$deps/build-zstd" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$KS_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF \
+      -DZSTD_BUILD_TESTS=OFF -DZSTD_BUILD_CONTRIB=OFF -DZSTD_MULTITHREAD_SUPPORT=OFF \
+      -DZSTD_LEGACY_SUPPORT=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >"$deps/zstd.log" 2>&1 &&
+      cmake --build "$deps/build-zstd" >>"$deps/zstd.log" 2>&1 &&
+      cmake --install "$deps/build-zstd" >>"$deps/zstd.log" 2>&1 ||
+      ks_die "building zstd for Windows failed (see $deps/zstd.log)"
+    [ -f "$prefix/lib/libzstd.a" ] || ks_die "zstd's build left no $prefix/lib/libzstd.a"
+  fi
+}
+
+# Fetches Debian's source package $1 (its newest version the mirror has) and unpacks it into
+# out/deps/src/$2.
+ks_windows_source() {
+  local package="$1" name="$2"
+  local deps="$KS_ROOT/out/deps"
   local apt_dir="$deps/apt"
+  local fetch="$deps/fetch-$name"
   mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" \
     "$deps/src" || ks_die "cannot create $deps"
   # The machine's own package sources, as source-package sources.
@@ -157,32 +196,24 @@ ks_windows_deps() {
   local apt_options=(-q -o "Dir::Etc::SourceList=$apt_dir/sources.list"
     -o "Dir::Etc::SourceParts=$apt_dir/sources" -o "Dir::State::Lists=$apt_dir/lists"
     -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
-  ks_log "fetching Debian's libpng sources for the Windows build"
+  ks_log "fetching Debian's $package sources for the Windows build"
   apt-get "${apt_options[@]}" update >"$deps/apt.log" 2>&1 ||
     ks_die "apt-get update of the source lists failed (see $deps/apt.log)"
   # The newest version first; a mirror may lack one of them.
   local version fetched=""
-  rm -rf "$deps/src" && mkdir -p "$deps/src"
-  for version in $(apt-cache "${apt_options[@]}" showsrc libpng1.6 2>/dev/null |
+  rm -rf "$fetch" "$deps/src/$name" && mkdir -p "$fetch"
+  for version in $(apt-cache "${apt_options[@]}" showsrc "$package" 2>/dev/null |
     sed -n 's/^Version: //p' | sort -rV); do
-    if (cd "$deps/src" && apt-get "${apt_options[@]}" source --download-only \
-      "libpng1.6=$version" >>"$deps/apt.log" 2>&1); then
+    if (cd "$fetch" && apt-get "${apt_options[@]}" source --download-only \
+      "$package=$version" >>"$deps/apt.log" 2>&1); then
       fetched="$version"
       break
     fi
   done
-  [ -n "$fetched" ] || ks_die "no libpng1.6 source package could be fetched (see $deps/apt.log)"
+  [ -n "$fetched" ] || ks_die "no $package source package could be fetched (see $deps/apt.log)"
   local dsc
-  dsc="$(ls "$deps/src"/libpng1.6_*.dsc | head -n 1)"
-  (cd "$deps/src" && dpkg-source --no-check -x "$dsc" libpng >>"$deps/apt.log" 2>&1) ||
+  dsc="$(ls "$fetch/${package}_"*.dsc | head -n 1)"
+  (cd "$fetch" && dpkg-source --no-check -x "$dsc" "$deps/src/$name" >>"$deps/apt.log" 2>&1) ||
     ks_die "cannot unpack $dsc (see $deps/apt.log)"
-  ks_log "building libpng $fetched for the Windows build"
-  cmake -S "$deps/src/libpng" -B "$deps/build-libpng" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$KS_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON -DZLIB_USE_STATIC_LIBS=ON \
-    -DCMAKE_INSTALL_PREFIX="$prefix" >"$deps/libpng.log" 2>&1 &&
-    cmake --build "$deps/build-libpng" >>"$deps/libpng.log" 2>&1 &&
-    cmake --install "$deps/build-libpng" >>"$deps/libpng.log" 2>&1 ||
-    ks_die "building libpng for Windows failed (see $deps/libpng.log)"
+  ks_log "unpacked $package $fetched"
 }

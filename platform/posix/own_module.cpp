@@ -6,4 +6,8 @@ ModuleHandle OwnModule() {
   return reinterpret_cast<ModuleHandle>(&OwnModule);  // dladdr finds the module from any address
 }
 
+bool KeepOwnModuleLoaded() {
+  return true;
+}
+
 }  // namespace platform

@@ -336,6 +336,28 @@ TEST_F(RecordReplayTest, ATraceLibraryRecordingItselfRefuses) {
   }
 }
 
+// A host that exits at once after its calls, closing nothing: the records still queued for
+// the writer thread reach the file all the same, and the process ends without waiting on it.
+TEST_F(RecordReplayTest, AHostThatExitsAbruptlyLeavesEveryRecord) {
+  kscli::ProcessOptions options = options_;
+  options.environment["KESTROLANE_RECORD_LIBRARY"] =
+      std::string(KS_CAMLIB_DIR) + platform::kPathSeparator + platform::kCameraLibraryFile;
+  options.environment["KESTROLANE_RECORD_TRACE"] = File("abrupt.kstrace");
+  const std::string library =
+      std::string(KS_RECORDER_DIR) + platform::kPathSeparator + platform::kCameraLibraryFile;
+  constexpr int kCalls = 3000;
+  const ProcessResult run =
+      kscli::RunProgram(KS_ABRUPT_HOST, {library, std::to_string(kCalls)}, options);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  kstrace::Trace trace;
+  std::string error;
+  ASSERT_TRUE(kstrace::ReadTrace(File("abrupt.kstrace"), &trace, &error)) << error;
+  EXPECT_FALSE(trace.truncated()) << trace.tail;
+  ASSERT_EQ(trace.calls.size(), size_t{kCalls} + 1);  // the SDK's start and every query
+  EXPECT_EQ(trace.FunctionName(trace.calls.back().function), "CameraGetMirror");
+  EXPECT_EQ(trace.calls.back().number, uint64_t{kCalls} + 1);
+}
+
 // `trace show` of a hostile trace: a note with escape sequences and a call with a large
 // array print as a few escaped lines, not as the terminal's commands or a flood.
 TEST_F(RecordReplayTest, ShowEscapesTheTraceAndBoundsItsArrays) {

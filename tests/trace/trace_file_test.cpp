@@ -275,6 +275,30 @@ void AppendFrame(TraceWriter& writer, uint64_t number, const std::vector<uint8_t
   writer.Append(kFrameRecord, payload, std::move(deferral.blocks));
 }
 
+// A frame as another machine's recorder compresses it (zstd -1 of 4096 bytes of (i % 61) * 3)
+// reads back whole here, and its first bytes alone (what a smaller target takes) too.
+TEST(ZstdFrameTest, AFrameFromAnotherMachineIsKept) {
+  Block block;
+  block.codec = BlockCodec::kZstd;
+  block.size = 4096;
+  block.bytes = {0x28, 0xb5, 0x2f, 0xfd, 0x60, 0x00, 0x0f, 0x35, 0x02, 0x00, 0xd4, 0x03, 0x00, 0x03,
+                 0x06, 0x09, 0x0c, 0x0f, 0x12, 0x15, 0x18, 0x1b, 0x1e, 0x21, 0x24, 0x27, 0x2a, 0x2d,
+                 0x30, 0x33, 0x36, 0x39, 0x3c, 0x3f, 0x42, 0x45, 0x48, 0x4b, 0x4e, 0x51, 0x54, 0x57,
+                 0x5a, 0x5d, 0x60, 0x63, 0x66, 0x69, 0x6c, 0x6f, 0x72, 0x75, 0x78, 0x7b, 0x7e, 0x81,
+                 0x84, 0x87, 0x8a, 0x8d, 0x90, 0x93, 0x96, 0x99, 0x9c, 0x9f, 0xa2, 0xa5, 0xa8, 0xab,
+                 0xae, 0xb1, 0xb4, 0x01, 0x00, 0x0d, 0x7c, 0xc0, 0x0f, 0x50};
+  std::vector<uint8_t> expected(block.size);
+  for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<uint8_t>(i % 61 * 3);
+  std::vector<uint8_t> decoded;
+  ASSERT_TRUE(block.Decode(&decoded));
+  EXPECT_EQ(decoded, expected);
+  ASSERT_TRUE(block.DecodePrefix(1000, &decoded));
+  EXPECT_EQ(decoded, std::vector<uint8_t>(expected.begin(), expected.begin() + 1000));
+  // A frame whose bytes stop short is refused, not read past.
+  block.bytes.resize(block.bytes.size() - 3);
+  EXPECT_FALSE(block.Decode(&decoded));
+}
+
 // On a writer thread: every record in the order appended, frames compressed there and put in
 // at their place, so that each reads back as the bytes handed over.
 TEST_F(TraceFileTest, AWriterThreadKeepsEveryRecordInOrder) {
@@ -312,7 +336,8 @@ TEST_F(TraceFileTest, AWriterThreadKeepsEveryRecordInOrder) {
       ASSERT_TRUE(r.Get(&key) && r.Take(key) != nullptr);
       Block block;
       ASSERT_TRUE(GetBlock(r, &block));
-      EXPECT_NE(block.codec, BlockCodec::kStored);  // compressed on the writer thread
+      // Compressed with zstd on the writer thread, on every platform alike.
+      EXPECT_EQ(block.codec, BlockCodec::kZstd);
       std::vector<uint8_t> decoded;
       ASSERT_TRUE(block.Decode(&decoded));
       EXPECT_EQ(decoded, frame);

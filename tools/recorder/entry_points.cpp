@@ -86,6 +86,9 @@ CameraSdkStatus Record(TraceLibrary& lib, CameraSdkStatus (*real)(A...), A... ar
     } catch (...) {
       // Out of memory for the record: the call's own answer still stands.
     }
+    // A closed camera's records reach the file before the host goes on: a process that ends
+    // after it (Windows ends the writer thread without a word) loses none of them.
+    if constexpr (Id == CallId::CameraUnInit) lib.writer.Flush();
   }
   return status;
 }

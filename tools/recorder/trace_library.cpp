@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/own_module.h"
 #include "platform/platform.h"
 #include "platform/system_conventions.h"
 #include "tools/trace/report_json.h"
@@ -28,7 +29,13 @@ TraceLibrary& TraceLibrary::Get() {
 TraceLibrary::~TraceLibrary() {
   // A replay that the environment started has no one else to tell how it went.
   if (report_at_exit_) std::fprintf(stderr, "%s", ReportText(replayer.Report()).c_str());
-  writer.Close();
+  // At a process's end on Windows the system has ended the writer thread before this runs
+  // (the library is kept loaded while it runs, so this is the only unload there).
+  if (platform::kUnloadMayWaitForThreads) {
+    writer.Close();
+  } else {
+    writer.CloseAfterWriterEnded();
+  }
   if (library_ != nullptr) platform::FreeLibrary(library_);
 }
 
@@ -73,9 +80,11 @@ Mode TraceLibrary::Settle() {
     options.replace = settings.overwrite;
     options.replace_hint = "KESTROLANE_RECORD_OVERWRITE=1 (or RecordOverwrite 1)";
     // Frames are compressed and records written off the camera's calls, on a writer thread
-    // that the library's unload ends; where the unload cannot wait for it (Windows), records are
-    // written in place, as each call returns.
-    options.background = platform::kUnloadMayWaitForThreads;
+    // that the library's unload ends, or, where the unload cannot wait for it (Windows), that
+    // lives as long as the process, with the library kept loaded for it; the un-initialise call
+    // waits for what was queued. Where the library cannot be kept, records are written in
+    // place, as each call returns.
+    options.background = platform::KeepOwnModuleLoaded();
     options.on_stop = [](const std::string& what) {
       std::fprintf(stderr, "KSCAMSDK_X64 (trace library): %s\n", what.c_str());
     };

@@ -1,18 +1,15 @@
 #include "tools/trace/block.h"
 
 #include <zlib.h>
+#include <zstd.h>
 
 #include <cstddef>
-#if defined(KS_TRACE_HAVE_ZSTD)
-#include <zstd.h>
-#endif
 
 namespace kstrace {
 namespace {
 
 // Frames are compressed at the fastest level: the recording must keep up with the camera.
 constexpr int kDeflateLevel = 1;
-#if defined(KS_TRACE_HAVE_ZSTD)
 constexpr int kZstdLevel = 1;
 
 // The first out->size() bytes of a zstd frame; false when the bytes are no zstd frame or stop
@@ -30,7 +27,6 @@ bool UnZstdPrefix(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* out) 
   ZSTD_freeDStream(stream);
   return !ZSTD_isError(status) && to.pos == to.size;
 }
-#endif
 // Smaller blocks are not worth a zlib stream.
 constexpr uint32_t kDeflateThreshold = 1024;
 // The most bytes one deflated byte can stand for, with room for the stream's own bytes.
@@ -45,7 +41,6 @@ bool Block::Decode(std::vector<uint8_t>* out) const {
     return true;
   }
   if (codec == BlockCodec::kZstd) {
-#if defined(KS_TRACE_HAVE_ZSTD)
     out->assign(size, 0);
     // One frame of exactly this content, and nothing after it.
     if (ZSTD_getFrameContentSize(bytes.data(), bytes.size()) != size ||
@@ -55,9 +50,6 @@ bool Block::Decode(std::vector<uint8_t>* out) const {
       return false;
     }
     return true;
-#else
-    return false;
-#endif
   }
   if (codec != BlockCodec::kDeflate) return false;
   out->assign(size, 0);
@@ -78,16 +70,12 @@ bool Block::DecodePrefix(size_t limit, std::vector<uint8_t>* out) const {
     return true;
   }
   if (codec == BlockCodec::kZstd) {
-#if defined(KS_TRACE_HAVE_ZSTD)
     out->assign(limit, 0);
     if (!UnZstdPrefix(bytes, out)) {
       out->clear();
       return false;
     }
     return true;
-#else
-    return false;
-#endif
   }
   if (codec != BlockCodec::kDeflate) return false;
   out->assign(limit, 0);
@@ -131,7 +119,6 @@ void PutBlock(ByteWriter& w, const void* data, uint32_t size, bool deflate) {
 }
 
 void PutCompressedBlock(ByteWriter& w, const void* data, uint32_t size) {
-#if defined(KS_TRACE_HAVE_ZSTD)
   if (size >= kDeflateThreshold) {
     std::vector<uint8_t>& out = w.bytes();
     const size_t head = out.size();
@@ -147,7 +134,6 @@ void PutCompressedBlock(ByteWriter& w, const void* data, uint32_t size) {
     }
     out.resize(head);
   }
-#endif
   if (size >= kDeflateThreshold) {
     std::vector<uint8_t>& out = w.bytes();
     const size_t head = out.size();

@@ -132,6 +132,7 @@ bool TraceWriter::Append(RecordKind kind, const std::vector<uint8_t>& payload,
     {
       std::lock_guard lock(queue_mutex_);
       queue_.push_back({kind, payload, std::move(blocks), std::chrono::steady_clock::now()});
+      ++appended_;
     }
     // A frame is compressed at once; other records wait for the writer's next round.
     if (reserved != 0) queue_changed_.notify_one();
@@ -199,86 +200,138 @@ void TraceWriter::Stop(const std::string& reason) {
 }
 
 void TraceWriter::WriterLoop() {
-  std::vector<uint8_t> batch;
-  std::chrono::steady_clock::time_point oldest{};
-  std::deque<Pending> taken;
   for (;;) {
     bool stopping = false;
+    bool flushing = false;
+    uint64_t taken_to = 0;  // the records taken from the queue so far
     {
       std::unique_lock lock(queue_mutex_);
-      if (queue_.empty() && !stopping_) queue_changed_.wait_for(lock, max_delay_ / 4);
-      taken.swap(queue_);
-      stopping = stopping_;
-    }
-    for (Pending& pending : taken) {
-      if (batch.empty()) oldest = pending.appended;
-      Commit(pending, batch);
-      if (batch.size() >= kBatchBytes) WriteBatch(batch);
-    }
-    taken.clear();
-    if (!batch.empty() &&
-        (stopping || std::chrono::steady_clock::now() - oldest >= max_delay_ / 2)) {
-      WriteBatch(batch);
-    }
-    if (stopping) {
-      std::lock_guard lock(queue_mutex_);
-      if (queue_.empty()) {
-        writer_done_ = true;
-        writer_done_changed_.notify_all();
-        return;
+      if (queue_.empty() && !stopping_ && flush_to_ <= flushed_) {
+        queue_changed_.wait_for(lock, max_delay_ / 4);
       }
+      if (!queue_.empty()) {
+        std::lock_guard file_lock(mutex_);
+        if (taken_.empty()) {
+          taken_.swap(queue_);  // a camera call waits no longer than that for the queue
+        } else {
+          for (Pending& pending : queue_) taken_.push_back(std::move(pending));
+          queue_.clear();
+        }
+      }
+      taken_to = appended_;
+      stopping = stopping_;
+      flushing = flush_to_ > flushed_;
+    }
+    EncodeTaken();
+    if (encoded_ != 0 && (batch_.empty() || stopping || flushing ||
+                          std::chrono::steady_clock::now() - oldest_ >= max_delay_ / 2)) {
+      WriteEncoded();
+    }
+    const bool all_written = taken_.empty();
+    std::lock_guard lock(queue_mutex_);
+    if (all_written) {
+      flushed_ = taken_to;
+      writer_done_changed_.notify_all();
+    }
+    if (stopping && queue_.empty() && all_written) {
+      writer_done_ = true;
+      writer_done_changed_.notify_all();
+      return;
     }
   }
 }
 
-void TraceWriter::Commit(Pending& pending, std::vector<uint8_t>& batch) {
+void TraceWriter::EncodeTaken() {
+  while (encoded_ < taken_.size()) {
+    const Pending& next = taken_[encoded_++];
+    if (!taking() || !stop_reason_.empty()) continue;  // after the trace stopped: let go
+    const std::vector<uint8_t> spliced =
+        next.blocks.empty() ? std::vector<uint8_t>() : Spliced(next.payload, next.blocks);
+    const std::vector<uint8_t>& whole = next.blocks.empty() ? next.payload : spliced;
+    if (whole.size() > kMaxRecordPayload) {
+      stop_reason_ = "a record larger than the format allows";
+    } else if (limit_ != 0 &&
+               written_ + batch_.size() + kRecordOverhead + whole.size() + kStoppedReserve >
+                   limit_) {
+      stop_reason_ = "the size limit of " + std::to_string(limit_) + " bytes";
+    }
+    if (!stop_reason_.empty()) {
+      EncodeRecord(RecordKind::kStopped, EncodeStopped({stop_reason_, calls_ + calls_in_batch_}),
+                   batch_);
+      continue;
+    }
+    if (batch_.empty()) oldest_ = next.appended;
+    EncodeRecord(next.kind, whole, batch_);
+    if (next.kind == RecordKind::kCall) ++calls_in_batch_;
+    if (batch_.size() >= kBatchBytes) WriteEncoded();  // lets go of `next` too
+  }
+}
+
+void TraceWriter::WriteEncoded() {
+  std::lock_guard lock(mutex_);
+  if (!stop_reason_.empty()) taking_ = false;
+  if (WriteBatchLocked() && !stop_reason_.empty()) Say(stop_reason_, true);
   uint64_t reserved = 0;
-  for (const DeferredBlock& block : pending.blocks) reserved += block.bytes.size();
-  std::lock_guard lock(mutex_);
-  if (!taking_) {
-    queued_bytes_ -= reserved;
-    return;
+  for (size_t i = 0; i < encoded_; ++i) {
+    for (const DeferredBlock& block : taken_[i].blocks) reserved += block.bytes.size();
   }
-  std::vector<uint8_t> whole = pending.blocks.empty() ? std::move(pending.payload)
-                                                      : Spliced(pending.payload, pending.blocks);
-  pending.blocks = {};
+  taken_.erase(taken_.begin(), taken_.begin() + static_cast<std::ptrdiff_t>(encoded_));
+  encoded_ = 0;
   queued_bytes_ -= reserved;
-  std::string reason;
-  if (whole.size() > kMaxRecordPayload) {
-    reason = "a record larger than the format allows";
-  } else if (limit_ != 0 &&
-             written_ + batch.size() + kRecordOverhead + whole.size() + kStoppedReserve > limit_) {
-    reason = "the size limit of " + std::to_string(limit_) + " bytes";
-  }
-  if (!reason.empty()) {
-    taking_ = false;
-    EncodeRecord(RecordKind::kStopped, EncodeStopped({reason, calls_ + calls_in_batch_}), batch);
-    if (WriteBatchLocked(batch)) Say(reason, true);
-    return;
-  }
-  EncodeRecord(pending.kind, whole, batch);
-  if (pending.kind == RecordKind::kCall) ++calls_in_batch_;
 }
 
-void TraceWriter::WriteBatch(std::vector<uint8_t>& batch) {
-  std::lock_guard lock(mutex_);
-  WriteBatchLocked(batch);
-}
-
-bool TraceWriter::WriteBatchLocked(std::vector<uint8_t>& batch) {
-  if (batch.empty()) return true;
-  const bool ok = std::fwrite(batch.data(), 1, batch.size(), file_) == batch.size();
+bool TraceWriter::WriteBatchLocked() {
+  if (batch_.empty()) return true;
+  const bool ok = std::fwrite(batch_.data(), 1, batch_.size(), file_) == batch_.size();
   const int failure = errno;
   if (ok) {
-    written_ += batch.size();
+    written_ += batch_.size();
     calls_ += calls_in_batch_;
   }
-  batch.clear();
+  batch_.clear();
   calls_in_batch_ = 0;
   if (ok) return true;
   // The batch's records are lost; the stopped record goes where the last whole batch ended.
   Stop(std::string("writing failed: ") + std::strerror(failure));
   return false;
+}
+
+void TraceWriter::Flush() {
+  if (!writer_.joinable()) return;
+  std::unique_lock lock(queue_mutex_);
+  flush_to_ = appended_;
+  queue_changed_.notify_one();
+  writer_done_changed_.wait(lock, [this] { return flushed_ >= flush_to_ || writer_done_; });
+}
+
+void TraceWriter::CloseAfterWriterEnded() {
+  if (!writer_.joinable()) {
+    Close();
+    return;
+  }
+  // The thread is gone; its object is let go without a join that would never return.
+  writer_.detach();
+  // A lock the ended thread held stays held: then what it was doing is lost with it, and the
+  // file is left as it is (a batch is one write, so the file ends at a batch's end or within
+  // the one being written, which a reader reads up to its last whole record).
+  if (!queue_mutex_.try_lock()) return;
+  if (!mutex_.try_lock()) {
+    queue_mutex_.unlock();
+    return;
+  }
+  for (Pending& pending : queue_) taken_.push_back(std::move(pending));
+  queue_.clear();
+  mutex_.unlock();
+  queue_mutex_.unlock();
+  // What the thread had encoded but not written is encoded again from the records it kept.
+  batch_.clear();
+  calls_in_batch_ = 0;
+  encoded_ = 0;
+  stop_reason_.clear();
+  EncodeTaken();
+  WriteEncoded();
+  background_ = false;
+  Close();
 }
 
 void TraceWriter::Close() {

@@ -73,8 +73,16 @@ class TraceWriter {
   bool taking() const { return taking_.load(std::memory_order_relaxed); }
   // The bytes handed to the file (on a writer thread: those written so far).
   uint64_t bytes_written() const { return written_.load(std::memory_order_relaxed); }
+  // Waits until every record appended before is handed to the file (on a writer thread; in
+  // place they are already). For an explicit point before the process ends, such as the camera
+  // library's un-initialise call, where waiting is safe.
+  void Flush();
   // Writes what is queued and closes the file.
   void Close();
+  // Close for a process that is ending where the system ended the writer thread already and
+  // waiting for it never ends (Windows, at the unload): what the thread had not taken from the
+  // queue is written from here, unless the thread was ended holding the file, and nothing waits.
+  void CloseAfterWriterEnded();
 
  private:
   struct Pending {
@@ -90,12 +98,18 @@ class TraceWriter {
   bool Write(RecordKind kind, const std::vector<uint8_t>& payload);
   void Stop(const std::string& reason);
   void Say(const std::string& reason, bool kept);
-  // The writer thread's part.
+  // The writer thread's part. A record stays in the queue or in taken_ until its bytes are in
+  // the file, and leaves them only under both locks (the queue) or mutex_ (taken_), so that
+  // whenever both are free every record not yet written is in one of them: what
+  // CloseAfterWriterEnded writes when the thread has been ended anywhere else.
   void WriterLoop();
-  void Commit(Pending& pending, std::vector<uint8_t>& batch);
-  void WriteBatch(std::vector<uint8_t>& batch);
+  // Encodes the taken records from encoded_ on into batch_ (frames compressed), holding no lock;
+  // a record that would pass the limit is encoded as the stopped record instead.
+  void EncodeTaken();
+  // Hands batch_ to the file and lets go of the records in it.
+  void WriteEncoded();
   // With mutex_ held: false when the write failed (the trace has then stopped).
-  bool WriteBatchLocked(std::vector<uint8_t>& batch);
+  bool WriteBatchLocked();
 
   std::mutex mutex_;  // the file and the counts, in place
   std::FILE* file_ = nullptr;
@@ -103,7 +117,13 @@ class TraceWriter {
   uint64_t limit_ = 0;
   std::atomic<uint64_t> written_{0};
   uint64_t calls_ = 0;
-  uint64_t calls_in_batch_ = 0;  // committed to the writer thread's batch, not yet written
+  // The writer thread's own (CloseAfterWriterEnded's once it has ended).
+  uint64_t calls_in_batch_ = 0;  // encoded into batch_, not yet written
+  std::deque<Pending> taken_;    // taken from the queue, not yet written
+  size_t encoded_ = 0;           // the first records of taken_ that batch_ holds
+  std::vector<uint8_t> batch_;   // encoded records, not yet written
+  std::string stop_reason_;      // why the trace stops at the end of batch_, if it does
+  std::chrono::steady_clock::time_point oldest_{};  // when batch_'s first record was appended
   StopNotice on_stop_;
   bool said_ = false;
   std::vector<uint8_t> record_;  // the record being written, whole
@@ -118,6 +138,9 @@ class TraceWriter {
   std::condition_variable queue_changed_;
   std::deque<Pending> queue_;
   bool stopping_ = false;
+  uint64_t appended_ = 0;  // records queued so far
+  uint64_t flush_to_ = 0;  // the records a Flush waits for
+  uint64_t flushed_ = 0;   // the records handed to the file (or dropped once the trace stopped)
   bool writer_done_ = false;
   std::condition_variable writer_done_changed_;
   std::thread writer_;
