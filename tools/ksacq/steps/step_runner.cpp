@@ -1,5 +1,6 @@
 #include "sim/host/runtime/host_control.h"
 #include "tools/ksacq/steps/steps.h"
+#include "tools/ksacq/view/view_step.h"
 
 namespace ksacq {
 namespace {
@@ -19,6 +20,7 @@ struct StepDispatch {
   bool operator()(const CheckStep& step) const { return RunCheck(step, session); }
   bool operator()(const TraceStep& step) const { return RunTrace(step, session); }
   bool operator()(const ReplayStep& step) const { return RunReplay(step, session); }
+  bool operator()(const ViewStep& step) const { return RunView(step, session); }
 };
 
 }  // namespace

@@ -1,0 +1,198 @@
+#include "tools/ksacq/view/view_camera.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "tools/ksacq/cli/value_text.h"
+#include "tools/ksacq/output/png_file.h"
+#include "tools/ksacq/report/failure_hints.h"
+#include "tools/ksacq/steps/parameter_catalogue.h"
+#include "tools/ksacq/steps/set_check.h"
+
+namespace ksacq {
+
+struct ViewCamera::KeptFrame {
+  std::vector<std::vector<unsigned char>> planes;
+  std::vector<kshost::Image> images;  // pointing into `planes`
+};
+
+namespace {
+
+int32_t BytesPerPixel(const kshost::Image& image) {
+  return image.kind == UINT2_IMAGE ? 2 : 1;
+}
+
+CameraAnswer FromResult(const kshost::Result& result) {
+  CameraAnswer answer;
+  answer.ok = result.ok();
+  answer.status = result.status;
+  answer.message = result.ok() ? "done" : result.message;
+  return answer;
+}
+
+std::optional<kshost::Value> ValueOf(const nlohmann::json& value) {
+  if (value.is_number_integer()) return kshost::Value{value.get<int64_t>()};
+  if (value.is_number_float()) return kshost::Value{value.get<double>()};
+  if (value.is_string()) return kshost::Value{value.get<std::string>()};
+  return std::nullopt;
+}
+
+}  // namespace
+
+ViewCamera::ViewCamera(Session& session) : session_(session), kept_(std::make_unique<KeptFrame>()) {
+  // Quietly: a maker's library has no frame numbers, and the view shows none then.
+  std::string ignored;
+  simulator_ = SimulatorLink::Find(&ignored);
+  if (simulator_ && !simulator_->ReadsFrameNumbers()) simulator_.reset();
+}
+
+ViewCamera::~ViewCamera() = default;
+
+GrabOutcome ViewCamera::Grab(bool async, const std::function<void(const FramePlanes&)>& use) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  kshost::Instance* camera = session_.HeldCamera();
+  GrabOutcome outcome;
+  if (camera == nullptr) {
+    outcome.message = "no camera is open";
+    return outcome;
+  }
+  std::vector<kshost::Image> images;
+  const kshost::Result result = async ? camera->GrabAsync(-1.0, &images) : camera->Grab(&images);
+  outcome.status = result.status;
+  if (!result.ok()) {
+    outcome.end = result.status == H_ERR_FGTIMEOUT ? GrabEnd::kTimeout : GrabEnd::kFailure;
+    outcome.message = result.message;
+    return outcome;
+  }
+  outcome.end = GrabEnd::kFrame;
+  FramePlanes planes;
+  kept_->planes.resize(images.size());
+  kept_->images = images;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const kshost::Image& image = images[i];
+    const int32_t bytes = BytesPerPixel(image);
+    const int32_t bits = image.num_bits > 0 ? image.num_bits : bytes * 8;
+    planes.push_back(PlaneView{image.pixels, image.width, image.height, bytes, bits});
+    const size_t size = static_cast<size_t>(image.width) * image.height * bytes;
+    kept_->planes[i].resize(size);
+    if (size > 0) std::memcpy(kept_->planes[i].data(), image.pixels, size);
+    kept_->images[i].pixels = kept_->planes[i].data();
+  }
+  if (simulator_ != nullptr && !images.empty()) {
+    outcome.number = simulator_->ReadFrameNumber(images.size() == 3 ? images[1] : images[0]);
+  }
+  use(planes);
+  return outcome;
+}
+
+CameraAnswer ViewCamera::Start() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return FromResult(session_.HeldCamera()->GrabStart(-1.0));
+}
+
+CameraAnswer ViewCamera::Set(const std::string& name, const nlohmann::json& value) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  kshost::Instance& camera = *session_.HeldCamera();
+  const std::optional<kshost::Value> given = ValueOf(value);
+  CameraAnswer answer;
+  if (!given) {
+    answer.message = "the value is no number nor text";
+    return answer;
+  }
+  const CatalogueAnswer catalogue = AskCatalogue(camera, name);
+  const kshost::Value sent = InCatalogueType(*given, catalogue.type, false);
+  answer.details["sent"] = JsonValue(sent);
+  if (SetRefusal refusal; !CatalogueAccepts(name, sent, catalogue, &refusal)) {
+    answer.message = refusal.cause;
+    answer.details["fix"] = refusal.fix;
+    return answer;
+  }
+  const kshost::Result result = camera.SetParam(name, sent);
+  answer = FromResult(result);
+  answer.details["sent"] = JsonValue(sent);
+  if (!result.ok()) {
+    answer.details["fix"] = FixFor(Operation::kSet, result.status, name);
+    return answer;
+  }
+  std::vector<kshost::Value> kept;
+  if (camera.GetParam(name, &kept).ok()) answer.details["value"] = JsonValues(kept);
+  return answer;
+}
+
+CameraAnswer ViewCamera::Parameters() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  kshost::Interface* iface = session_.Interface();
+  ParameterLists lists;
+  kshost::Result result;
+  if (iface == nullptr || !ReadParameterLists(*iface, &lists, &result)) return FromResult(result);
+  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+  for (const std::string& name : lists.all) {
+    entries.push_back(ParameterEntryJson(DescribeParameter(*session_.HeldCamera(), name, lists)));
+  }
+  CameraAnswer answer = FromResult(result);
+  answer.details["parameters"] = std::move(entries);
+  return answer;
+}
+
+CameraAnswer ViewCamera::SoftwareTrigger() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return FromResult(session_.HeldCamera()->SetParam("software_trig", int64_t{1}));
+}
+
+int64_t ViewCamera::TriggerMode() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<kshost::Value> values;
+  if (!session_.HeldCamera()->GetParam("trigger_mode", &values).ok() || values.size() != 1) {
+    return 0;
+  }
+  const auto* mode = std::get_if<int64_t>(&values.front());
+  return mode != nullptr ? *mode : 0;
+}
+
+nlohmann::ordered_json ViewCamera::Settings() {
+  nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+  kshost::Interface* iface = session_.Interface();
+  ParameterLists lists;
+  kshost::Result result;
+  if (iface == nullptr || !ReadParameterLists(*iface, &lists, &result)) return settings;
+  for (const std::string& name : lists.all) {
+    const ParameterEntry entry = DescribeParameter(*session_.HeldCamera(), name, lists);
+    if (!entry.current) continue;
+    settings[name] =
+        entry.current->size() == 1 ? JsonValue(entry.current->front()) : JsonValues(*entry.current);
+  }
+  return settings;
+}
+
+CameraAnswer ViewCamera::Snapshot(const std::string& png_path, const std::string& json_path) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  CameraAnswer answer;
+  if (kept_->images.empty()) {
+    answer.message = "no frame has been grabbed yet";
+    return answer;
+  }
+  std::string error;
+  if (!WritePng(png_path, kept_->images, &error)) {
+    answer.message = error;
+    return answer;
+  }
+  const kshost::Image& first = kept_->images.front();
+  const nlohmann::ordered_json settings = {{"image", png_path},
+                                           {"width", first.width},
+                                           {"height", first.height},
+                                           {"channels", kept_->images.size()},
+                                           {"parameters", Settings()}};
+  std::ofstream file(json_path, std::ios::binary | std::ios::trunc);
+  file << settings.dump(2) << "\n";
+  file.close();
+  if (!file) {
+    answer.message = "cannot write " + json_path;
+    return answer;
+  }
+  answer.ok = true;
+  answer.message = "written";
+  answer.details = {{"png", png_path}, {"json", json_path}};
+  return answer;
+}
+
+}  // namespace ksacq
