@@ -5,7 +5,9 @@ KS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build and the tests need.
 KS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev libpng-dev zlib1g-dev)
+  nlohmann-json3-dev libcli11-dev libpng-dev zlib1g-dev libcpp-httplib-dev libturbojpeg0-dev)
+# The tests of `ksacq view` open its page in a real browser, driven through WebDriver.
+KS_TEST_PACKAGES=(chromium chromium-driver)
 # The clang undefined-behaviour build of ./scripts/test --all needs these.
 KS_ALL_PACKAGES=(clang)
 # The Windows lane: the cross compiler (posix thread model), Wine to run what it builds, zlib for

@@ -40,7 +40,8 @@ FramePump::~FramePump() {
 
 std::optional<JpegFrame> FramePump::FrameAfter(int64_t after, std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_for(lock, wait, [&] { return stopping_ || latest_.count > after; });
+  changed_.wait_for(lock, wait,
+                    [&] { return stopping_ || (latest_.jpeg && latest_.count > after); });
   if (latest_.count <= after || !latest_.jpeg) return std::nullopt;
   return latest_;
 }
@@ -95,20 +96,24 @@ void FramePump::SetFocusRegion(const std::optional<Region>& region) {
   focus_region_ = region;
 }
 
-void FramePump::TriggerModeChanged() {
-  {
+CameraAnswer FramePump::SetParameter(const std::string& name, const nlohmann::json& value) {
+  if (name != "trigger_mode") return camera_.Set(name, value);
+  // Before the camera is let go: no grab starts in the mode that was.
+  const CameraAnswer answer = camera_.Set(name, value, [this] {
     const std::lock_guard<std::mutex> lock(mutex_);
     read_trigger_mode_ = true;
     sequence_ = FrameSequence{};
-  }
+  });
   changed_.notify_all();
+  return answer;
 }
 
 CameraAnswer FramePump::SoftwareTrigger() {
   const CameraAnswer answer = camera_.SoftwareTrigger();
   if (answer.ok) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    ++triggers_pending_;
+    // A trigger in another mode makes no frame to wait for.
+    if (trigger_mode_ == kSoftwareTriggerMode || read_trigger_mode_) ++triggers_pending_;
   }
   changed_.notify_all();
   return answer;
@@ -127,6 +132,7 @@ void FramePump::Run() {
     if (read_mode) {
       const int64_t trigger_mode = camera_.TriggerMode();
       const std::lock_guard<std::mutex> lock(mutex_);
+      if (trigger_mode != trigger_mode_) triggers_pending_ = 0;
       trigger_mode_ = trigger_mode;
     }
     {
@@ -143,10 +149,17 @@ void FramePump::Run() {
       if (trigger_mode_ == kSoftwareTriggerMode) --triggers_pending_;
       mode = mode_;
     }
-    const GrabOutcome outcome = camera_.Grab(mode == StreamMode::kAsync,
+    const auto still_wanted = [this] {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      return !read_trigger_mode_ && !stopping_;
+    };
+    const GrabOutcome outcome = camera_.Grab(mode == StreamMode::kAsync, still_wanted,
                                              [&](const FramePlanes& planes) { Publish(planes); });
     std::unique_lock<std::mutex> lock(mutex_);
-    if (outcome.end == GrabEnd::kTimeout) {
+    if (outcome.end == GrabEnd::kNotNow) {
+      // The trigger taken for it is not used up.
+      if (trigger_mode_ == kSoftwareTriggerMode) ++triggers_pending_;
+    } else if (outcome.end == GrabEnd::kTimeout) {
       ++timeouts_;
     } else if (outcome.end == GrabEnd::kFailure) {
       ++failures_;

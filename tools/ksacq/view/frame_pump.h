@@ -46,8 +46,9 @@ class FramePump {
   void SetMode(StreamMode mode);
   // The region the focus is measured over; nothing for the whole frame.
   void SetFocusRegion(const std::optional<Region>& region);
-  // The trigger mode changed (or may have): read it again before the next grab.
-  void TriggerModeChanged();
+  // Sets a parameter for the page; after trigger_mode, the mode is read again before the next
+  // grab.
+  CameraAnswer SetParameter(const std::string& name, const nlohmann::json& value);
   // In software trigger mode, a frame is grabbed after each trigger sent through here.
   CameraAnswer SoftwareTrigger();
 

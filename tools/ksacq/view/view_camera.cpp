@@ -1,7 +1,9 @@
 #include "tools/ksacq/view/view_camera.h"
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "tools/ksacq/cli/value_text.h"
 #include "tools/ksacq/output/png_file.h"
@@ -48,10 +50,33 @@ ViewCamera::ViewCamera(Session& session) : session_(session), kept_(std::make_un
 
 ViewCamera::~ViewCamera() = default;
 
-GrabOutcome ViewCamera::Grab(bool async, const std::function<void(const FramePlanes&)>& use) {
+// A request of the page takes the camera before the next grab: the grabbing thread, which takes
+// it again as soon as it lets go, would otherwise keep it from them.
+class ViewCamera::RequestLock {
+ public:
+  explicit RequestLock(ViewCamera& camera) : camera_(camera) {
+    ++camera_.requests_waiting_;
+    camera_.mutex_.lock();
+    --camera_.requests_waiting_;
+  }
+  ~RequestLock() { camera_.mutex_.unlock(); }
+  RequestLock(const RequestLock&) = delete;
+  RequestLock& operator=(const RequestLock&) = delete;
+
+ private:
+  ViewCamera& camera_;
+};
+
+GrabOutcome ViewCamera::Grab(bool async, const std::function<bool()>& still_wanted,
+                             const std::function<void(const FramePlanes&)>& use) {
+  while (requests_waiting_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const std::lock_guard<std::mutex> lock(mutex_);
   kshost::Instance* camera = session_.HeldCamera();
   GrabOutcome outcome;
+  if (!still_wanted()) {
+    outcome.end = GrabEnd::kNotNow;
+    return outcome;
+  }
   if (camera == nullptr) {
     outcome.message = "no camera is open";
     return outcome;
@@ -86,12 +111,19 @@ GrabOutcome ViewCamera::Grab(bool async, const std::function<void(const FramePla
 }
 
 CameraAnswer ViewCamera::Start() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const RequestLock lock(*this);
   return FromResult(session_.HeldCamera()->GrabStart(-1.0));
 }
 
-CameraAnswer ViewCamera::Set(const std::string& name, const nlohmann::json& value) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+CameraAnswer ViewCamera::Set(const std::string& name, const nlohmann::json& value,
+                             const std::function<void()>& then) {
+  const RequestLock lock(*this);
+  struct Then {
+    const std::function<void()>& call;
+    ~Then() {
+      if (call) call();
+    }
+  } then_call{then};
   kshost::Instance& camera = *session_.HeldCamera();
   const std::optional<kshost::Value> given = ValueOf(value);
   CameraAnswer answer;
@@ -120,7 +152,7 @@ CameraAnswer ViewCamera::Set(const std::string& name, const nlohmann::json& valu
 }
 
 CameraAnswer ViewCamera::Parameters() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const RequestLock lock(*this);
   kshost::Interface* iface = session_.Interface();
   ParameterLists lists;
   kshost::Result result;
@@ -135,12 +167,12 @@ CameraAnswer ViewCamera::Parameters() {
 }
 
 CameraAnswer ViewCamera::SoftwareTrigger() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const RequestLock lock(*this);
   return FromResult(session_.HeldCamera()->SetParam("software_trig", int64_t{1}));
 }
 
 int64_t ViewCamera::TriggerMode() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const RequestLock lock(*this);
   std::vector<kshost::Value> values;
   if (!session_.HeldCamera()->GetParam("trigger_mode", &values).ok() || values.size() != 1) {
     return 0;
@@ -165,7 +197,7 @@ nlohmann::ordered_json ViewCamera::Settings() {
 }
 
 CameraAnswer ViewCamera::Snapshot(const std::string& png_path, const std::string& json_path) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const RequestLock lock(*this);
   CameraAnswer answer;
   if (kept_->images.empty()) {
     answer.message = "no frame has been grabbed yet";

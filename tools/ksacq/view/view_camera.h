@@ -3,6 +3,7 @@
 // view that names the host runtime's types.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +26,7 @@ struct CameraAnswer {
   nlohmann::ordered_json details = nlohmann::ordered_json::object();
 };
 
-enum class GrabEnd { kFrame, kTimeout, kFailure };
+enum class GrabEnd { kFrame, kTimeout, kFailure, kNotNow };
 
 struct GrabOutcome {
   GrabEnd end = GrabEnd::kFailure;
@@ -42,14 +43,17 @@ class ViewCamera {
   ViewCamera(const ViewCamera&) = delete;
   ViewCamera& operator=(const ViewCamera&) = delete;
 
-  // One grab (asynchronous after Start); `use` sees the planes while they are valid, and a copy
-  // is kept for the next snapshot.
-  GrabOutcome Grab(bool async, const std::function<void(const FramePlanes&)>& use);
+  // One grab (asynchronous after Start), if `still_wanted` says yes once the camera is taken
+  // (kNotNow otherwise); `use` sees the planes while they are valid, and a copy is kept for the
+  // next snapshot.
+  GrabOutcome Grab(bool async, const std::function<bool()>& still_wanted,
+                   const std::function<void(const FramePlanes&)>& use);
   // Starts the asynchronous acquisition.
   CameraAnswer Start();
   // A value from the page (a JSON number or text), made ready and checked by the catalogue as
-  // `set` does, sent, and read back.
-  CameraAnswer Set(const std::string& name, const nlohmann::json& value);
+  // `set` does, sent, and read back; `then` is called before the camera is let go.
+  CameraAnswer Set(const std::string& name, const nlohmann::json& value,
+                   const std::function<void()>& then = {});
   // Every parameter as `params --json` lists it, in details["parameters"].
   CameraAnswer Parameters();
   // The interface's software trigger.
@@ -65,7 +69,9 @@ class ViewCamera {
  private:
   nlohmann::ordered_json Settings();
 
+  class RequestLock;
   std::mutex mutex_;
+  std::atomic<int> requests_waiting_{0};
   Session& session_;
   std::unique_ptr<SimulatorLink> simulator_;
   struct KeptFrame;

@@ -195,9 +195,7 @@ void ViewServer::Impl::Routes() {
       Reply(response, 400, {{"ok", false}, {"message", "give a name and a value"}});
       return;
     }
-    const CameraAnswer answer = camera.Set(name->get<std::string>(), *value);
-    if (*name == "trigger_mode") pump.TriggerModeChanged();
-    ReplyAnswer(response, answer);
+    ReplyAnswer(response, pump.SetParameter(name->get<std::string>(), *value));
   });
   change("/api/trigger", [this](const nlohmann::json&, httplib::Response& response) {
     ReplyAnswer(response, pump.SoftwareTrigger());
