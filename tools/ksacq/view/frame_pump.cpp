@@ -30,12 +30,16 @@ const char* StreamModeName(StreamMode mode) {
 FramePump::FramePump(ViewCamera& camera) : camera_(camera), thread_([this] { Run(); }) {}
 
 FramePump::~FramePump() {
+  Stop();
+}
+
+void FramePump::Stop() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 std::optional<JpegFrame> FramePump::FrameAfter(int64_t after, std::chrono::milliseconds wait) {

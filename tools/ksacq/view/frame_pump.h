@@ -34,7 +34,9 @@ struct JpegFrame {
 class FramePump {
  public:
   explicit FramePump(ViewCamera& camera);
-  ~FramePump();  // stops the thread after the grab under way
+  ~FramePump();  // Stop()
+  // Stops the thread after the grab under way; the requests waiting for a frame return at once.
+  void Stop();
   FramePump(const FramePump&) = delete;
   FramePump& operator=(const FramePump&) = delete;
 

@@ -59,6 +59,8 @@ bool RunView(const ViewStep& step, Session& session) {
   reporter.Json({{"step", "view"}, {"status", H_MSG_OK}, {"url", url}});
   std::fflush(stdout);
   while (StopSignal() == 0 && server.running()) std::this_thread::sleep_for(kSignalPoll);
+  // The pump first: a page's request waiting for the next frame then ends at once.
+  pump.Stop();
   server.Stop();
   if (StopSignal() != 0) return true;
   reporter.Problem("view", "view", "the web server stopped", "start the view again");
