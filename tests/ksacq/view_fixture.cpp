@@ -1,6 +1,7 @@
 #include "tests/ksacq/view_fixture.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -11,8 +12,11 @@ bool ViewTest::StartView(const std::vector<std::string>& open,
   std::vector<std::string> arguments = open;
   arguments.insert(arguments.end(), {"view", "--port", "0", "--snapshots", File("shots")});
   arguments.insert(arguments.end(), view.begin(), view.end());
-  view_ = std::make_unique<BackgroundProgram>(KS_KSACQ_PATH, arguments, options_.environment,
-                                              File("view.err"));
+  // KS_VIEW_PROGRAM runs another ksacq in its place: a script that runs the Windows build
+  // under Wine, say (docs/view.md).
+  const char* program = std::getenv("KS_VIEW_PROGRAM");
+  view_ = std::make_unique<BackgroundProgram>(program != nullptr ? program : KS_KSACQ_PATH,
+                                              arguments, options_.environment, File("view.err"));
   const std::optional<std::string> line = view_->LineStartingWith("view: ", 30.0);
   if (!line) {
     ADD_FAILURE() << "no URL printed; standard error:\n" << ViewErrors();

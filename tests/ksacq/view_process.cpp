@@ -72,8 +72,10 @@ std::optional<std::string> BackgroundProgram::LineStartingWith(const std::string
   while (out_ >= 0) {
     for (size_t newline = pending_.find('\n'); newline != std::string::npos;
          newline = pending_.find('\n')) {
-      const std::string line = pending_.substr(0, newline);
+      std::string line = pending_.substr(0, newline);
       pending_.erase(0, newline + 1);
+      // A Windows program's text stream (under Wine) ends its lines with CR LF.
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.rfind(prefix, 0) == 0) return line;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
