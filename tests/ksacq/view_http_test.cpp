@@ -145,6 +145,17 @@ TEST_F(ViewTest, ServesFramesMeasuresSetsAndSnapshots) {
   FrameAfter(std::stoll(next->get_header_value("X-Frame-Count")));
   FrameAfter(JsonOf(Get("/api/stats"))["shown"].get<int64_t>());
   EXPECT_EQ(JsonOf(Get("/api/stats"))["focus_region"], nlohmann::json({1200, 1000, 80, 24}));
+  // What is no region is refused, and the region asked before stays.
+  for (const char* body :
+       {R"({"x":"1","y":0,"width":5,"height":5})", R"({"x":1e30,"y":0,"width":5,"height":5})",
+        R"({"x":0,"y":0,"width":18446744073709551615,"height":5})", R"({"x":0,"y":0,"width":5})",
+        "[1,2,3,4]", "not json"}) {
+    SCOPED_TRACE(body);
+    const httplib::Result refused = Post("/api/region", body);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400) << refused->body;
+  }
+  EXPECT_EQ(JsonOf(Get("/api/stats"))["focus_region_asked"], true);
 
   struct SetCase {
     const char* body;
@@ -157,6 +168,8 @@ TEST_F(ViewTest, ServesFramesMeasuresSetsAndSnapshots) {
       {R"({"name":"horizontal_mirror_enable","value":"sideways"})", false, "sideways"},
       {R"({"name":"no_such_parameter","value":1})", false, "nknown"},
       {R"({"name":"shutter"})", false, "give a name and a value"},
+      {R"({"name":"shutter","value":18446744073709551615})", false, "within 64 bits"},
+      {R"({"name":"shutter","value":[1]})", false, "no number"},
   };
   for (const SetCase& each : sets) {
     SCOPED_TRACE(each.body);

@@ -1,6 +1,7 @@
 #include "tools/ksacq/view/view_camera.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -33,6 +34,10 @@ CameraAnswer FromResult(const kshost::Result& result) {
 }
 
 std::optional<kshost::Value> ValueOf(const nlohmann::json& value) {
+  // A whole number beyond a 64-bit integer would wrap around.
+  if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t{INT64_MAX}) {
+    return std::nullopt;
+  }
   if (value.is_number_integer()) return kshost::Value{value.get<int64_t>()};
   if (value.is_number_float()) return kshost::Value{value.get<double>()};
   if (value.is_string()) return kshost::Value{value.get<std::string>()};
@@ -128,7 +133,7 @@ CameraAnswer ViewCamera::Set(const std::string& name, const nlohmann::json& valu
   const std::optional<kshost::Value> given = ValueOf(value);
   CameraAnswer answer;
   if (!given) {
-    answer.message = "the value is no number nor text";
+    answer.message = "the value is no number (within 64 bits) nor text";
     return answer;
   }
   const CatalogueAnswer catalogue = AskCatalogue(camera, name);

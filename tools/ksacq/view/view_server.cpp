@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <thread>
 
@@ -62,6 +63,23 @@ std::optional<nlohmann::json> ChangeBody(const httplib::Request& request,
     return std::nullopt;
   }
   return body;
+}
+
+// The region of a body {x, y, width, height}, each a whole number of pixels; nothing for
+// anything else.
+std::optional<Region> RegionOf(const nlohmann::json& body) {
+  int32_t cells[4];
+  const char* const names[] = {"x", "y", "width", "height"};
+  for (int i = 0; i < 4; ++i) {
+    const auto cell = body.find(names[i]);
+    if (cell == body.end() || !cell->is_number_integer()) return std::nullopt;
+    // Beyond any frame either way; kept in range so that no sum overflows.
+    if (cell->is_number_unsigned() && cell->get<uint64_t>() > INT32_MAX) return std::nullopt;
+    const int64_t value = cell->get<int64_t>();
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    cells[i] = static_cast<int32_t>(value);
+  }
+  return Region{cells[0], cells[1], cells[2], cells[3]};
 }
 
 std::string WithToken(std::string page, const std::string& token) {
@@ -169,9 +187,10 @@ void ViewServer::Impl::Routes() {
     const std::optional<nlohmann::json> body = ChangeBody(request, response);
     if (!body) return;
     std::optional<Region> region;
-    if (body->contains("width")) {
-      region = Region{body->value("x", 0), body->value("y", 0), body->value("width", 0),
-                      body->value("height", 0)};
+    if (!body->empty() && !(region = RegionOf(*body))) {
+      Reply(response, 400,
+            {{"ok", false}, {"message", "a region is x, y, width and height in pixels, or {}"}});
+      return;
     }
     pump.SetFocusRegion(region);
     Reply(response, 200, {{"ok", true}});
