@@ -231,6 +231,32 @@ TEST_F(ViewTest, SoftwareTriggerModeGrabsOneFramePerTrigger) {
   EXPECT_EQ(StopView(), 128 + SIGTERM);
 }
 
+TEST_F(ViewTest, TheStreamStartsAsynchronouslyPausesAndGoesOn) {
+  ASSERT_TRUE(StartView({"--device", kMonoCamera}));
+  const auto newest = [this] { return JsonOf(Get("/api/stats"))["shown"].get<int64_t>(); };
+  const nlohmann::json started = JsonOf(Post("/api/stream", R"({"action":"start"})"));
+  EXPECT_EQ(started["ok"], true) << started.dump();
+  const httplib::Result async_frame = FrameAfter(newest());
+  ASSERT_TRUE(async_frame);
+  EXPECT_EQ(async_frame->status, 200);
+  EXPECT_EQ(JsonOf(Get("/api/stats"))["mode"], "async");
+
+  EXPECT_EQ(JsonOf(Post("/api/stream", R"({"action":"stop"})"))["ok"], true);
+  // A grab under way when the stop came may still end in a frame: let it come.
+  Get("/api/frame?after=" + std::to_string(newest()));
+  const httplib::Result paused = Get("/api/frame?after=" + std::to_string(newest()));
+  ASSERT_TRUE(paused);
+  EXPECT_EQ(paused->status, 204) << "a frame came while paused";
+  EXPECT_EQ(JsonOf(Get("/api/stats"))["mode"], "paused");
+
+  EXPECT_EQ(JsonOf(Post("/api/stream", R"({"action":"grab"})"))["ok"], true);
+  const httplib::Result again = FrameAfter(newest());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_EQ(Post("/api/stream", R"({"action":"sideways"})")->status, 400);
+  EXPECT_EQ(StopView(), 128 + SIGTERM);
+}
+
 TEST_F(ViewTest, AnAddressOfAnotherMachineIsWarnedAboutAndOneNotHeldFails) {
   // 203.0.113.1 is set aside for documentation: no machine holds it, so it cannot be bound.
   const ProcessResult run = Run({"--device", kMonoCamera, "view", "--bind", "203.0.113.1"});
