@@ -264,6 +264,12 @@ TEST_F(ViewTest, AnAddressOfAnotherMachineIsWarnedAboutAndOneNotHeldFails) {
   EXPECT_TRUE(Mentions(run.err, "other machines can reach the camera")) << run.err;
   EXPECT_TRUE(Mentions(run.err, "cannot listen on 203.0.113.1")) << run.err;
   EXPECT_FALSE(Mentions(run.out, "view: ")) << run.out;
+  // Any address: no Host could name it, so no page would load.
+  for (const char* any : {"0.0.0.0", "::"}) {
+    const ProcessResult wildcard = Run({"view", "--bind", any});
+    EXPECT_EQ(wildcard.exit_code, 2) << wildcard.err;
+    EXPECT_TRUE(Mentions(wildcard.err, "give this machine's address")) << wildcard.err;
+  }
 }
 
 }  // namespace

@@ -30,6 +30,14 @@ void AddViewStep(CLI::App& app, std::vector<Step>& steps) {
       "  ksacq --color-space BGR24 view --read-only --snapshots shots");
   view->immediate_callback()->callback([&steps, words] {
     if (words->bind.empty()) throw CLI::ValidationError("view --bind", "needs an address");
+    // Every request must name the address served in its Host, and "any address" names none
+    // that another machine would use.
+    if (words->bind == "0.0.0.0" || words->bind == "::") {
+      throw CLI::ValidationError("view --bind", "\"" + words->bind +
+                                                    "\" names no address a browser can ask "
+                                                    "for: give this machine's address that the "
+                                                    "other machines use");
+    }
     steps.emplace_back(*words);
     *words = ViewStep{};
   });
