@@ -157,8 +157,9 @@ void FramePump::Run() {
       const std::lock_guard<std::mutex> lock(mutex_);
       return !read_trigger_mode_ && !stopping_;
     };
-    const GrabOutcome outcome = camera_.Grab(mode == StreamMode::kAsync, still_wanted,
-                                             [&](const FramePlanes& planes) { Publish(planes); });
+    const GrabOutcome outcome =
+        camera_.Grab(mode == StreamMode::kAsync, still_wanted,
+                     [&](const FramePlanes& planes) { return Publish(planes); });
     std::unique_lock<std::mutex> lock(mutex_);
     if (outcome.end == GrabEnd::kNotNow) {
       // The trigger taken for it is not used up.
@@ -177,14 +178,14 @@ void FramePump::Run() {
   }
 }
 
-void FramePump::Publish(const FramePlanes& planes) {
+bool FramePump::Publish(const FramePlanes& planes) {
   std::optional<Region> region;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     recent_.push_back(Clock::now());
     ++grabbed_;
     // The first frame after a pause is shown at once.
-    if (latest_.jpeg && recent_.back() - shown_at_ < kShowEvery) return;
+    if (latest_.jpeg && recent_.back() - shown_at_ < kShowEvery) return false;
     shown_at_ = recent_.back();
     region = focus_region_;
   }
@@ -209,6 +210,7 @@ void FramePump::Publish(const FramePlanes& planes) {
     }
   }
   changed_.notify_all();
+  return true;
 }
 
 }  // namespace ksacq

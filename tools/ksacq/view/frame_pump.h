@@ -56,7 +56,8 @@ class FramePump {
 
  private:
   void Run();
-  void Publish(const FramePlanes& planes);
+  // Encodes and measures the frame unless one was shown a moment ago; whether it was shown.
+  bool Publish(const FramePlanes& planes);
 
   ViewCamera& camera_;
   JpegEncoder encoder_;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -73,7 +72,7 @@ class ViewCamera::RequestLock {
 };
 
 GrabOutcome ViewCamera::Grab(bool async, const std::function<bool()>& still_wanted,
-                             const std::function<void(const FramePlanes&)>& use) {
+                             const std::function<bool(const FramePlanes&)>& use) {
   while (requests_waiting_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const std::lock_guard<std::mutex> lock(mutex_);
   kshost::Instance* camera = session_.HeldCamera();
@@ -96,22 +95,27 @@ GrabOutcome ViewCamera::Grab(bool async, const std::function<bool()>& still_want
   }
   outcome.end = GrabEnd::kFrame;
   FramePlanes planes;
-  kept_->planes.resize(images.size());
-  kept_->images = images;
-  for (size_t i = 0; i < images.size(); ++i) {
-    const kshost::Image& image = images[i];
+  for (const kshost::Image& image : images) {
     const int32_t bytes = BytesPerPixel(image);
     const int32_t bits = image.num_bits > 0 ? image.num_bits : bytes * 8;
     planes.push_back(PlaneView{image.pixels, image.width, image.height, bytes, bits});
-    const size_t size = static_cast<size_t>(image.width) * image.height * bytes;
-    kept_->planes[i].resize(size);
-    if (size > 0) std::memcpy(kept_->planes[i].data(), image.pixels, size);
-    kept_->images[i].pixels = kept_->planes[i].data();
   }
   if (simulator_ != nullptr && !images.empty()) {
     outcome.number = simulator_->ReadFrameNumber(images.size() == 3 ? images[1] : images[0]);
   }
-  use(planes);
+  // The snapshot takes the frame last shown: a copy of every frame of a fast camera would cost
+  // more than the rest of the view.
+  if (use(planes)) {
+    kept_->planes.resize(images.size());
+    kept_->images = images;
+    for (size_t i = 0; i < images.size(); ++i) {
+      const size_t size = static_cast<size_t>(images[i].width) * images[i].height *
+                          static_cast<size_t>(BytesPerPixel(images[i]));
+      kept_->planes[i].assign(static_cast<const unsigned char*>(images[i].pixels),
+                              static_cast<const unsigned char*>(images[i].pixels) + size);
+      kept_->images[i].pixels = kept_->planes[i].data();
+    }
+  }
   return outcome;
 }
 

@@ -44,10 +44,10 @@ class ViewCamera {
   ViewCamera& operator=(const ViewCamera&) = delete;
 
   // One grab (asynchronous after Start), if `still_wanted` says yes once the camera is taken
-  // (kNotNow otherwise); `use` sees the planes while they are valid, and a copy is kept for the
-  // next snapshot.
+  // (kNotNow otherwise); `use` sees the planes while they are valid, and when it answers true
+  // (the frame is shown) a copy is kept for the next snapshot.
   GrabOutcome Grab(bool async, const std::function<bool()>& still_wanted,
-                   const std::function<void(const FramePlanes&)>& use);
+                   const std::function<bool(const FramePlanes&)>& use);
   // Starts the asynchronous acquisition.
   CameraAnswer Start();
   // A value from the page (a JSON number or text), made ready and checked by the catalogue as
