@@ -5,11 +5,14 @@ KS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build and the tests need.
 KS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev libpng-dev zlib1g-dev)
+  nlohmann-json3-dev libcli11-dev libpng-dev zlib1g-dev libcpp-httplib-dev libturbojpeg0-dev)
+# The tests of `ksacq view` open its page in a real browser, driven through WebDriver.
+KS_TEST_PACKAGES=(chromium chromium-driver)
 # The clang undefined-behaviour build of ./scripts/test --all needs these.
 KS_ALL_PACKAGES=(clang)
 # The Windows lane: the cross compiler (posix thread model), Wine to run what it builds, zlib for
-# the target, and dpkg-dev to unpack Debian's libpng sources, which the lane builds for the target.
+# the target, and dpkg-dev to unpack the Debian sources the lane builds for the target (libpng,
+# libjpeg-turbo, cpp-httplib's header).
 KS_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev dpkg-dev)
 # ./scripts/package: the .deb's dependencies on the system's libraries are read from its files.
 KS_PACKAGE_PACKAGES=(dpkg-dev file)
@@ -127,14 +130,16 @@ ks_debian11_header_links() {
   return 0
 }
 
-# Builds the target libraries that Debian offers only as sources (libpng) for the Windows lane,
-# into out/deps/mingw-w64, where the toolchain file looks. The sources come from Debian's source
-# package through apt-get, with a private package list in out/deps/apt so that the machine's
-# own apt configuration stays as it is. Done once; a finished prefix is kept.
+# Builds the target libraries that Debian offers only as sources (libpng, libjpeg-turbo, and
+# cpp-httplib's single header, which Debian's own package splits into a compiled library) for the
+# Windows lane, into out/deps/mingw-w64, where the toolchain file looks. The sources come from
+# Debian's source packages through apt-get, with a private package list in out/deps/apt so that
+# the machine's own apt configuration stays as it is. Done once; what is finished is kept.
 ks_windows_deps() {
   local deps="$KS_ROOT/out/deps"
   local prefix="$deps/mingw-w64"
-  [ -f "$prefix/lib/libpng16.a" ] && return 0
+  [ -f "$prefix/lib/libpng16.a" ] && [ -f "$prefix/lib/libturbojpeg.a" ] &&
+    [ -f "$prefix/include/httplib.h" ] && return 0
   local apt_dir="$deps/apt"
   mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" \
     "$deps/src" || ks_die "cannot create $deps"
@@ -148,35 +153,66 @@ ks_windows_deps() {
   else
     : >"$apt_dir/sources.list"
   fi
-  local apt_options=(-q -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  KS_APT_OPTIONS=(-q -o "Dir::Etc::SourceList=$apt_dir/sources.list"
     -o "Dir::Etc::SourceParts=$apt_dir/sources" -o "Dir::State::Lists=$apt_dir/lists"
     -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
-  ks_log "fetching Debian's libpng sources for the Windows build"
-  apt-get "${apt_options[@]}" update >"$deps/apt.log" 2>&1 ||
+  ks_log "fetching Debian's source lists for the Windows build"
+  apt-get "${KS_APT_OPTIONS[@]}" update >"$deps/apt.log" 2>&1 ||
     ks_die "apt-get update of the source lists failed (see $deps/apt.log)"
+  local toolchain="$KS_ROOT/cmake/mingw-w64-x86_64.cmake"
+  if [ ! -f "$prefix/lib/libpng16.a" ]; then
+    ks_debian_source libpng1.6 libpng "$deps"
+    ks_log "building libpng for the Windows build"
+    cmake -S "$deps/src/libpng" -B "$deps/build-libpng" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+      -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+      -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON -DZLIB_USE_STATIC_LIBS=ON \
+      -DCMAKE_INSTALL_PREFIX="$prefix" >"$deps/libpng.log" 2>&1 &&
+      cmake --build "$deps/build-libpng" >>"$deps/libpng.log" 2>&1 &&
+      cmake --install "$deps/build-libpng" >>"$deps/libpng.log" 2>&1 ||
+      ks_die "building libpng for Windows failed (see $deps/libpng.log)"
+  fi
+  if [ ! -f "$prefix/lib/libturbojpeg.a" ]; then
+    ks_debian_source libjpeg-turbo libjpeg-turbo "$deps"
+    ks_log "building libjpeg-turbo for the Windows build"
+    # Without its SIMD code, which needs nasm: the view encodes a few frames a second.
+    cmake -S "$deps/src/libjpeg-turbo" -B "$deps/build-libjpeg-turbo" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+      -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=ON \
+      -DCMAKE_INSTALL_PREFIX="$prefix" >"$deps/libjpeg-turbo.log" 2>&1 &&
+      cmake --build "$deps/build-libjpeg-turbo" --target turbojpeg-static \
+        >>"$deps/libjpeg-turbo.log" 2>&1 &&
+      install -D -m 644 "$deps/build-libjpeg-turbo/libturbojpeg.a" "$prefix/lib/libturbojpeg.a" &&
+      install -D -m 644 "$deps/src/libjpeg-turbo/turbojpeg.h" "$prefix/include/turbojpeg.h" ||
+      ks_die "building libjpeg-turbo for Windows failed (see $deps/libjpeg-turbo.log)"
+  fi
+  if [ ! -f "$prefix/include/httplib.h" ]; then
+    ks_debian_source cpp-httplib cpp-httplib "$deps"
+    install -D -m 644 "$deps/src/cpp-httplib/httplib.h" "$prefix/include/httplib.h" ||
+      ks_die "cpp-httplib's source has no httplib.h"
+  fi
+}
+
+# Fetches Debian's source package NAME (its newest version the mirror has) and unpacks it as
+# DEPS/src/FOLDER, with the options ks_windows_deps set.
+ks_debian_source() {
+  local name="$1" folder="$2" deps="$3"
+  local fetch="$deps/src/fetch-$folder"
+  ks_log "fetching Debian's $name sources for the Windows build"
+  rm -rf "$fetch" "$deps/src/$folder" && mkdir -p "$fetch"
   # The newest version first; a mirror may lack one of them.
   local version fetched=""
-  rm -rf "$deps/src" && mkdir -p "$deps/src"
-  for version in $(apt-cache "${apt_options[@]}" showsrc libpng1.6 2>/dev/null |
+  for version in $(apt-cache "${KS_APT_OPTIONS[@]}" showsrc "$name" 2>/dev/null |
     sed -n 's/^Version: //p' | sort -rV); do
-    if (cd "$deps/src" && apt-get "${apt_options[@]}" source --download-only \
-      "libpng1.6=$version" >>"$deps/apt.log" 2>&1); then
+    if (cd "$fetch" && apt-get "${KS_APT_OPTIONS[@]}" source --download-only \
+      "$name=$version" >>"$deps/apt.log" 2>&1); then
       fetched="$version"
       break
     fi
   done
-  [ -n "$fetched" ] || ks_die "no libpng1.6 source package could be fetched (see $deps/apt.log)"
+  [ -n "$fetched" ] || ks_die "no $name source package could be fetched (see $deps/apt.log)"
   local dsc
-  dsc="$(ls "$deps/src"/libpng1.6_*.dsc | head -n 1)"
-  (cd "$deps/src" && dpkg-source --no-check -x "$dsc" libpng >>"$deps/apt.log" 2>&1) ||
+  dsc="$(ls "$fetch"/*.dsc | head -n 1)"
+  (cd "$deps/src" && dpkg-source --no-check -x "$dsc" "$folder" >>"$deps/apt.log" 2>&1) ||
     ks_die "cannot unpack $dsc (see $deps/apt.log)"
-  ks_log "building libpng $fetched for the Windows build"
-  cmake -S "$deps/src/libpng" -B "$deps/build-libpng" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$KS_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON -DZLIB_USE_STATIC_LIBS=ON \
-    -DCMAKE_INSTALL_PREFIX="$prefix" >"$deps/libpng.log" 2>&1 &&
-    cmake --build "$deps/build-libpng" >>"$deps/libpng.log" 2>&1 &&
-    cmake --install "$deps/build-libpng" >>"$deps/libpng.log" 2>&1 ||
-    ks_die "building libpng for Windows failed (see $deps/libpng.log)"
 }

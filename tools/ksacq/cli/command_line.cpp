@@ -12,12 +12,14 @@
 #include "tools/ksacq/cli/typed_value.h"
 #include "tools/ksacq/output/frame_pattern.h"
 #include "tools/ksacq/trace/trace_steps.h"
+#include "tools/ksacq/view/view_command_line.h"
 
 namespace ksacq {
 namespace {
 
 constexpr const char* kStepNames =
-    "list, info, params, interface, start, set, get, grab, trigger, sim, check, trace, replay";
+    "list, info, params, interface, start, set, get, grab, trigger, sim, check, trace, replay, "
+    "view";
 
 constexpr const char* kDescription =
     "ksacq: drive an acquisition interface from the command line.\n"
@@ -29,7 +31,8 @@ constexpr const char* kFooter =
     "\nSteps: list, info QUERY, params, interface, start, set NAME VALUE, get NAME,\n"
     "       grab -n N (-o PATTERN | --discard) [--async] [--check-sequence],\n"
     "       trigger [--software] [--rate HZ] [--stop], sim ACTION, check [--quick],\n"
-    "       trace show|stats TRACE, replay TRACE [--script FILE]\n"
+    "       trace show|stats TRACE, replay TRACE [--script FILE],\n"
+    "       view [--port N] [--bind ADDR] [--read-only]\n"
     "       (`ksacq STEP --help` tells more)\n"
     "\nExamples:\n"
     "  ksacq list\n"
@@ -328,6 +331,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, Invocation* invocation) {
   AddSteps(app, step_words, invocation->steps);
   AddFieldSteps(app, invocation->steps);
   AddTraceSteps(app, invocation->steps);
+  AddViewStep(app, invocation->steps);
   for (CLI::App* step : app.get_subcommands({})) step->group("Steps");
   app.get_formatter()->label("SUBCOMMAND", "STEP...");
   // Set last: the steps made before would inherit it.

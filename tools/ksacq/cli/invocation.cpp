@@ -41,6 +41,7 @@ const char* StepName(const Step& step) {
     const char* operator()(const CheckStep&) const { return "check"; }
     const char* operator()(const TraceStep&) const { return "trace"; }
     const char* operator()(const ReplayStep&) const { return "replay"; }
+    const char* operator()(const ViewStep&) const { return "view"; }
   };
   return std::visit(Namer{}, step);
 }

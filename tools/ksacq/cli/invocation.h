@@ -12,6 +12,7 @@
 #include "tools/ksacq/host/operators.h"
 #include "tools/ksacq/host/value.h"
 #include "tools/ksacq/trace/trace_step_types.h"
+#include "tools/ksacq/view/view_step_types.h"
 
 namespace ksacq {
 
@@ -90,7 +91,7 @@ struct CheckStep {
 
 using Step =
     std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep, GetStep,
-                 GrabStep, TriggerStep, SimStep, CheckStep, TraceStep, ReplayStep>;
+                 GrabStep, TriggerStep, SimStep, CheckStep, TraceStep, ReplayStep, ViewStep>;
 
 // Whether the step works on an open camera (the first such step opens it).
 bool NeedsCamera(const Step& step);
