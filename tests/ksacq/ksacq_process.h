@@ -25,12 +25,21 @@ struct ProcessOptions {
   // Called on a thread of its own with the program's process id while it runs (POSIX), e.g. to
   // signal it; the run returns after both have ended.
   std::function<void(long pid)> while_running;
+  // The signal sent once standard output holds the text (POSIX): a point the program's own
+  // output marks, and the time from the signal to the exit measured.
+  struct SignalOnOutput {
+    std::string text;
+    int signal = 0;
+  };
+  std::optional<SignalOnOutput> signal_on_output;
 };
 
 struct ProcessResult {
   int exit_code = -1;  // -1 when the program did not exit normally
   std::string out;
   std::string err;
+  // With signal_on_output: the milliseconds from the signal to the exit, or -1 if none was sent.
+  double signal_to_exit_ms = -1.0;
 };
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "tools/ksacq/output/frame_pattern.h"
 #include "tools/ksacq/output/frame_sequence.h"
@@ -15,6 +16,7 @@
 #include "tools/ksacq/report/progress_line.h"
 #include "tools/ksacq/steps/steps.h"
 #include "tools/ksacq/steps/stop_signal.h"
+#include "tools/ksacq/steps/stop_watcher.h"
 
 namespace ksacq {
 namespace {
@@ -119,8 +121,9 @@ bool TakeWritten(PngWriterPool& writer, FrameLines& lines, const Reporter& repor
 
 // Why a grab ended before its last frame.
 struct Stop {
-  int signal = 0;            // SIGINT or SIGTERM
-  int64_t failed_frame = 0;  // the frame that could not be written
+  int signal = 0;             // SIGINT or SIGTERM
+  int64_t awaited_frame = 0;  // the frame the camera was awaiting when the signal ended the grab
+  int64_t failed_frame = 0;   // the frame that could not be written
   bool happened() const { return signal != 0 || failed_frame != 0; }
 };
 
@@ -128,8 +131,8 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
                    const std::string& frame_summary, const std::string& files, const Stop& stop,
                    const FilesWritten* written, const Reporter& reporter) {
   const char* what = step.async ? "asynchronous grab" : "grab";
-  std::string line =
-      std::string(what) + ": " + Count(stats.frames, "frame", "frames") + ", " + frame_summary;
+  std::string line = std::string(what) + ": " + Count(stats.frames, "frame", "frames");
+  if (!frame_summary.empty()) line += ", " + frame_summary;
   const double mib = static_cast<double>(stats.bytes) / (1024.0 * 1024.0);
   const bool rates = stats.frames > 1 && stats.seconds > 0.0;
   const double fps = rates ? static_cast<double>(stats.frames) / stats.seconds : 0.0;
@@ -163,6 +166,9 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
   if (stop.signal != 0) {
     line += "; stopped by " + std::string(StopSignalName(stop.signal)) + " after " +
             std::to_string(stats.frames) + " of " + std::to_string(step.count) + " frames";
+    if (stop.awaited_frame != 0) {
+      line += ", while frame " + std::to_string(stop.awaited_frame) + " was awaited";
+    }
   } else if (stop.failed_frame != 0) {
     line +=
         "; frame " + std::to_string(stop.failed_frame) + " could not be written, nor any after it";
@@ -200,6 +206,7 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
         written->count > 0 ? nlohmann::ordered_json(written->last) : nlohmann::ordered_json();
   }
   if (stop.signal != 0) summary["stopped_by"] = StopSignalName(stop.signal);
+  if (stop.awaited_frame != 0) summary["awaited_frame"] = stop.awaited_frame;
   if (stop.failed_frame != 0) summary["failed_frame"] = stop.failed_frame;
   reporter.Json(summary);
 }
@@ -249,15 +256,50 @@ bool RunGrab(const GrabStep& step, Session& session) {
   std::string frame_summary;
   const Clock::time_point started = Clock::now();
   std::optional<Clock::time_point> last_frame;
-  for (int64_t frame = 1; frame <= step.count;) {
+  int64_t frame = 1;
+  // The frames in hand finished, the statistics and the summary: at the end, or from the
+  // watcher while a frame is awaited.
+  const auto summarize = [&] {
+    if (writer) {
+      // The frames handed over are finished (after a failure, none is given its name).
+      writer->Finish();
+      if (stop.failed_frame == 0 && !TakeWritten(*writer, lines, reporter, progress, &files)) {
+        stop.failed_frame = files.failed_frame;
+      }
+    }
+    stats.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    progress.Finish();
+    std::string written = "discarded";
+    if (pattern && !stop.happened()) {
+      written = pattern->Path(1);
+      if (step.count > 1) written += " .. " + pattern->Path(step.count);
+    } else if (pattern) {
+      written = files.count == 0 ? "no file written" : files.first;
+      if (files.count > 1) written += " .. " + files.last;
+    }
+    ReportSummary(step, stats, simulator != nullptr ? &sequence : nullptr, frame_summary, written,
+                  stop, pattern ? &files : nullptr, reporter);
+  };
+  StopWatcher watcher(kStopGrace, [&](int signal) {
+    stop.signal = signal;
+    stop.awaited_frame = frame;
+    summarize();
+  });
+  std::unique_lock<std::mutex> held(watcher.state());
+  bool failed = false;
+  while (frame <= step.count) {
     if ((stop.signal = StopSignal()) != 0) break;
     std::vector<host::Image> images;
     const Clock::time_point grab_started = Clock::now();
+    held.unlock();
     const host::Result result =
         step.async ? camera->GrabAsync(step.max_delay, &images) : camera->Grab(&images);
+    held.lock();
     const Clock::time_point grab_ended = Clock::now();
     const double ms = std::chrono::duration<double, std::milli>(grab_ended - grab_started).count();
     if (!result.ok()) {
+      // A grab that a stop signal found waiting: stopped, not failed.
+      if ((stop.signal = StopSignal()) != 0) break;
       if (result.status == H_ERR_FGTIMEOUT && stats.timeouts < step.max_timeouts) {
         ++stats.timeouts;
         continue;  // the same frame again
@@ -271,7 +313,10 @@ bool RunGrab(const GrabStep& step, Session& session) {
       }
       reporter.Failure("grab", std::string(what) + " of frame " + std::to_string(frame), result,
                        FixFor(operation, result.status, ""));
-      if (!write_failed) return false;
+      if (!write_failed) {
+        failed = true;
+        break;
+      }
       // Both at once (short of memory, say): the summary still names the last file written.
       stop.failed_frame = files.failed_frame;
       break;
@@ -315,28 +360,12 @@ bool RunGrab(const GrabStep& step, Session& session) {
     progress.Step();
     ++frame;
   }
-  if (writer) {
-    // The frames handed over are finished (after a failure, none is given its name).
-    writer->Finish();
-    if (stop.failed_frame == 0 && !TakeWritten(*writer, lines, reporter, progress, &files)) {
-      stop.failed_frame = files.failed_frame;
-    }
-  }
+  watcher.EndingOnItsOwn();
+  held.unlock();
+  if (failed) return false;
   // A signal after the last grab still ends the run here.
   if (stop.signal == 0) stop.signal = StopSignal();
-  stats.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  progress.Finish();
-
-  std::string written = "discarded";
-  if (pattern && !stop.happened()) {
-    written = pattern->Path(1);
-    if (step.count > 1) written += " .. " + pattern->Path(step.count);
-  } else if (pattern) {
-    written = files.count == 0 ? "no file written" : files.first;
-    if (files.count > 1) written += " .. " + files.last;
-  }
-  ReportSummary(step, stats, simulator != nullptr ? &sequence : nullptr, frame_summary, written,
-                stop, pattern ? &files : nullptr, reporter);
+  summarize();
   if (stop.happened()) return false;
   if (step.max_dropped && sequence.dropped() > *step.max_dropped) {
     reporter.Problem("grab", what,

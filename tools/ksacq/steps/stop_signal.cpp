@@ -9,7 +9,7 @@ namespace ksacq {
 namespace {
 
 constexpr char kStopping[] =
-    "ksacq: stopping after the frames in hand; a second signal ends ksacq at once\n";
+    "ksacq: stopping; a second signal ends ksacq at once\n";
 
 std::atomic<int> requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");

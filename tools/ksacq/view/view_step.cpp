@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tools/ksacq/steps/stop_signal.h"
+#include "tools/ksacq/steps/stop_watcher.h"
 #include "tools/ksacq/view/access_guard.h"
 #include "tools/ksacq/view/frame_pump.h"
 #include "tools/ksacq/view/view_server.h"
@@ -14,6 +15,9 @@ namespace {
 
 // How often the step looks for a stop signal: a stop comes within this and the grab under way.
 constexpr std::chrono::milliseconds kSignalPoll{50};
+// The pump's grab under way and the server's requests end within this, the camera then closed;
+// a grab that awaits a trigger may not.
+constexpr std::chrono::milliseconds kViewStopGrace{500};
 
 std::string UrlHost(const std::string& bind) {
   return bind.find(':') != std::string::npos ? "[" + bind + "]" : bind;
@@ -58,11 +62,18 @@ bool RunView(const ViewStep& step, Session& session) {
   reporter.Text("view: " + url);
   reporter.Json({{"step", "view"}, {"status", H_MSG_OK}, {"url", url}});
   std::fflush(stdout);
+  StopWatcher watcher(kViewStopGrace, [&reporter](int signal) {
+    reporter.Text(std::string("view: stopped by ") + StopSignalName(signal));
+  });
   while (StopSignal() == 0 && server.running()) std::this_thread::sleep_for(kSignalPoll);
   // The pump first: a page's request waiting for the next frame then ends at once.
   pump.Stop();
   server.Stop();
-  if (StopSignal() != 0) return true;
+  watcher.EndingOnItsOwn();
+  if (StopSignal() != 0) {
+    reporter.Text(std::string("view: stopped by ") + StopSignalName(StopSignal()));
+    return true;
+  }
   reporter.Problem("view", "view", "the web server stopped", "start the view again");
   return false;
 }
