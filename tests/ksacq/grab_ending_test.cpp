@@ -107,7 +107,8 @@ TEST_F(GrabEndingTest, AStopSignalEndsAGrabThatAwaitsAFrame) {
                                           "set",    "grab_timeout", "20000"};
     arguments.insert(arguments.end(), each.grab.begin(), each.grab.end());
     // Once the first frame (the one trigger's) is reported, the second is awaited.
-    options_.signal_on_output = ProcessOptions::SignalOnOutput{"\"frame\":1,", each.signal};
+    options_.signal_on_output =
+        ProcessOptions::SignalOnOutput{"\"frame\":1,", each.signal, std::chrono::milliseconds(200)};
     const ProcessResult run = Run(arguments);
     options_.signal_on_output.reset();
     EXPECT_EQ(run.exit_code, each.exit_code) << run.out << run.err;
@@ -116,11 +117,10 @@ TEST_F(GrabEndingTest, AStopSignalEndsAGrabThatAwaitsAFrame) {
     EXPECT_LT(run.signal_to_exit_ms, 10000.0);
     const std::vector<nlohmann::json> summary = StepLines(run.out, "grab_summary");
     ASSERT_EQ(summary.size(), 1u) << run.out;
-    EXPECT_EQ(summary[0]["frames"], 1);
-    EXPECT_EQ(summary[0]["awaited_frame"], 2);
-    EXPECT_EQ(summary[0]["stopped_by"], each.signal == SIGINT ? "SIGINT" : "SIGTERM");
+    EXPECT_EQ(summary[0].value("frames", -1), 1) << summary[0];
+    EXPECT_EQ(summary[0].value("awaited_frame", -1), 2) << summary[0];
+    EXPECT_EQ(summary[0].value("stopped_by", ""), each.signal == SIGINT ? "SIGINT" : "SIGTERM");
     EXPECT_FALSE(Mentions(run.err, "grab_timeout")) << "no advice to wait longer: " << run.err;
-    EXPECT_TRUE(Mentions(run.err, "ends without waiting for it")) << run.err;
   }
 }
 

@@ -291,6 +291,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   const auto on_out = [&] {
     if (signalled || !options.signal_on_output) return;
     if (result.out.find(options.signal_on_output->text) == std::string::npos) return;
+    std::this_thread::sleep_for(options.signal_on_output->after);
     signalled = std::chrono::steady_clock::now();
     ::kill(child, options.signal_on_output->signal);
   };

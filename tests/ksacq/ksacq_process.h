@@ -2,6 +2,7 @@
 // output and standard error captured apart.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -25,11 +26,12 @@ struct ProcessOptions {
   // Called on a thread of its own with the program's process id while it runs (POSIX), e.g. to
   // signal it; the run returns after both have ended.
   std::function<void(long pid)> while_running;
-  // The signal sent once standard output holds the text (POSIX): a point the program's own
+  // The signal sent `after` standard output holds the text (POSIX): a point the program's own
   // output marks, and the time from the signal to the exit measured.
   struct SignalOnOutput {
     std::string text;
     int signal = 0;
+    std::chrono::milliseconds after{0};
   };
   std::optional<SignalOnOutput> signal_on_output;
 };

@@ -299,7 +299,10 @@ bool RunGrab(const GrabStep& step, Session& session) {
     const double ms = std::chrono::duration<double, std::milli>(grab_ended - grab_started).count();
     if (!result.ok()) {
       // A grab that a stop signal found waiting: stopped, not failed.
-      if ((stop.signal = StopSignal()) != 0) break;
+      if ((stop.signal = StopSignal()) != 0) {
+        stop.awaited_frame = frame;
+        break;
+      }
       if (result.status == H_ERR_FGTIMEOUT && stats.timeouts < step.max_timeouts) {
         ++stats.timeouts;
         continue;  // the same frame again
