@@ -111,9 +111,13 @@ TEST_F(ErrorsTest, FailedOperationsExit1WithCauseAndFix) {
        "get no_such_parameter failed: status 5321",
        "`ksacq params` lists the parameters"},
       {{"set", "GPI0", "1"}, "set GPI0 1 failed: status 5321", "read-only ones cannot be set"},
-      {{"set", "rotate", "90"},
-       "set rotate 90 failed: status 5325",
-       "rotate takes a text: `set rotate 90 --string`"},
+      // A number that is none of a text parameter's values: the catalogue lists them.
+      {{"set", "rotate", "45"},
+       "set rotate 45 failed: 45 is not one of the values of rotate",
+       R"(rotate accepts "disable", "90", "180", "270")"},
+      {{"set", "rotate", "45", "--no-check"},
+       "set rotate 45 failed: status 5325",
+       "rotate takes a text: `set rotate 45 --string`"},
       // Refused by the interface, when sent without the catalogue's check.
       {{"set", "rotate", "45", "--string", "--no-check"},
        "set rotate \"45\" failed: status 5326",

@@ -131,8 +131,9 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
       "set",
       "Sets a parameter. VALUE is sent as a HALCON user writes it: a whole number as an "
       "integer, a number with a point or exponent as a float, anything else as a text; a "
-      "number takes the parameter's own type from the catalogue (`set gain 2` sends 2.0). "
-      "--int, --float or --string force the type (e.g. `set rotate 90 --string`). Before it "
+      "number takes the parameter's own type from the catalogue (`set gain 2` sends 2.0), and "
+      "a number that is one of a text parameter's values is sent as that text (`set rotate "
+      "90` sends \"90\"). --int, --float or --string force the type. Before it "
       "is sent the value is checked against the catalogue's range or values (--no-check sends "
       "it as it is); afterwards a readable parameter is read back, and a camera that kept "
       "another value is reported.");
@@ -147,7 +148,7 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
                 "send VALUE without checking it against the catalogue's range or values");
   set->footer(
       "\nExamples:\n  ksacq set shutter 20000 get shutter\n  ksacq set gain 2.5\n"
-      "  ksacq set rotate 90 --string grab -o turned.png\n  ksacq set offsetX -- -1\n"
+      "  ksacq set rotate 90 grab -o turned.png\n  ksacq set offsetX -- -1\n"
       "  ksacq set shutter 7000000 --no-check");
   set->immediate_callback()->callback([&] {
     const ValueType type = w.as_integer ? ValueType::kInteger

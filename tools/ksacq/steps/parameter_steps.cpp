@@ -74,7 +74,7 @@ bool RunSet(const SetStep& step, Session& session) {
   if (camera == nullptr) return false;
   const Reporter& reporter = session.reporter();
   const CatalogueAnswer catalogue = AskCatalogue(*camera, step.name);
-  const SetStep sent{step.name, InCatalogueType(step.value, catalogue.type, step.forced),
+  const SetStep sent{step.name, InCatalogueType(step.value, catalogue, step.forced),
                      step.forced, step.check};
   const std::string what = "set " + step.name + " " + DisplayValue(sent.value);
   if (SetRefusal refusal;

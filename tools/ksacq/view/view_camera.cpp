@@ -141,7 +141,7 @@ CameraAnswer ViewCamera::Set(const std::string& name, const nlohmann::json& valu
     return answer;
   }
   const CatalogueAnswer catalogue = AskCatalogue(camera, name);
-  const host::Value sent = InCatalogueType(*given, catalogue.type, false);
+  const host::Value sent = InCatalogueType(*given, catalogue, false);
   answer.details["sent"] = JsonValue(sent);
   if (SetRefusal refusal; !CatalogueAccepts(name, sent, catalogue, &refusal)) {
     answer.message = refusal.cause;
