@@ -23,7 +23,17 @@ TEST_F(ErrorsTest, UsageErrorsExit2AndNameTheProblem) {
       {{}, "no step given"},
       {{"bogus"}, "unknown step \"bogus\""},
       {{"--bogus", "list"}, "--bogus"},
-      {{"list", "--json"}, "global options and open arguments go before the first step"},
+      // What was meant: the step, the option of this step, of another step, or before the steps.
+      {{"grba"}, "unknown step \"grba\": did you mean `grab`?"},
+      {{"list", "grba"}, "did you mean `grab`?"},
+      {{"grab", "--cont", "3", "--discard"}, "grab has no option --cont: did you mean `--count`?"},
+      {{"grab", "--discard", "--check-sequnce"}, "did you mean `--check-sequence`?"},
+      {{"set", "--rate", "3"}, "set has no option --rate: it is an option of trigger"},
+      {{"grab", "--softwre"}, "did you mean `--software` (an option of trigger)?"},
+      {{"grab", "--discard", "--device", "x"}, "--device is a global option or open argument"},
+      {{"--devce", "x", "list"}, "did you mean `--device` (before the first step)?"},
+      {{"grab", "--zzzz"}, "grab has no option --zzzz (`ksacq grab --help`"},
+      {{"help", "grb"}, "unknown step \"grb\": did you mean `grab`?"},
       {{"grab"}, "--output is required"},
       {{"grab", "-n", "3", "-o", never}, "names one file for 3 frames"},
       {{"grab", "-n", "0", "-o", never}, "must be 1 or more"},
@@ -72,8 +82,11 @@ TEST_F(ErrorsTest, HelpExits0OnEveryStep) {
   };
   const Case cases[] = {
       {{"--help"}, "--device"},
-      {{"-h"}, "Exit status: 0 success, 1 an operation failed, 2 usage error"},
+      {{"-h"}, "Exit status: 0 success, 1 an operation failed, 2 usage error, 130 or 143"},
+      {{"help"}, "Usage: ksacq [OPTIONS] STEP..."},
       {{"grab", "--help"}, "--output"},
+      {{"help", "grab"}, "Usage: ksacq grab"},
+      {{"--device", "x", "help", "check"}, "Usage: ksacq check"},
       {{"set", "--help"}, "--string"},
       {{"info", "--help"}, "parameters (4)"},
       {{"list", "--help"}, "device name"},
@@ -85,6 +98,9 @@ TEST_F(ErrorsTest, HelpExits0OnEveryStep) {
     const ProcessResult run = Run(each.arguments);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_TRUE(Mentions(run.out, each.shows)) << run.out;
+    for (const std::string& line : Lines(run.out)) {
+      EXPECT_LE(line.size(), 80u) << "wider than a terminal: " << line;
+    }
   }
 }
 
@@ -97,7 +113,10 @@ TEST_F(ErrorsTest, FailedOperationsExit1WithCauseAndFix) {
   const Case cases[] = {
       {{"--device", "KS-NOPE", "get", "shutter"},
        "open failed: status 5302 (Image acquisition device not found or not initialisable)",
-       "check --device against `ksacq list`"},
+       std::string("the cameras it knows (`ksacq list`): ") + kColorCamera + ", " + kMonoCamera},
+      {{"--device", "KS-C128", "get", "shutter"},
+       "open failed: status 5302",
+       std::string("did you mean `") + kColorCamera + "`?"},
       {{"--color-space", "RGB24", "grab", "-o", File("c.png")},
        "open failed: status 5326",
        "--color-space (Gray, RAW or BGR24)"},
@@ -110,7 +129,11 @@ TEST_F(ErrorsTest, FailedOperationsExit1WithCauseAndFix) {
       {{"get", "no_such_parameter"},
        "get no_such_parameter failed: status 5321",
        "`ksacq params` lists the parameters"},
-      {{"set", "GPI0", "1"}, "set GPI0 1 failed: status 5321", "read-only ones cannot be set"},
+      {{"set", "GPI0", "1"},
+       "set GPI0 1 failed: status 5321",
+       "GPI0 is read-only: `ksacq get GPI0`"},
+      {{"set", "shuter", "1"}, "status 5321", "did you mean `shutter`? `ksacq params` lists"},
+      {{"get", "shuter_rnage"}, "status 5321", "did you mean `shutter_range`?"},
       // A number that is none of a text parameter's values: the catalogue lists them.
       {{"set", "rotate", "45"},
        "set rotate 45 failed: 45 is not one of the values of rotate",
@@ -147,6 +170,25 @@ TEST_F(ErrorsTest, FailedOperationsExit1WithCauseAndFix) {
     EXPECT_TRUE(Mentions(run.err, each.cause)) << run.err;
     EXPECT_TRUE(Mentions(run.err, each.fix)) << run.err;
   }
+}
+
+TEST_F(ErrorsTest, JsonAfterAStepIsTheSameAsBeforeIt) {
+  const ProcessResult before = Run({"--json", "list", "--names"});
+  const ProcessResult after = Run({"list", "--names", "--json"});
+  EXPECT_EQ(after.exit_code, 0) << after.err;
+  EXPECT_EQ(StepLines(after.out, "list").size(), 1u) << after.out;
+  EXPECT_EQ(after.out, before.out);
+  // A usage error under --json: one JSON object on standard output, the line on standard error.
+  const ProcessResult usage = Run({"grba", "--json"});
+  EXPECT_EQ(usage.exit_code, 2);
+  const std::vector<nlohmann::json> lines = JsonLines(usage.out);
+  ASSERT_EQ(lines.size(), 1u) << usage.out;
+  EXPECT_EQ(lines[0].value("step", ""), "usage");
+  EXPECT_TRUE(Mentions(lines[0].value("error", ""), "did you mean `grab`?")) << lines[0];
+  EXPECT_TRUE(Mentions(usage.err, "unknown step \"grba\"")) << usage.err;
+  // A value after -- stays a value.
+  const ProcessResult value = Run({"set", "description", "--", "--json"});
+  EXPECT_TRUE(Mentions(value.err + value.out, "\"--json\"")) << value.out << value.err;
 }
 
 TEST_F(ErrorsTest, FailuresInJsonModeAlsoGiveAnErrorObject) {

@@ -119,9 +119,9 @@ void AddCheck(CLI::App& app, std::vector<Step>& steps) {
       "Conformance run of the interface with the camera library the registry names (the "
       "simulated one, or a maker's), through the host's operations only: one line per check "
       "(PASS, FAIL with what was seen, SKIP with the reason) and a summary; exit 0 only when "
-      "nothing failed. docs/check.md explains each check.");
+      "nothing failed; with --json (before or after the step) one JSON object per check and one "
+      "for the summary. docs/check.md explains each check.");
   check->add_flag("--quick", w->quick, "fewer cycles and a shorter stream (for CI)");
-  check->add_flag("--json", w->json, "one JSON object per check and one for the summary");
   check->add_option("--device", w->device,
                     "the camera to check (default: the open arguments' "
                     "device, else the first listed)");

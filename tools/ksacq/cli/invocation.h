@@ -84,7 +84,6 @@ struct SimStep {
 // A conformance run of the interface and whatever camera library the registry names.
 struct CheckStep {
   bool quick = false;
-  bool json = false;
   std::string device;  // empty: the open arguments' device
   int64_t cycles = 0;  // 0: the run's default
 };

@@ -5,6 +5,7 @@
 
 #include "host/info_queries.h"
 #include "tools/ksacq/cli/device_position.h"
+#include "tools/ksacq/cli/suggestion.h"
 #include "tools/ksacq/report/failure_hints.h"
 #include "tools/ksacq/trace/command_words.h"
 
@@ -36,6 +37,19 @@ bool DeviceAt(host::Interface& iface, int64_t position, const Reporter& reporter
   }
   *device = host::ValueText(answer.values[static_cast<size_t>(position - 1)]);
   return true;
+}
+
+// For a device the interface cannot open: the camera meant, and the ones it knows.
+std::string WrongDeviceFix(host::Interface& iface, const std::string& device) {
+  const std::string fix = FixFor(Operation::kOpen, H_ERR_FGWD, "");
+  host::InfoAnswer answer;
+  if (!host::Info(iface, kQueryInfoBoards, &answer).ok()) return fix;
+  std::vector<std::string> names;
+  for (const host::Value& value : answer.values) names.push_back(host::ValueText(value));
+  if (names.empty()) return "the interface lists no camera: `ksacq list` tells why";
+  std::string known;
+  for (const std::string& name : names) known += (known.empty() ? "" : ", ") + name;
+  return DidYouMean(device, names) + "the cameras it knows (`ksacq list`): " + known;
 }
 
 }  // namespace
@@ -96,7 +110,11 @@ host::Instance* Session::Camera() {
   const host::Result result = host::Open(*iface, arguments, &camera_);
   if (!result.ok()) {
     camera_.reset();
-    reporter_.Failure("open", "open", result, FixFor(Operation::kOpen, result.status, ""));
+    const auto* asked = std::get_if<std::string>(&arguments.device);
+    const std::string fix = result.status == H_ERR_FGWD && asked != nullptr
+                                ? WrongDeviceFix(*iface, *asked)
+                                : FixFor(Operation::kOpen, result.status, "");
+    reporter_.Failure("open", "open", result, fix);
     return nullptr;
   }
   ReportOpened();
