@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "sim/camera/sim_control.h"
@@ -24,8 +25,7 @@ bool HasPngFiles(const std::string& folder) {
 }
 
 TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
-  for (const std::vector<std::string>& output :
-       {std::vector<std::string>{"--discard"}, std::vector<std::string>{"-o", "-"}}) {
+  for (const std::vector<std::string>& output : {std::vector<std::string>{"--discard"}}) {
     SCOPED_TRACE(output.front());
     std::vector<std::string> arguments = {"--json", "--color-space", "BGR24", "grab", "-n", "4"};
     arguments.insert(arguments.end(), output.begin(), output.end());
@@ -63,6 +63,83 @@ TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
        {" s, ", " fps, ", " MiB/s, ", "0 timeouts, interval min/median/p99/max ", ": discarded"}) {
     EXPECT_TRUE(Mentions(lines[1], part)) << part;
   }
+}
+
+// -o -: the frames one after another on standard output, every line of text on standard error;
+// raw, the samples a PNG of the same frame holds.
+TEST_F(StreamTest, FramesGoToStandardOutputAsPngOrRawAndTheTextToStandardError) {
+  struct Case {
+    std::vector<std::string> open;
+    size_t bytes_per_pixel;  // raw, all planes
+  };
+  for (const Case& each : {Case{{"--color-space", "BGR24"}, 3},
+                           Case{{"--device", kMonoCamera, "--bits-per-channel", "12"}, 2}}) {
+    SCOPED_TRACE(each.open.back());
+    std::vector<std::string> png_run = each.open;
+    png_run.insert(png_run.end(), {"--json", "grab", "-o", "-"});
+    const ProcessResult png = Run(png_run);
+    ASSERT_EQ(png.exit_code, 0) << png.err;
+    const std::string png_file = File("from-stdout.png");
+    std::ofstream(png_file, std::ios::binary) << png.out;
+    const DecodedPng decoded = ReadPng(png_file);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(CheckPngStream(png_file, decoded.height * (1 + decoded.width * each.bytes_per_pixel)),
+              "")
+        << "one whole PNG and nothing after it";
+    // The JSON went to standard error, with the frame and the summary.
+    const std::vector<nlohmann::json> summary = StepLines(png.err, "grab_summary");
+    ASSERT_EQ(summary.size(), 1u) << png.err;
+    EXPECT_EQ(summary[0].value("output", ""), "stdout png");
+
+    std::vector<std::string> raw_run = each.open;
+    raw_run.insert(raw_run.end(), {"grab", "-n", "2", "-o", "-", "--raw"});
+    const ProcessResult raw = Run(raw_run);
+    ASSERT_EQ(raw.exit_code, 0) << raw.err;
+    const size_t frame_bytes = size_t{decoded.width} * decoded.height * each.bytes_per_pixel;
+    ASSERT_EQ(raw.out.size(), 2 * frame_bytes);
+    // The first frame of an open is the same in both runs: the raw samples are the PNG's.
+    const size_t sample_bytes = decoded.bit_depth / 8;
+    size_t differing = 0;
+    for (size_t i = 0; i < decoded.samples.size(); ++i) {
+      uint32_t sample = 0;
+      for (size_t b = 0; b < sample_bytes; ++b) {
+        sample = (sample << 8) | static_cast<uint8_t>(raw.out[i * sample_bytes + b]);
+      }
+      if (sample != decoded.samples[i]) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_TRUE(Mentions(raw.err, "2 frames raw to standard output")) << raw.err;
+    EXPECT_TRUE(Mentions(raw.err, "open: ")) << raw.err;
+  }
+}
+
+TEST_F(StreamTest, OutputNamesThatCannotBeMeantAreRefusedBeforeTheCameraOpens) {
+  std::filesystem::create_directories(File("folder"));
+  struct Case {
+    std::vector<std::string> grab;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"-o", File("folder")}, "is a folder: give a file name in it"},
+      {{"-n", "2", "-o", File("frame-%d.jpg")}, "does not end in .png"},
+      {{"-o", File("frame")}, "does not end in .png"},
+      {{"-o", File("a.png"), "--raw"}, "give -o - with it"},
+      {{"-o", "-", "--discard"}, "not both"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.grab[1]);
+    std::vector<std::string> arguments = {"grab"};
+    arguments.insert(arguments.end(), each.grab.begin(), each.grab.end());
+    const ProcessResult run = Run(arguments);
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    EXPECT_TRUE(Mentions(run.err, each.named)) << run.err;
+    EXPECT_EQ(run.out, "") << "no camera opened";
+  }
+  // A device takes the frames whatever its name; letter case aside, .png is .png.
+#if !defined(_WIN32)
+  EXPECT_EQ(Run({"grab", "-o", "/dev/null"}).exit_code, 0);
+#endif
+  EXPECT_EQ(Run({"grab", "-o", File("upper.PNG")}).exit_code, 0);
 }
 
 // The intervals between frames show a stream's stalls: a camera at 100 frames a second that

@@ -34,7 +34,7 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "\nSteps: list, info QUERY, params, interface, start, set NAME VALUE, get NAME,\n"
-    "       grab -n N (-o PATTERN | --discard) [--async] [--check-sequence],\n"
+    "       grab -n N (-o PATTERN | -o - [--raw] | --discard) [--async] [--check-sequence],\n"
     "       trigger [--software] [--rate HZ] [--stop], sim ACTION, check [--quick],\n"
     "       trace show|stats TRACE, replay TRACE [--script FILE],\n"
     "       view [--port N] [--bind ADDR] [--read-only]\n"
@@ -83,6 +83,23 @@ std::string WholeNumberProblem(const std::string& word, int64_t minimum) {
   if (!value) return "\"" + word + "\" is not a number: give a whole number";
   if (std::get<int64_t>(*value) < minimum) return "must be " + std::to_string(minimum) + " or more";
   return "";
+}
+
+// A name -o may not take: an existing folder, or a file that is no PNG by its name (a device
+// or a pipe, written in place, may have any name).
+std::string OutputNameProblem(const std::string& path) {
+  std::error_code failure;
+  const std::filesystem::file_status status = std::filesystem::status(path, failure);
+  if (std::filesystem::is_directory(status)) {
+    return "\"" + path + "\" is a folder: give a file name in it (e.g. " +
+           (std::filesystem::path(path) / "frame-%03d.png").string() + ")";
+  }
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return "";
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".png") return "";
+  return "\"" + path + "\" does not end in .png: ksacq writes PNG files (end the name with " +
+         ".png, or give -o - --raw for the samples alone)";
 }
 
 // An information query: a number, or one of the host's names for one.
@@ -186,8 +203,9 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
   CLI::App* grab = app.add_subcommand(
       "grab",
       "Grabs frames and writes each as a PNG file (gray images as 8- or 16-bit gray, colour "
-      "as RGB; the files are encoded on worker threads), or streams them without writing "
-      "(--discard or -o -). Frames are numbered from 1. Ends with the stream's statistics: "
+      "as RGB; the files are encoded on worker threads), one after another to standard output "
+      "(-o -, PNG or --raw; the text then goes to standard error), or streams them without "
+      "writing (--discard). Frames are numbered from 1. Ends with the stream's statistics: "
       "frames, time, frames per second, MiB/s, timeouts, the intervals between frames "
       "(min/median/p99/max), and with --check-sequence the frames dropped.");
   grab->add_option("-n,--count", w.grab.count, "number of frames")
@@ -195,14 +213,18 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
       ->type_name("N")
       ->capture_default_str();
   grab->add_option("-o,--output", w.grab.pattern,
-                   "file name; %d (e.g. %03d) or {n} stands for the frame number, needed for "
-                   "more than one frame; missing folders are made; - writes nothing")
+                   "file name ending in .png; %d (e.g. %03d) or {n} stands for the frame "
+                   "number, needed for more than one frame; missing folders are made; - writes "
+                   "the frames to standard output (and all text to standard error)")
       ->check(CLI::Validator(
           [](std::string& word) -> std::string {
-            return word.empty() ? "needs a file name (or - to write nothing)" : "";
+            return word.empty() ? "needs a file name (or - for standard output)" : "";
           },
           ""));
   grab->add_flag("--discard", w.grab.discard, "stream the frames without writing them");
+  grab->add_flag("--raw", w.grab.raw,
+                 "with -o -: each frame's samples alone instead of a PNG (rows of 8-bit "
+                 "samples, or 16-bit big-endian; colour interleaved red, green, blue)");
   grab->add_flag("--async", w.grab.async, "asynchronous grabs (after a start step)");
   grab->add_option("--max-delay", w.grab.max_delay, "host's maximum delay of --async, ms")
       ->capture_default_str();
@@ -229,21 +251,28 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
       "  ksacq set trigger_mode 2 trigger --rate 30 grab -n 100 --discard --max-timeouts 5");
   grab->immediate_callback()->callback([&, grab] {
     const bool output_given = grab->count("--output") > 0;
-    if (output_given && w.grab.pattern == "-") {
-      w.grab.discard = true;
-      w.grab.pattern.clear();
-    } else if (output_given && w.grab.discard) {
-      throw CLI::ValidationError("grab", "give -o PATTERN or --discard, not both");
+    if (output_given && w.grab.discard) {
+      throw CLI::ValidationError("grab", "give -o PATTERN (or -o -) or --discard, not both");
     } else if (!output_given && !w.grab.discard) {
       throw CLI::ValidationError(
           "grab",
-          "--output is required: -o PATTERN writes the frames, --discard (or -o -) "
-          "streams them without writing");
+          "--output is required: -o PATTERN writes the frames, -o - writes them to standard "
+          "output, --discard streams them without writing");
     }
-    if (!w.grab.discard) {
+    if (output_given && w.grab.pattern == "-") {
+      w.grab.to_stdout = true;
+      w.grab.pattern.clear();
+    } else if (w.grab.raw) {
+      throw CLI::ValidationError("grab --raw",
+                                 "raw frames go to standard output only: give -o - with it");
+    }
+    if (!w.grab.discard && !w.grab.to_stdout) {
       std::string error;
-      if (!FramePattern::Parse(w.grab.pattern, w.grab.count, &error)) {
-        throw CLI::ValidationError("grab -o", error);
+      const std::optional<FramePattern> pattern =
+          FramePattern::Parse(w.grab.pattern, w.grab.count, &error);
+      if (!pattern) throw CLI::ValidationError("grab -o", error);
+      if (const std::string problem = OutputNameProblem(pattern->Path(1)); !problem.empty()) {
+        throw CLI::ValidationError("grab -o", problem);
       }
     }
     if (grab->count("--max-dropped") > 0) {

@@ -17,6 +17,14 @@ bool NeedsCamera(const Step& step) {
       step);
 }
 
+bool WritesFramesToStdout(const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    const auto* grab = std::get_if<GrabStep>(&step);
+    if (grab != nullptr && grab->to_stdout) return true;
+  }
+  return false;
+}
+
 bool NeedsSimulator(const Step& step) {
   if (std::holds_alternative<SimStep>(step)) return true;
   if (const auto* grab = std::get_if<GrabStep>(&step)) return grab->check_sequence;

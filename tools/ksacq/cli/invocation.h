@@ -53,8 +53,10 @@ struct GetStep {
 };
 struct GrabStep {
   int64_t count = 1;
-  std::string pattern;   // empty when the frames are not written (--discard, -o -)
-  bool discard = false;  // stream without writing
+  std::string pattern;     // empty when the frames are not written to files
+  bool discard = false;    // stream without writing
+  bool to_stdout = false;  // -o -: each frame to standard output, the text to standard error
+  bool raw = false;        // with -o -: the samples alone, not a PNG
   bool async = false;
   double max_delay = -1.0;
   bool check_sequence = false;         // read each frame's number strip and count the frames missed
@@ -91,6 +93,9 @@ struct CheckStep {
 using Step =
     std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep, GetStep,
                  GrabStep, TriggerStep, SimStep, CheckStep, TraceStep, ReplayStep, ViewStep>;
+
+// Whether a step writes frames to standard output (its text then goes to standard error).
+bool WritesFramesToStdout(const std::vector<Step>& steps);
 
 // Whether the step works on an open camera (the first such step opens it).
 bool NeedsCamera(const Step& step);

@@ -8,8 +8,10 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/output_file.h"
 #include "tools/ksacq/output/frame_pattern.h"
 #include "tools/ksacq/output/frame_sequence.h"
+#include "tools/ksacq/output/png_file.h"
 #include "tools/ksacq/output/png_writer_pool.h"
 #include "tools/ksacq/report/failure_hints.h"
 #include "tools/ksacq/report/numbers.h"
@@ -200,6 +202,7 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
     if (sequence->last()) summary["last_number"] = *sequence->last();
   }
   summary["written"] = !step.discard;
+  if (step.to_stdout) summary["output"] = step.raw ? "stdout raw" : "stdout png";
   if (written != nullptr) {
     summary["files_written"] = written->count;
     summary["last_file"] =
@@ -218,7 +221,7 @@ bool RunGrab(const GrabStep& step, Session& session) {
   if (camera == nullptr) return false;
   const Reporter& reporter = session.reporter();
   std::optional<FramePattern> pattern;
-  if (!step.discard) {
+  if (!step.discard && !step.to_stdout) {
     std::string error;
     pattern = FramePattern::Parse(step.pattern, step.count, &error);
     if (!pattern) {
@@ -242,7 +245,7 @@ bool RunGrab(const GrabStep& step, Session& session) {
   const char* what = step.async ? "asynchronous grab" : "grab";
   const Operation operation = step.async ? Operation::kGrabAsync : Operation::kGrab;
   std::unique_ptr<PngWriterPool> writer;
-  if (!step.discard) {
+  if (pattern) {
     const size_t workers = PngWriterPool::DefaultWorkers();
     writer = std::make_unique<PngWriterPool>(workers, workers * kFramesPerWriter);
   }
@@ -257,6 +260,8 @@ bool RunGrab(const GrabStep& step, Session& session) {
   const Clock::time_point started = Clock::now();
   std::optional<Clock::time_point> last_frame;
   int64_t frame = 1;
+  int64_t to_stdout = 0;  // frames written to standard output
+  const int stdout_fd = step.to_stdout ? platform::BinaryStandardOutput() : -1;
   // The frames in hand finished, the statistics and the summary: at the end, or from the
   // watcher while a frame is awaited.
   const auto summarize = [&] {
@@ -270,7 +275,10 @@ bool RunGrab(const GrabStep& step, Session& session) {
     stats.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     progress.Finish();
     std::string written = "discarded";
-    if (pattern && !stop.happened()) {
+    if (step.to_stdout) {
+      written = Count(to_stdout, "frame", "frames") + (step.raw ? " raw" : " as PNG") +
+                " to standard output";
+    } else if (pattern && !stop.happened()) {
       written = pattern->Path(1);
       if (step.count > 1) written += " .. " + pattern->Path(step.count);
     } else if (pattern) {
@@ -357,6 +365,17 @@ bool RunGrab(const GrabStep& step, Session& session) {
         stop.failed_frame = files.failed_frame;
         break;
       }
+    } else if (step.to_stdout) {
+      std::string error;
+      if (!WriteFrameTo(stdout_fd, images, step.raw ? FrameForm::kRaw : FrameForm::kPng, &error)) {
+        progress.Finish();
+        reporter.Problem("grab", "writing frame " + std::to_string(frame) + " to standard output",
+                         error, "check the program that reads ksacq's standard output");
+        failed = true;
+        break;
+      }
+      ++to_stdout;
+      lines.Emit(frame, nullptr);
     } else {
       lines.Emit(frame, nullptr);
     }
