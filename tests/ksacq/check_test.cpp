@@ -49,6 +49,17 @@ TEST_P(BuiltInCheckTest, EveryCheckPasses) {
   for (const auto& [check, outcome] : outcomes) EXPECT_EQ(outcome, "PASS") << check << run.out;
   EXPECT_EQ(summary["failed"], 0);
   EXPECT_EQ(summary["passed"], 19);
+  // The colour camera makes each frame when asked: its intervals cannot show a drop. The
+  // monochrome one runs at 30 frames a second: they can.
+  std::string stream;
+  for (const nlohmann::json& line : StepLines(run.out, "check")) {
+    if (line.value("check", "") == "stream") stream = line.value("detail", "");
+  }
+  const bool own_pace = std::string(GetParam()) == "#2";
+  EXPECT_EQ(Mentions(stream, "dropped by the intervals"), own_pace) << stream;
+  EXPECT_EQ(Mentions(stream, "no drop can show (the camera makes each frame when asked)"),
+            !own_pace)
+      << stream;
 }
 
 // The colour camera and the monochrome one.
@@ -118,9 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
                              {"rotate-effect"}}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
-// Unplugged after 5 frames and not back: from the check that meets the unplug on, every check
-// that needs the camera fails, and none of them hangs.
-TEST_F(CheckTest, AnUnplugFailsEveryCheckFromThereOn) {
+// Unplugged after 5 frames and not back: the check that meets the unplug fails and says the
+// camera left the list, once; the checks after it that need the camera are skipped for it, and
+// none of them hangs.
+TEST_F(CheckTest, AnUnplugIsSaidOnceAndTheChecksAfterItAreSkipped) {
   UseCameras(kFieldCamera);
   const ProcessResult run =
       Run({"--json", "sim", "faults", "--unplug-after", "5", "check", "--quick"});
@@ -132,10 +144,20 @@ TEST_F(CheckTest, AnUnplugFailsEveryCheckFromThereOn) {
                             "grab-bgr24", "region", "full-sensor"}) {
     EXPECT_EQ(outcomes.at(check), "PASS") << check;
   }
+  EXPECT_EQ(outcomes.at("start-stop"), "FAIL");
   for (const char* check :
-       {"start-stop", "pause-play", "close-uncollected", "grab-timeout", "stream", "parameters"}) {
-    EXPECT_EQ(outcomes.at(check), "FAIL") << check;
+       {"pause-play", "close-uncollected", "grab-timeout", "stream", "parameters"}) {
+    EXPECT_EQ(outcomes.at(check), "SKIP") << check;
   }
+  int said = 0;
+  for (const nlohmann::json& line : StepLines(run.out, "check")) {
+    if (Mentions(line.value("detail", ""), "KS-FIELD has left the camera list")) ++said;
+    if (line.value("outcome", "") == "SKIP") {
+      EXPECT_EQ(line.value("detail", ""), "the camera left the list (see start-stop)") << line;
+    }
+  }
+  EXPECT_EQ(said, 1) << run.out;
+  EXPECT_EQ(summary["failed"], 1);
   EXPECT_LT(summary["seconds"].get<double>(), 10.0);
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 
+#include "host/info_queries.h"
 #include "tools/ksacq/check/checks.h"
 #include "tools/ksacq/steps/stop_signal.h"
 #include "tools/ksacq/steps/stop_watcher.h"
@@ -29,11 +30,23 @@ bool NeedsCamera(const CheckEntry& entry) {
   return entry.run != CheckRegisters && entry.run != CheckCameraList;
 }
 
+// Whether the interface's camera list still names the device; true when the list cannot be read
+// (nothing is then said of the camera).
+bool StillListed(CheckContext& context) {
+  host::InfoAnswer answer;
+  if (!host::Info(context.iface(), kQueryInfoBoards, &answer).ok()) return true;
+  for (const host::Value& name : answer.values) {
+    if (host::ValueText(name) == context.device()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CheckSummary RunChecks(CheckContext& context, const Reporter& reporter) {
   CheckSummary summary;
   bool camera_listed = true;
+  std::string camera_left;  // the check during which the camera left the list
   const auto start = Clock::now();
   const std::vector<CheckEntry>& table = CheckTable();
   size_t done = 0;
@@ -67,6 +80,8 @@ CheckSummary RunChecks(CheckContext& context, const Reporter& reporter) {
     CheckResult result;
     if (!camera_listed && NeedsCamera(entry)) {
       result = Skip("no camera to check (see camera-list)");
+    } else if (!camera_left.empty() && NeedsCamera(entry)) {
+      result = Skip("the camera left the list (see " + camera_left + ")");
     } else {
       held.unlock();
       try {
@@ -79,6 +94,13 @@ CheckSummary RunChecks(CheckContext& context, const Reporter& reporter) {
       if (StopSignal() != 0) break;
     }
     if (entry.run == CheckCameraList && result.outcome != Outcome::kPass) camera_listed = false;
+    // An unplugged camera fails every check after it for that one reason: said once, here.
+    if (result.outcome == Outcome::kFail && NeedsCamera(entry) && camera_left.empty() &&
+        camera_listed && !StillListed(context)) {
+      camera_left = entry.name;
+      result.detail += "; " + context.device() + " has left the camera list: the checks after " +
+                       "this one that need it are skipped";
+    }
     const double ms = Milliseconds(Clock::now() - began);
     ++(result.outcome == Outcome::kPass   ? summary.passed
        : result.outcome == Outcome::kFail ? summary.failed
