@@ -172,6 +172,31 @@ TEST_F(CheckTest, SimNeedsTheSimulatedLibraryAndValidWords) {
   EXPECT_TRUE(Mentions(camera.err, "camera 3 of 2")) << camera.err;
 }
 
+// The faults as words: no "-1 ms" or "0 frames" for what the library's sentinels mean.
+TEST_F(CheckTest, SimFaultsReadAsWords) {
+  struct Case {
+    std::vector<std::string> faults;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{}, "sim: camera 1 first frame 1, unplug never, no stalls, no jitter"},
+      {{"--unplug-after", "5", "--stall-every", "3", "--stall-ms", "20"},
+       "sim: camera 1 first frame 1, unplug after 5 frames until a replug, handle dies, stall 20 "
+       "ms every 3 frames, no jitter"},
+      {{"--unplug-at", "100", "--unplug-for", "50", "--handle", "survives", "--jitter-ms", "2"},
+       "sim: camera 1 first frame 1, unplug at 100 ms for 50 ms, handle survives, no stalls, "
+       "jitter 2 ms"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.line);
+    std::vector<std::string> arguments = {"sim", "faults", "--camera", "1"};
+    arguments.insert(arguments.end(), each.faults.begin(), each.faults.end());
+    const ProcessResult run = Run(arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(HasLine(run.out, each.line)) << run.out;
+  }
+}
+
 // A run from a first frame number just below 2^32: the numbers cross the wrap and nothing is
 // counted dropped.
 TEST_F(CheckTest, CheckSequenceCrossesTheWrapWithoutDrops) {
