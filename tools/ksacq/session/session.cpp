@@ -7,6 +7,8 @@
 #include "tools/ksacq/cli/device_position.h"
 #include "tools/ksacq/cli/suggestion.h"
 #include "tools/ksacq/report/failure_hints.h"
+#include "tools/ksacq/report/module_text.h"
+#include "tools/ksacq/session/camera_registry.h"
 #include "tools/ksacq/trace/command_words.h"
 
 namespace ksacq {
@@ -90,6 +92,8 @@ host::Interface* Session::Interface() {
     return nullptr;
   }
   interface_ = std::move(iface);
+  // The module's texts come in the code page of the registry's message language.
+  SetModuleCodePage(MessageCodePage(ReadCameraRegistry().language));
   // A trace being recorded keeps the command line, for its replay.
   NoteCommandLine(invocation_.words);
   return interface_.get();
