@@ -40,8 +40,13 @@ TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
     EXPECT_EQ(summary[0]["bytes"], 4 * 1280 * 1024 * 3);
     EXPECT_EQ(summary[0]["timeouts"], 0);
     EXPECT_EQ(summary[0]["written"], false);
-    const double seconds = summary[0]["elapsed_ms"].get<double>() / 1000.0;
+    // The rates count from the first frame, whose wait is left out: 3 frames in the stream's
+    // time after it, which the first frame's time and the stream's make up with the rest.
+    const double seconds = summary[0]["stream_ms"].get<double>() / 1000.0;
     ASSERT_GT(seconds, 0.0);
+    EXPECT_GT(summary[0]["first_frame_ms"].get<double>(), 0.0);
+    EXPECT_LE(summary[0]["first_frame_ms"].get<double>() + summary[0]["stream_ms"].get<double>(),
+              summary[0]["elapsed_ms"].get<double>() + 0.002);
     // Rates to two decimals, of the time before it was rounded to microseconds: a rate worked
     // out again from the rounded time may differ by that rounding too.
     const double half_microsecond = 0.5e-6;
@@ -50,8 +55,8 @@ TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
       EXPECT_GE(rate, amount / (seconds + half_microsecond) - 0.0051) << key;
       EXPECT_LE(rate, amount / (seconds - half_microsecond) + 0.0051) << key;
     };
-    expect_rate("fps", 4);
-    expect_rate("mib_per_s", 4 * 3.75);
+    expect_rate("fps", 3);
+    expect_rate("mib_per_s", 3 * 3.75);
     EXPECT_FALSE(HasPngFiles(File("")));
   }
   const ProcessResult text = Run({"grab", "-n", "3", "--discard"});
@@ -59,8 +64,10 @@ TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_EQ(lines.size(), 2u) << text.out;
   EXPECT_EQ(lines[1].rfind("grab: 3 frames, 1280 x 1024 gray 8-bit, ", 0), 0u) << lines[1];
-  for (const char* part :
-       {" s, ", " fps, ", " MiB/s, ", "0 timeouts, interval min/median/p99/max ", ": discarded"}) {
+  for (const char* part : {" s, ", " fps, ", " MiB/s after the first frame (",
+                           " ms), 0 timeouts, interval "
+                           "min/median/p99/max ",
+                           ": discarded"}) {
     EXPECT_TRUE(Mentions(lines[1], part)) << part;
   }
 }

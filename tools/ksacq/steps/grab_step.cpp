@@ -65,6 +65,8 @@ struct Statistics {
   int64_t timeouts = 0;
   double seconds = 0.0;
   std::vector<double> intervals_ms;  // between the ends of successive frames' grabs
+  double first_frame_ms = 0.0;       // from the step's start to the first frame
+  int64_t first_frame_bytes = 0;
 };
 
 // One JSON object per frame, held back until its file is written.
@@ -135,14 +137,21 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
   const char* what = step.async ? "asynchronous grab" : "grab";
   std::string line = std::string(what) + ": " + Count(stats.frames, "frame", "frames");
   if (!frame_summary.empty()) line += ", " + frame_summary;
-  const double mib = static_cast<double>(stats.bytes) / (1024.0 * 1024.0);
-  const bool rates = stats.frames > 1 && stats.seconds > 0.0;
-  const double fps = rates ? static_cast<double>(stats.frames) / stats.seconds : 0.0;
-  const double mib_per_s = rates ? mib / stats.seconds : 0.0;
+  // The rates count from the first frame: its wait (a camera's start, a first exposure) would
+  // lower them by a fixed amount however long the stream runs.
+  double stream_ms = 0.0;
+  for (const double interval : stats.intervals_ms) stream_ms += interval;
+  const double stream_seconds = stream_ms / 1000.0;
+  const bool rates = stats.frames > 1 && stream_seconds > 0.0;
+  const double fps = rates ? static_cast<double>(stats.frames - 1) / stream_seconds : 0.0;
+  const double mib_per_s = rates ? static_cast<double>(stats.bytes - stats.first_frame_bytes) /
+                                       (1024.0 * 1024.0) / stream_seconds
+                                 : 0.0;
   if (rates) {
     line += ", " + TextNumber(stats.seconds, Measure::kSeconds) + " s, " +
             TextNumber(fps, Measure::kFramesPerSecond) + " fps, " +
-            TextNumber(mib_per_s, Measure::kMibPerSecond) + " MiB/s";
+            TextNumber(mib_per_s, Measure::kMibPerSecond) + " MiB/s after the first frame (" +
+            TextNumber(stats.first_frame_ms, Measure::kMilliseconds) + " ms)";
   } else {
     line += ", " + TextNumber(stats.seconds * 1000.0, Measure::kMilliseconds) + " ms";
   }
@@ -183,7 +192,11 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
       {"frames", stats.frames},
       {"elapsed_ms", JsonNumber(stats.seconds * 1000.0, Measure::kMilliseconds)},
       {"bytes", stats.bytes}};
+  if (stats.frames > 0) {
+    summary["first_frame_ms"] = JsonNumber(stats.first_frame_ms, Measure::kMilliseconds);
+  }
   if (rates) {
+    summary["stream_ms"] = JsonNumber(stream_ms, Measure::kMilliseconds);
     summary["fps"] = JsonNumber(fps, Measure::kFramesPerSecond);
     summary["mib_per_s"] = JsonNumber(mib_per_s, Measure::kMibPerSecond);
   }
@@ -334,6 +347,11 @@ bool RunGrab(const GrabStep& step, Session& session) {
     }
     ++stats.frames;
     stats.bytes += ImageBytes(images);
+    if (stats.frames == 1) {
+      stats.first_frame_ms =
+          std::chrono::duration<double, std::milli>(grab_ended - started).count();
+      stats.first_frame_bytes = stats.bytes;
+    }
     if (last_frame) {
       stats.intervals_ms.push_back(
           std::chrono::duration<double, std::milli>(grab_ended - *last_frame).count());
