@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* kStepNames =
     "list, info, params, interface, start, set, get, grab, trigger, sim, check, trace, replay, "
-    "view";
+    "view, settings";
 
 constexpr const char* kDescription =
     "ksacq: drive an acquisition interface from the command line.\n"
@@ -37,7 +37,7 @@ constexpr const char* kFooter =
     "       grab -n N (-o PATTERN | -o - [--raw] | --discard) [--async] [--check-sequence],\n"
     "       trigger [--software] [--rate HZ] [--stop], sim ACTION, check [--quick],\n"
     "       trace show|stats TRACE, replay TRACE [--script FILE],\n"
-    "       view [--port N] [--bind ADDR] [--read-only]\n"
+    "       view [--port N] [--bind ADDR] [--read-only], settings save|load FILE\n"
     "       (`ksacq help STEP` or `ksacq STEP --help` tells more)\n"
     "\nExamples:\n"
     "  ksacq list\n"

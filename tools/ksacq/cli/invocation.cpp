@@ -50,6 +50,7 @@ const char* StepName(const Step& step) {
     const char* operator()(const TraceStep&) const { return "trace"; }
     const char* operator()(const ReplayStep&) const { return "replay"; }
     const char* operator()(const ViewStep&) const { return "view"; }
+    const char* operator()(const SettingsStep&) const { return "settings"; }
   };
   return std::visit(Namer{}, step);
 }

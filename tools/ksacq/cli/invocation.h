@@ -90,9 +90,15 @@ struct CheckStep {
   int64_t cycles = 0;  // 0: the run's default
 };
 
-using Step =
-    std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep, GetStep,
-                 GrabStep, TriggerStep, SimStep, CheckStep, TraceStep, ReplayStep, ViewStep>;
+// The camera's readable-and-writable parameters saved to a JSON file, or set from one.
+struct SettingsStep {
+  bool save = false;  // else load
+  std::string file;
+};
+
+using Step = std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep,
+                          GetStep, GrabStep, TriggerStep, SimStep, CheckStep, TraceStep, ReplayStep,
+                          ViewStep, SettingsStep>;
 
 // Whether a step writes frames to standard output (its text then goes to standard error).
 bool WritesFramesToStdout(const std::vector<Step>& steps);

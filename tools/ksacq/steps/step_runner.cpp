@@ -20,6 +20,7 @@ struct StepDispatch {
   bool operator()(const TraceStep& step) const { return RunTrace(step, session); }
   bool operator()(const ReplayStep& step) const { return RunReplay(step, session); }
   bool operator()(const ViewStep& step) const { return RunView(step, session); }
+  bool operator()(const SettingsStep& step) const { return RunSettings(step, session); }
 };
 
 // --trace: the stand-in host prints each host call of the interface as it is made.
