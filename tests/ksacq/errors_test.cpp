@@ -245,15 +245,37 @@ TEST_F(ErrorsTest, AModuleWithoutItsCameraLibrarySaysWhereToPointTheRegistry) {
     EXPECT_TRUE(Mentions(run.err, "point KESTROLANE_REGISTRY at one")) << run.err;
     EXPECT_FALSE(Mentions(run.err, "SdkPath")) << run.err;
   }
-  // A file that reads but names no camera library: then SdkPath is what to mend.
-  options_.environment["KESTROLANE_REGISTRY"] = File("empty-sdk.reg");
-  {
-    std::ofstream registry(File("empty-sdk.reg"));
-    registry << "Windows Registry Editor Version 5.00\n";
+  // A registry file that reads: the key or value that is missing or wrong, or why the library named
+  // does not load.
+  std::filesystem::create_directories(File("not-a-library"));
+  std::ofstream(File("not-a-library/KSCAMSDK_X64.so")) << "text\n";
+  const std::string header = "Windows Registry Editor Version 5.00\n\n";
+  const std::string maker = "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\n";
+  const std::string company = maker + "\"Company\"=\"Kestrolane\"\n\n";
+  const std::string settings = "[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64]\n";
+  const struct {
+    std::string registry;
+    std::string named;
+  } registries[] = {
+      {"", "the key HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido is missing"},
+      {maker, "the value Company of HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido is missing"},
+      {company,
+       "the value SdkPath of HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64 is "
+       "missing"},
+      {company + settings + "\"SdkPath\"=\"" + File("nowhere") + "\"\n",
+       "names \"" + File("nowhere") + "\", which is no folder"},
+      {company + settings + "\"SdkPath\"=\"" + File("") + "\"\n", "which holds no KSCAMSDK_X64.so"},
+      {company + settings + "\"SdkPath\"=\"" + File("not-a-library") + "\"\n",
+       "KSCAMSDK_X64.so does not load: system error 193, it is no library for this system"},
+  };
+  for (const auto& each : registries) {
+    SCOPED_TRACE(each.named);
+    std::ofstream(File("diagnosed.reg"), std::ios::trunc) << header + each.registry;
+    options_.environment["KESTROLANE_REGISTRY"] = File("diagnosed.reg");
+    const ProcessResult diagnosed = Run({"list"});
+    EXPECT_EQ(diagnosed.exit_code, 1);
+    EXPECT_TRUE(Mentions(diagnosed.err, each.named)) << diagnosed.err;
   }
-  const ProcessResult run = Run({"list"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_TRUE(Mentions(run.err, "SdkPath")) << run.err;
 #endif
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "camlib/registry_names.h"
+#include "platform/registry_file_check.h"
 #include "platform/text_encoding.h"
 
 namespace ksacq {
@@ -105,6 +106,53 @@ std::string RegistryProblem(const CameraRegistry& registry, const std::string& l
            "\", which holds no " + library_file + ": give it the folder the library is in";
   }
   return "";
+}
+
+namespace {
+
+// The system errors a library's load answers most, in words.
+std::string LoadErrorMeaning(uint32_t error) {
+  switch (error) {
+    case 2:
+    case 3:
+      return "the file is not there";
+    case 5:
+      return "access denied";
+    case 126:
+      return "a library it needs is missing (one beside it, or a system runtime)";
+    case 193:
+      return "it is no library for this system (a 32-bit or another system's file)";
+    case 1114:
+      return "the library's own start-up (its DllMain) failed: it refused to start here, often "
+             "because a driver or runtime it needs is missing or of another version; "
+             "reinstall the camera maker's software";
+    default:
+      return "system error " + std::to_string(error);
+  }
+}
+
+}  // namespace
+
+std::string LibraryLoadProblem(const CameraRegistry& registry, const std::string& library_file) {
+  const std::string path = registry.sdk_path + std::string(platform::kPathSeparator) + library_file;
+  const platform::LibraryHandle library = platform::LoadLibrary(path.c_str());
+  if (library != nullptr) {
+    platform::FreeLibrary(library);
+    return "";
+  }
+  const uint32_t error = platform::GetLastError();
+  return path + " does not load: system error " + std::to_string(error) + ", " +
+         LoadErrorMeaning(error);
+}
+
+std::string CameraLibraryDiagnosis() {
+  if (const auto file = platform::CheckRegistryFileIfAny(); file && !file->problem.empty()) {
+    return "";
+  }
+  const CameraRegistry registry = ReadCameraRegistry();
+  std::string problem = RegistryProblem(registry, platform::kCameraLibraryFile);
+  if (problem.empty()) problem = LibraryLoadProblem(registry, platform::kCameraLibraryFile);
+  return problem;
 }
 
 }  // namespace ksacq

@@ -33,4 +33,12 @@ unsigned MessageCodePage(const std::string& language);
 // when the registry names a folder that holds the library file.
 std::string RegistryProblem(const CameraRegistry& registry, const std::string& library_file);
 
+// Why the camera library in the registry's folder does not load here (ksacq loads it itself to
+// learn the system's error): the error's number and what it means, or empty when it loads.
+std::string LibraryLoadProblem(const CameraRegistry& registry, const std::string& library_file);
+
+// What the module's failed load comes from: the registry's key or value, else the library's
+// own load; empty when neither shows a fault (the registry file unread is said elsewhere).
+std::string CameraLibraryDiagnosis();
+
 }  // namespace ksacq

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/info_queries.h"
+#include "platform/system_conventions.h"
 #include "tools/ksacq/cli/device_position.h"
 #include "tools/ksacq/cli/suggestion.h"
 #include "tools/ksacq/report/failure_hints.h"
@@ -85,9 +86,16 @@ host::Interface* Session::Interface() {
   const host::Result result = host::Info(*iface, kQueryGeneral, &answer);
   if (!result.ok()) {
     const bool path = name.find_first_of("/\\") != std::string::npos;
-    const std::string fix = path && result.status != H_MSG_FAIL
-                                ? "check the path given to --interface"
-                                : FixFor(Operation::kLoad, result.status, name);
+    std::string fix = path && result.status != H_MSG_FAIL
+                          ? "check the path given to --interface"
+                          : FixFor(Operation::kLoad, result.status, name);
+    // A module that loads answers H_MSG_FAIL without its camera library; on Windows its own
+    // load fails then. The registry and the library, read here, tell which part is wrong.
+    if (result.status == H_MSG_FAIL || (platform::kSystem == platform::System::kWindows && !path)) {
+      if (const std::string diagnosis = CameraLibraryDiagnosis(); !diagnosis.empty()) {
+        fix = diagnosis + " (see docs/registry.md)";
+      }
+    }
     reporter_.Failure("interface", "loading the interface " + name, result, fix);
     return nullptr;
   }
