@@ -217,7 +217,12 @@ TEST_F(ErrorsTest, AModuleWithoutItsCameraLibrarySaysWhereToPointTheRegistry) {
   const ProcessResult run = Run({"list"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(Mentions(run.err, "status 9002 (")) << run.err;
-  EXPECT_TRUE(Mentions(run.err, "SdkPath")) << run.err;
+  // The module's load fails with system error 1114 (its start-up found no camera library); the
+  // registry, read here, says why.
+  EXPECT_TRUE(Mentions(run.err, "system error 1114 means that the module's start-up failed"))
+      << run.err;
+  EXPECT_TRUE(Mentions(run.err, "the key HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido is missing"))
+      << run.err;
 #else
   // A registry file that cannot be read: the fix names the file, why, and how to point
   // KESTROLANE_REGISTRY at another, not what SdkPath should say.

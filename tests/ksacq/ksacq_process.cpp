@@ -54,12 +54,13 @@ std::string EnvironmentBlock(const ProcessOptions& options) {
   return text.append(1, '\0');
 }
 
-// The stream as text: the C runtime writes a text stream's line ends as CR LF.
-std::string ReadAll(HANDLE pipe) {
+// The stream as text (the C runtime writes a text stream's line ends as CR LF), or its bytes.
+std::string ReadAll(HANDLE pipe, bool bytes_as_they_are = false) {
   std::string bytes;
   char buffer[4096];
   DWORD got = 0;
   while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  if (bytes_as_they_are) return bytes;
   std::string text;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
@@ -111,7 +112,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   if (started) {
     // Both streams are read at once, so that neither can fill up and stall the child.
     std::thread err_reader([&] { result.err = ReadAll(err_read); });
-    result.out = ReadAll(out_read);
+    result.out = ReadAll(out_read, options.binary_stdout);
     err_reader.join();
     WaitForSingleObject(child.hProcess, INFINITE);
     DWORD code = 0;

@@ -14,6 +14,8 @@ namespace kscli {
 struct ProcessOptions {
   // Variables to set (a value) or remove (nullopt); every other variable is inherited.
   std::map<std::string, std::optional<std::string>> environment;
+  // Standard output kept byte for byte (Windows: no CR LF read as a line end), for frames.
+  bool binary_stdout = false;
   // Standard error on a pseudo-terminal instead of a pipe, as in an interactive shell.
   bool stderr_on_terminal = false;
   // A file-size limit (RLIMIT_FSIZE) set in the child before the program starts, in bytes

@@ -75,6 +75,7 @@ TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
 // -o -: the frames one after another on standard output, every line of text on standard error;
 // raw, the samples a PNG of the same frame holds.
 TEST_F(StreamTest, FramesGoToStandardOutputAsPngOrRawAndTheTextToStandardError) {
+  options_.binary_stdout = true;
   struct Case {
     std::vector<std::string> open;
     size_t bytes_per_pixel;  // raw, all planes

@@ -94,6 +94,12 @@ host::Interface* Session::Interface() {
     if (result.status == H_MSG_FAIL || (platform::kSystem == platform::System::kWindows && !path)) {
       if (const std::string diagnosis = CameraLibraryDiagnosis(); !diagnosis.empty()) {
         fix = diagnosis + " (see docs/registry.md)";
+        if (result.message.find("system error 1114") != std::string::npos) {
+          fix =
+              "system error 1114 means that the module's start-up failed: it found no "
+              "camera library to load; " +
+              fix;
+        }
       }
     }
     reporter_.Failure("interface", "loading the interface " + name, result, fix);
