@@ -50,10 +50,16 @@ ks_install() {
 
 # Configures and builds one preset (debug, release, asan, tsan, ubsan, bench, fuzz, windows,
 # windows-release).
+# ks_build PRESET [TARGET...]: the preset's whole build, or only the targets named (and what
+# they need).
 ks_build() {
   local preset="$1"
-  ks_log "building ($preset)"
-  (cd "$KS_ROOT" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset") ||
+  shift
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  ks_log "building ($preset${1:+: $*})"
+  (cd "$KS_ROOT" && cmake --preset "$preset" >/dev/null &&
+    cmake --build --preset "$preset" "${targets[@]}") ||
     ks_die "the $preset build failed (see above)"
 }
 
