@@ -25,12 +25,17 @@ class Environment : public testing::Environment {
 const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new Environment);
 
 template <typename T>
-T* ProbeExport(const char* name) {
+T ProbeCall(const char* name) {
   static platform::LibraryHandle probe = platform::LoadLibrary(ProbePath().c_str());
   EXPECT_NE(probe, nullptr) << ProbePath();
   void* address = probe != nullptr ? platform::GetProcAddress(probe, name) : nullptr;
   EXPECT_NE(address, nullptr) << name;
-  return reinterpret_cast<T* (*)()>(address)();
+  return reinterpret_cast<T (*)()>(address)();
+}
+
+template <typename T>
+T* ProbeExport(const char* name) {
+  return ProbeCall<T*>(name);
 }
 
 }  // namespace
@@ -53,6 +58,10 @@ fake::Behaviour& ProbeBehaviour() {
 
 fake::Seen& ProbeSeen() {
   return *ProbeExport<fake::Seen>("KsProbeSeen");
+}
+
+int32_t ProbeGrabsWaiting() {
+  return ProbeCall<int32_t>("KsProbeGrabsWaiting");
 }
 
 void Fill(Htuple* t, const std::vector<Element>& elements) {
@@ -94,8 +103,8 @@ Herror OpenTuples::Open(Htuple* handle) {
 void CInterfaceTest::SetUp() {
   kshost::ResetServices();
   // Loaded (and its FGInit run, which resets it) before a test sets how it answers.
-  kshost::Interface* probe = nullptr;
-  ASSERT_TRUE(kshost::ProgramInterface(kProbe, &probe).ok());
+  ASSERT_TRUE(
+      kshost::OnInterface(kProbe, [](kshost::Interface&) { return kshost::Result{}; }).ok());
   ProbeBehaviour() = fake::Behaviour{};
   ProbeSeen() = fake::Seen{};
   program_before_ = kshost::GetProgramMemoryStats();

@@ -24,6 +24,8 @@ std::string CProgramPath();
 // What the probe interface answers and what it saw (its own copy of the fake's state).
 fake::Behaviour& ProbeBehaviour();
 fake::Seen& ProbeSeen();
+// The probe's grabs waiting inside it (fake::Behaviour::grab_wait_ms).
+int32_t ProbeGrabsWaiting();
 
 // A tuple that is destroyed when it goes out of scope.
 class Tuple {

@@ -1,7 +1,11 @@
 #include "tests/runtime/fake_interface.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <string_view>
 
 #include "host/host_services.h"
 #include "host/info_queries.h"
@@ -18,6 +22,21 @@ bool g_slot_taken[kSlots] = {};
 int32_t g_slot_index[kSlots] = {0, 1, 2, 3};
 FGClass* g_record = nullptr;
 int32_t g_grab_count = 0;
+// The grabs held inside (Behaviour::grab_wait_ms), and what lets them go. Never destroyed (a
+// program may end while a grab still waits here) and not on the heap (the file may be unloaded
+// before the leak check).
+struct HeldGrabs {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int32_t waiting = 0;
+  int32_t triggers = 0;
+  int32_t closes_seen = 0;
+};
+HeldGrabs& Held() {
+  alignas(HeldGrabs) static unsigned char storage[sizeof(HeldGrabs)];
+  static HeldGrabs& held = *new (storage) HeldGrabs;
+  return held;
+}
 char g_alpha[] = "alpha";
 char g_beta[] = "beta";
 char g_hello[] = "hello";
@@ -74,7 +93,34 @@ Herror Open(Hproc_handle proc_id, FGInstance* fginst) {
   return H_MSG_OK;
 }
 
+// A trigger or a close for the grabs held inside.
+void LetHeldGrabs(int32_t* counter) {
+  std::lock_guard lock(Held().mutex);
+  ++*counter;
+  Held().changed.notify_all();
+}
+
+// Waits as a grab does for its frame; H_MSG_OK once triggered. The record is read again after
+// the wait, as an interface reads its instance once the frame is there.
+Herror HoldGrab(FGInstance* fginst) {
+  HeldGrabs& held = Held();
+  std::unique_lock lock(held.mutex);
+  const int32_t closes_before = held.closes_seen;
+  ++held.waiting;
+  held.changed.notify_all();
+  const bool let_go =
+      held.changed.wait_for(lock, std::chrono::milliseconds(g_behaviour.grab_wait_ms),
+                            [&] { return held.triggers > 0 || held.closes_seen != closes_before; });
+  --held.waiting;
+  if (SlotOf(fginst) >= kSlots) return H_ERR_FGF;
+  if (!let_go) return H_ERR_FGTIMEOUT;
+  if (held.closes_seen != closes_before) return H_ERR_FGF;
+  --held.triggers;
+  return H_MSG_OK;
+}
+
 Herror Close(Hproc_handle proc_id, FGInstance* fginst) {
+  if (g_behaviour.grab_wait_ms > 0) LetHeldGrabs(&Held().closes_seen);
   std::lock_guard lock(g_slots_mutex);
   g_seen.proc_id = proc_id;
   ++g_seen.closes;
@@ -99,8 +145,11 @@ Herror MakeImages(Hproc_handle proc_id, Himage* image, int32_t* num_image) {
   return H_MSG_OK;
 }
 
-Herror Grab(Hproc_handle proc_id, FGInstance*, Himage* image, int32_t* num_image) {
+Herror Grab(Hproc_handle proc_id, FGInstance* fginst, Himage* image, int32_t* num_image) {
   g_seen.proc_id = proc_id;
+  if (g_behaviour.grab_wait_ms > 0) {
+    if (const Herror held = HoldGrab(fginst); held != H_MSG_OK) return held;
+  }
   return MakeImages(proc_id, image, num_image);
 }
 
@@ -168,6 +217,9 @@ Herror SetParam(Hproc_handle proc_id, FGInstance*, char* param, Hcpar* value, HI
   g_seen.proc_id = proc_id;
   g_seen.set_name = param;
   g_seen.set_values = ValuesOf(value, num);
+  if (g_behaviour.grab_wait_ms > 0 && std::string_view(param) == "software_trig") {
+    LetHeldGrabs(&Held().triggers);
+  }
   return g_behaviour.set_status;
 }
 
@@ -225,6 +277,14 @@ void Reset() {
   g_seen = Seen{};
   for (bool& taken : g_slot_taken) taken = false;
   g_grab_count = 0;
+  std::lock_guard lock(Held().mutex);
+  Held().triggers = 0;
+  Held().closes_seen = 0;
+}
+
+int32_t GrabsWaiting() {
+  std::lock_guard lock(Held().mutex);
+  return Held().waiting;
 }
 
 Herror Init(Hproc_handle proc_id, FGClass* fg_class) {

@@ -29,6 +29,10 @@ struct Behaviour {
   Herror grab_start_status = H_MSG_OK;
   Herror set_status = H_MSG_OK;
   Herror info_status = H_MSG_OK;
+  // Above 0: a grab waits inside the interface, as for a frame, until a set of "software_trig"
+  // lets it grab, a close lets it go with H_ERR_FGF, or this many milliseconds pass
+  // (H_ERR_FGTIMEOUT).
+  int32_t grab_wait_ms = 0;
 };
 
 // What the fake saw.
@@ -47,6 +51,8 @@ struct Seen {
 
 Behaviour& behaviour();
 Seen& seen();
+// The grabs waiting inside the interface now (see Behaviour::grab_wait_ms).
+int32_t GrabsWaiting();
 // Back to the start values, and every slot free.
 void Reset();
 

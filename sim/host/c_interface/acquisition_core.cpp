@@ -7,7 +7,7 @@ namespace kscapi {
 kshost::Result GrabInto(const char* operation, int64_t handle, bool async, double max_delay,
                         Hobject* image) {
   if (image == nullptr) return kshost::Failure(kshost::kHostInvalidArgument, operation);
-  return kshost::OnHandle(handle, [&](kshost::Instance& instance) {
+  return kshost::OnHandle(handle, kshost::HandleUse::kGrab, [&](kshost::Instance& instance) {
     std::vector<kshost::Image> channels;
     const kshost::Result grabbed =
         async ? instance.GrabAsync(max_delay, &channels) : instance.Grab(&channels);
@@ -18,20 +18,23 @@ kshost::Result GrabInto(const char* operation, int64_t handle, bool async, doubl
 }
 
 kshost::Result GrabStart(int64_t handle, double max_delay) {
-  return kshost::OnHandle(
-      handle, [&](kshost::Instance& instance) { return instance.GrabStart(max_delay); });
+  return kshost::OnHandle(handle, kshost::HandleUse::kGrab, [&](kshost::Instance& instance) {
+    return instance.GrabStart(max_delay);
+  });
 }
 
 kshost::Result SetParameter(int64_t handle, const std::string& name,
                             const std::vector<kshost::Value>& values) {
-  return kshost::OnHandle(
-      handle, [&](kshost::Instance& instance) { return instance.SetParam(name, values); });
+  return kshost::OnHandle(handle, kshost::HandleUse::kParameter, [&](kshost::Instance& instance) {
+    return instance.SetParam(name, values);
+  });
 }
 
 kshost::Result GetParameter(int64_t handle, const std::string& name,
                             std::vector<kshost::Value>* values) {
-  return kshost::OnHandle(
-      handle, [&](kshost::Instance& instance) { return instance.GetParam(name, values); });
+  return kshost::OnHandle(handle, kshost::HandleUse::kParameter, [&](kshost::Instance& instance) {
+    return instance.GetParam(name, values);
+  });
 }
 
 }  // namespace kscapi

@@ -249,12 +249,10 @@ Herror T_info_framegrabber(const Htuple Name, const Htuple Query, Htuple* Inform
       return result;
     }
     if (kshost::Result result = kscapi::QueryNumber(Query, &query); !result.ok()) return result;
-    kshost::Interface* iface = nullptr;
-    if (kshost::Result result = kshost::ProgramInterface(name, &iface); !result.ok()) {
-      return result;
-    }
     kshost::InfoAnswer answer;
-    if (kshost::Result result = kshost::Info(*iface, query, &answer); !result.ok()) {
+    if (kshost::Result result = kshost::OnInterface(
+            name, [&](kshost::Interface& iface) { return kshost::Info(iface, query, &answer); });
+        !result.ok()) {
       return result;
     }
     Herror status = kscapi::FromValues(Information, {answer.text}, {kOperation, 0});

@@ -32,11 +32,9 @@ Instance::~Instance() {
   if (open_) {
     Close();
     // The interface refused to close: the host still lets go of the instance.
-    if (open_) {
-      ReleaseImages();
-      Uncount();
-    }
+    if (open_) Uncount();
   }
+  ReleaseImages();
   Forget();
 }
 
@@ -167,10 +165,17 @@ Result Instance::Close() {
   FGClass& record = owner_.record();
   if (Result result = CheckOpen("close", record.Close != nullptr); !result.ok()) return result;
   ReleaseImages();
+  if (Result result = CloseInterface(); !result.ok()) return result;
+  Forget();
+  return {};
+}
+
+Result Instance::CloseInterface() {
+  FGClass& record = owner_.record();
+  if (Result result = CheckOpen("close", record.Close != nullptr); !result.ok()) return result;
   const Herror status = record.Close(owner_.proc_id(), record_.get());
   if (status != H_MSG_OK) return Failure(status, "close");
   Uncount();
-  Forget();
   return {};
 }
 

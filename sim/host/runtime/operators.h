@@ -3,6 +3,7 @@
 // Result: the status number and, on failure, a readable text.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -68,6 +69,11 @@ class KS_HOST_CPP_API Instance {
   // The interface's close; then the runtime frees the record, clears its cell and uncounts it.
   // A failing close leaves the instance open.
   Result Close();
+  // The interface's close alone, for a close beside a grab on another thread: the instance is
+  // uncounted and answers kHostInstanceClosed from then on, but the record and the last grab's
+  // images stay until the instance is destroyed. Grabs must not run beside each other, nor
+  // beside Close().
+  Result CloseInterface();
 
   bool is_open() const { return open_; }
   // The instance record, while the instance is open.
@@ -90,7 +96,7 @@ class KS_HOST_CPP_API Instance {
   Interface& owner_;
   std::unique_ptr<FGInstance> record_;
   FGInstance** cell_ = nullptr;
-  bool open_ = false;
+  std::atomic<bool> open_ = false;  // a close on one thread, the checks of a grab on another
   internal::CellList generic_;
   std::vector<Image> images_;
 };

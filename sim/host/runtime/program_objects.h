@@ -25,15 +25,25 @@ KS_HOST_CPP_API MemoryStats GetProgramMemoryStats();
 KS_HOST_CPP_API std::string ProgramLeakReport();
 KS_HOST_CPP_API void FailNthProgramAllocation(int n);
 
-// Acquisition handles: numbers from 1 up, never used twice in a process. An operation on a
-// handle waits for the one before it on the same handle; different handles run side by side.
+// Acquisition handles: numbers from 1 up, never used twice in a process. Grabs on one handle
+// take turns; parameter calls and a close run beside a grab on the same handle (the interface
+// takes them from any thread); different handles run side by side. What an operator works on
+// stays valid until it returns, even when a close on another thread has finished meanwhile.
+// Once the process exits, handles still open are closed and the interfaces unloaded.
 KS_HOST_CPP_API Result OpenHandle(const OpenArguments& arguments, int64_t* handle);
 // kHostInstanceClosed for a handle closed before, kHostUnknownHandle for one never handed out.
 // A close the interface refuses leaves the handle open.
 KS_HOST_CPP_API Result CloseHandle(int64_t handle);
-KS_HOST_CPP_API Result OnHandle(int64_t handle, const std::function<Result(Instance&)>& work);
-// The interface of that name (or path), loaded on first use and kept for the process.
-KS_HOST_CPP_API Result ProgramInterface(const std::string& name, Interface** iface);
+enum class HandleUse {
+  kGrab,       // a grab or grab start: one at a time on the handle
+  kParameter,  // set, get or a look at the record: beside a grab
+};
+KS_HOST_CPP_API Result OnHandle(int64_t handle, HandleUse use,
+                                const std::function<Result(Instance&)>& work);
+// Runs work on the interface of that name (or path), loaded on first use and kept until the
+// process exits.
+KS_HOST_CPP_API Result OnInterface(const std::string& name,
+                                   const std::function<Result(Interface&)>& work);
 
 // Image objects. The pixels are copies held in the program's memory until ClearObject.
 inline constexpr int32_t kMaxObjectChannels = 8;

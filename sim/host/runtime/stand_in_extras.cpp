@@ -99,13 +99,15 @@ void kshost_reset_services(void) {
 
 Herror kshost_interface_record(const char* name, FGClass* copy, char* path, size_t path_size) {
   if (name == nullptr) return kshost::kHostInvalidArgument;
-  kshost::Interface* iface = nullptr;
-  if (kshost::Result result = kshost::ProgramInterface(name, &iface); !result.ok()) {
+  const kshost::Result result = kshost::OnInterface(name, [&](kshost::Interface& iface) {
+    if (copy != nullptr) std::memcpy(copy, &iface.record(), sizeof(FGClass));
+    kshost::CopyCut(iface.path(), path, path_size);
+    return kshost::Result{};
+  });
+  if (!result.ok()) {
     kshost::RememberOperatorFailure("kshost_interface_record: " + result.message);
     return result.status;
   }
-  if (copy != nullptr) std::memcpy(copy, &iface->record(), sizeof(FGClass));
-  kshost::CopyCut(iface->path(), path, path_size);
   return H_MSG_OK;
 }
 
@@ -116,10 +118,11 @@ Herror kshost_instance_record(Htuple acq_handle, FGInstance* copy) {
     return kshost::kHostWrongValueCount;
   }
   if (!kscapi::HandleFromCell(cell, &handle)) return kshost::kHostWrongValueType;
-  const kshost::Result result = kshost::OnHandle(handle, [&](kshost::Instance& instance) {
-    if (copy != nullptr) std::memcpy(copy, &instance.record(), sizeof(FGInstance));
-    return kshost::Result{};
-  });
+  const kshost::Result result =
+      kshost::OnHandle(handle, kshost::HandleUse::kParameter, [&](kshost::Instance& instance) {
+        if (copy != nullptr) std::memcpy(copy, &instance.record(), sizeof(FGInstance));
+        return kshost::Result{};
+      });
   return result.ok() ? H_MSG_OK : result.status;
 }
 

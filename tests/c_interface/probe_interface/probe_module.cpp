@@ -21,3 +21,7 @@ KS_PROBE_EXPORT fake::Behaviour* KsProbeBehaviour() {
 KS_PROBE_EXPORT fake::Seen* KsProbeSeen() {
   return &fake::seen();
 }
+
+KS_PROBE_EXPORT int32_t KsProbeGrabsWaiting() {
+  return fake::GrabsWaiting();
+}
