@@ -55,4 +55,8 @@ std::string KeepOwnerAndPermissions(int fd, const ExistingFile& replaced);
 // Renames `from` over `to`, replacing a file there in one step: 0, or -1 with errno set.
 int RenameOver(const char* from, const char* to);
 
+// Standard output's descriptor, made a byte stream for the frames written to it (on Windows
+// binary mode, or the C runtime turns every 10 into 13 10).
+int BinaryStandardOutput();
+
 }  // namespace platform

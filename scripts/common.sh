@@ -6,12 +6,15 @@ KS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Debian packages the build and the tests need.
 # clang checks the module's lock annotations (the thread-safety lane).
 KS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev libpng-dev zlib1g-dev libzstd-dev clang)
+  nlohmann-json3-dev libcli11-dev libpng-dev zlib1g-dev libzstd-dev clang libcpp-httplib-dev
+  libturbojpeg0-dev)
+# The tests of `ksacq view` open its page in a real browser, driven through WebDriver.
+KS_TEST_PACKAGES=(chromium chromium-driver)
 # The clang undefined-behaviour build of ./scripts/test --all needs these.
 KS_ALL_PACKAGES=(clang)
 # The Windows lane: the cross compiler (posix thread model), Wine to run what it builds, zlib for
-# the target, and dpkg-dev to unpack Debian's libpng and zstd sources, which the lane builds for
-# the target.
+# the target, and dpkg-dev to unpack the Debian sources the lane builds for the target (libpng,
+# zstd, libjpeg-turbo, cpp-httplib's header).
 KS_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev dpkg-dev)
 # ./scripts/package: the .deb's dependencies on the system's libraries are read from its files.
 KS_PACKAGE_PACKAGES=(dpkg-dev file)
@@ -51,10 +54,16 @@ ks_install() {
 
 # Configures and builds one preset (debug, release, asan, tsan, ubsan, bench, fuzz, windows,
 # windows-release).
+# ks_build PRESET [TARGET...]: the preset's whole build, or only the targets named (and what
+# they need).
 ks_build() {
   local preset="$1"
-  ks_log "building ($preset)"
-  (cd "$KS_ROOT" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset") ||
+  shift
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  ks_log "building ($preset${1:+: $*})"
+  (cd "$KS_ROOT" && cmake --preset "$preset" >/dev/null &&
+    cmake --build --preset "$preset" "${targets[@]}") ||
     ks_die "the $preset build failed (see above)"
 }
 
@@ -134,10 +143,10 @@ ks_debian11_header_links() {
   return 0
 }
 
-# Builds the target libraries that Debian offers only as sources (libpng, zstd) for the Windows
-# lane, into out/deps/mingw-w64, where the toolchain file looks. The sources come from Debian's
-# source packages through apt-get, with a private package list in out/deps/apt so that the
-# machine's own apt configuration stays as it is. Each is built once, in a build folder of its
+# Builds the target libraries that Debian offers only as sources (libpng, zstd, libjpeg-turbo and
+# cpp-httplib's header) for the Windows lane, into out/deps/mingw-w64, where the toolchain file
+# looks. The sources come from Debian's source packages through apt-get, with a private package
+# list in out/deps/apt so that the machine's own apt configuration stays as it is. Each is built once, in a build folder of its
 # own made afresh; a finished library is kept.
 ks_windows_deps() {
   local deps="$KS_ROOT/out/deps"
@@ -172,6 +181,27 @@ ks_windows_deps() {
       ks_die "building zstd for Windows failed (see $deps/zstd.log)"
     [ -f "$prefix/lib/libzstd.a" ] || ks_die "zstd's build left no $prefix/lib/libzstd.a"
   fi
+  if [ ! -f "$prefix/lib/libturbojpeg.a" ]; then
+    ks_windows_source libjpeg-turbo libjpeg-turbo
+    ks_log "building libjpeg-turbo for the Windows build"
+    # Without its SIMD code, which needs nasm: the view encodes a few frames a second.
+    rm -rf "$deps/build-libjpeg-turbo"
+    cmake -S "$deps/src/libjpeg-turbo" -B "$deps/build-libjpeg-turbo" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$KS_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=ON \
+      -DCMAKE_INSTALL_PREFIX="$prefix" >"$deps/libjpeg-turbo.log" 2>&1 &&
+      cmake --build "$deps/build-libjpeg-turbo" --target turbojpeg-static \
+        >>"$deps/libjpeg-turbo.log" 2>&1 &&
+      install -D -m 644 "$deps/build-libjpeg-turbo/libturbojpeg.a" "$prefix/lib/libturbojpeg.a" &&
+      install -D -m 644 "$deps/src/libjpeg-turbo/turbojpeg.h" "$prefix/include/turbojpeg.h" ||
+      ks_die "building libjpeg-turbo for Windows failed (see $deps/libjpeg-turbo.log)"
+  fi
+  # cpp-httplib's single header: Debian's own package splits it into a compiled library.
+  if [ ! -f "$prefix/include/httplib.h" ]; then
+    ks_windows_source cpp-httplib cpp-httplib
+    install -D -m 644 "$deps/src/cpp-httplib/httplib.h" "$prefix/include/httplib.h" ||
+      ks_die "cpp-httplib's source has no httplib.h"
+  fi
 }
 
 # Fetches Debian's source package $1 (its newest version the mirror has) and unpacks it into
@@ -197,8 +227,12 @@ ks_windows_source() {
     -o "Dir::Etc::SourceParts=$apt_dir/sources" -o "Dir::State::Lists=$apt_dir/lists"
     -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
   ks_log "fetching Debian's $package sources for the Windows build"
-  apt-get "${apt_options[@]}" update >"$deps/apt.log" 2>&1 ||
-    ks_die "apt-get update of the source lists failed (see $deps/apt.log)"
+  # The source lists once a run, for every package it fetches.
+  if [ -z "${KS_WINDOWS_SOURCE_LISTS:-}" ]; then
+    apt-get "${apt_options[@]}" update >"$deps/apt.log" 2>&1 ||
+      ks_die "apt-get update of the source lists failed (see $deps/apt.log)"
+    KS_WINDOWS_SOURCE_LISTS=1
+  fi
   # The newest version first; a mirror may lack one of them.
   local version fetched=""
   rm -rf "$fetch" "$deps/src/$name" && mkdir -p "$fetch"

@@ -100,4 +100,8 @@ int RenameOver(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
+int BinaryStandardOutput() {
+  return STDOUT_FILENO;
+}
+
 }  // namespace platform

@@ -2,9 +2,11 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -42,6 +44,12 @@ int RenameOver(const char* from, const char* to) {
   if (!failure) return 0;
   errno = failure.default_error_condition().value();
   return -1;
+}
+
+int BinaryStandardOutput() {
+  const int fd = _fileno(stdout);
+  _setmode(fd, _O_BINARY);
+  return fd;
 }
 
 }  // namespace platform

@@ -49,6 +49,17 @@ TEST_P(BuiltInCheckTest, EveryCheckPasses) {
   for (const auto& [check, outcome] : outcomes) EXPECT_EQ(outcome, "PASS") << check << run.out;
   EXPECT_EQ(summary["failed"], 0);
   EXPECT_EQ(summary["passed"], 19);
+  // The colour camera makes each frame when asked: its intervals cannot show a drop. The
+  // monochrome one runs at 30 frames a second: they can.
+  std::string stream;
+  for (const nlohmann::json& line : StepLines(run.out, "check")) {
+    if (line.value("check", "") == "stream") stream = line.value("detail", "");
+  }
+  const bool own_pace = std::string(GetParam()) == "#2";
+  EXPECT_EQ(Mentions(stream, "dropped by the intervals"), own_pace) << stream;
+  EXPECT_EQ(Mentions(stream, "no drop can show (the camera makes each frame when asked)"),
+            !own_pace)
+      << stream;
 }
 
 // The colour camera and the monochrome one.
@@ -118,9 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
                              {"rotate-effect"}}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
-// Unplugged after 5 frames and not back: from the check that meets the unplug on, every check
-// that needs the camera fails, and none of them hangs.
-TEST_F(CheckTest, AnUnplugFailsEveryCheckFromThereOn) {
+// Unplugged after 5 frames and not back: the check that meets the unplug fails and says the
+// camera left the list, once; the checks after it that need the camera are skipped for it, and
+// none of them hangs.
+TEST_F(CheckTest, AnUnplugIsSaidOnceAndTheChecksAfterItAreSkipped) {
   UseCameras(kFieldCamera);
   const ProcessResult run =
       Run({"--json", "sim", "faults", "--unplug-after", "5", "check", "--quick"});
@@ -132,10 +144,20 @@ TEST_F(CheckTest, AnUnplugFailsEveryCheckFromThereOn) {
                             "grab-bgr24", "region", "full-sensor"}) {
     EXPECT_EQ(outcomes.at(check), "PASS") << check;
   }
+  EXPECT_EQ(outcomes.at("start-stop"), "FAIL");
   for (const char* check :
-       {"start-stop", "pause-play", "close-uncollected", "grab-timeout", "stream", "parameters"}) {
-    EXPECT_EQ(outcomes.at(check), "FAIL") << check;
+       {"pause-play", "close-uncollected", "grab-timeout", "stream", "parameters"}) {
+    EXPECT_EQ(outcomes.at(check), "SKIP") << check;
   }
+  int said = 0;
+  for (const nlohmann::json& line : StepLines(run.out, "check")) {
+    if (Mentions(line.value("detail", ""), "KS-FIELD has left the camera list")) ++said;
+    if (line.value("outcome", "") == "SKIP") {
+      EXPECT_EQ(line.value("detail", ""), "the camera left the list (see start-stop)") << line;
+    }
+  }
+  EXPECT_EQ(said, 1) << run.out;
+  EXPECT_EQ(summary["failed"], 1);
   EXPECT_LT(summary["seconds"].get<double>(), 10.0);
 }
 
@@ -148,6 +170,31 @@ TEST_F(CheckTest, SimNeedsTheSimulatedLibraryAndValidWords) {
   const ProcessResult camera = Run({"sim", "unplug", "--camera", "3"});
   EXPECT_EQ(camera.exit_code, 1);
   EXPECT_TRUE(Mentions(camera.err, "camera 3 of 2")) << camera.err;
+}
+
+// The faults as words: no "-1 ms" or "0 frames" for what the library's sentinels mean.
+TEST_F(CheckTest, SimFaultsReadAsWords) {
+  struct Case {
+    std::vector<std::string> faults;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{}, "sim: camera 1 first frame 1, unplug never, no stalls, no jitter"},
+      {{"--unplug-after", "5", "--stall-every", "3", "--stall-ms", "20"},
+       "sim: camera 1 first frame 1, unplug after 5 frames until a replug, handle dies, stall 20 "
+       "ms every 3 frames, no jitter"},
+      {{"--unplug-at", "100", "--unplug-for", "50", "--handle", "survives", "--jitter-ms", "2"},
+       "sim: camera 1 first frame 1, unplug at 100 ms for 50 ms, handle survives, no stalls, "
+       "jitter 2 ms"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.line);
+    std::vector<std::string> arguments = {"sim", "faults", "--camera", "1"};
+    arguments.insert(arguments.end(), each.faults.begin(), each.faults.end());
+    const ProcessResult run = Run(arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(HasLine(run.out, each.line)) << run.out;
+  }
 }
 
 // A run from a first frame number just below 2^32: the numbers cross the wrap and nothing is

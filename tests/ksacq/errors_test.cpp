@@ -23,7 +23,17 @@ TEST_F(ErrorsTest, UsageErrorsExit2AndNameTheProblem) {
       {{}, "no step given"},
       {{"bogus"}, "unknown step \"bogus\""},
       {{"--bogus", "list"}, "--bogus"},
-      {{"list", "--json"}, "global options and open arguments go before the first step"},
+      // What was meant: the step, the option of this step, of another step, or before the steps.
+      {{"grba"}, "unknown step \"grba\": did you mean `grab`?"},
+      {{"list", "grba"}, "did you mean `grab`?"},
+      {{"grab", "--cont", "3", "--discard"}, "grab has no option --cont: did you mean `--count`?"},
+      {{"grab", "--discard", "--check-sequnce"}, "did you mean `--check-sequence`?"},
+      {{"set", "--rate", "3"}, "set has no option --rate: it is an option of trigger"},
+      {{"grab", "--softwre"}, "did you mean `--software` (an option of trigger)?"},
+      {{"grab", "--discard", "--device", "x"}, "--device is a global option or open argument"},
+      {{"--devce", "x", "list"}, "did you mean `--device` (before the first step)?"},
+      {{"grab", "--zzzz"}, "grab has no option --zzzz (`ksacq grab --help`"},
+      {{"help", "grb"}, "unknown step \"grb\": did you mean `grab`?"},
       {{"grab"}, "--output is required"},
       {{"grab", "-n", "3", "-o", never}, "names one file for 3 frames"},
       {{"grab", "-n", "0", "-o", never}, "must be 1 or more"},
@@ -72,8 +82,11 @@ TEST_F(ErrorsTest, HelpExits0OnEveryStep) {
   };
   const Case cases[] = {
       {{"--help"}, "--device"},
-      {{"-h"}, "Exit status: 0 success, 1 an operation failed, 2 usage error"},
+      {{"-h"}, "Exit status: 0 success, 1 an operation failed, 2 usage error, 130 or 143"},
+      {{"help"}, "Usage: ksacq [OPTIONS] STEP..."},
       {{"grab", "--help"}, "--output"},
+      {{"help", "grab"}, "Usage: ksacq grab"},
+      {{"--device", "x", "help", "check"}, "Usage: ksacq check"},
       {{"set", "--help"}, "--string"},
       {{"info", "--help"}, "parameters (4)"},
       {{"list", "--help"}, "device name"},
@@ -85,6 +98,9 @@ TEST_F(ErrorsTest, HelpExits0OnEveryStep) {
     const ProcessResult run = Run(each.arguments);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_TRUE(Mentions(run.out, each.shows)) << run.out;
+    for (const std::string& line : Lines(run.out)) {
+      EXPECT_LE(line.size(), 80u) << "wider than a terminal: " << line;
+    }
   }
 }
 
@@ -97,7 +113,10 @@ TEST_F(ErrorsTest, FailedOperationsExit1WithCauseAndFix) {
   const Case cases[] = {
       {{"--device", "KS-NOPE", "get", "shutter"},
        "open failed: status 5302 (Image acquisition device not found or not initialisable)",
-       "check --device against `ksacq list`"},
+       std::string("the cameras it knows (`ksacq list`): ") + kColorCamera + ", " + kMonoCamera},
+      {{"--device", "KS-C128", "get", "shutter"},
+       "open failed: status 5302",
+       std::string("did you mean `") + kColorCamera + "`?"},
       {{"--color-space", "RGB24", "grab", "-o", File("c.png")},
        "open failed: status 5326",
        "--color-space (Gray, RAW or BGR24)"},
@@ -110,10 +129,18 @@ TEST_F(ErrorsTest, FailedOperationsExit1WithCauseAndFix) {
       {{"get", "no_such_parameter"},
        "get no_such_parameter failed: status 5321",
        "`ksacq params` lists the parameters"},
-      {{"set", "GPI0", "1"}, "set GPI0 1 failed: status 5321", "read-only ones cannot be set"},
-      {{"set", "rotate", "90"},
-       "set rotate 90 failed: status 5325",
-       "rotate takes a text: `set rotate 90 --string`"},
+      {{"set", "GPI0", "1"},
+       "set GPI0 1 failed: status 5321",
+       "GPI0 is read-only: `ksacq get GPI0`"},
+      {{"set", "shuter", "1"}, "status 5321", "did you mean `shutter`? `ksacq params` lists"},
+      {{"get", "shuter_rnage"}, "status 5321", "did you mean `shutter_range`?"},
+      // A number that is none of a text parameter's values: the catalogue lists them.
+      {{"set", "rotate", "45"},
+       "set rotate 45 failed: 45 is not one of the values of rotate",
+       R"(rotate accepts "disable", "90", "180", "270")"},
+      {{"set", "rotate", "45", "--no-check"},
+       "set rotate 45 failed: status 5325",
+       "rotate takes a text: `set rotate 45 --string`"},
       // Refused by the interface, when sent without the catalogue's check.
       {{"set", "rotate", "45", "--string", "--no-check"},
        "set rotate \"45\" failed: status 5326",
@@ -145,6 +172,25 @@ TEST_F(ErrorsTest, FailedOperationsExit1WithCauseAndFix) {
   }
 }
 
+TEST_F(ErrorsTest, JsonAfterAStepIsTheSameAsBeforeIt) {
+  const ProcessResult before = Run({"--json", "list", "--names"});
+  const ProcessResult after = Run({"list", "--names", "--json"});
+  EXPECT_EQ(after.exit_code, 0) << after.err;
+  EXPECT_EQ(StepLines(after.out, "list").size(), 1u) << after.out;
+  EXPECT_EQ(after.out, before.out);
+  // A usage error under --json: one JSON object on standard output, the line on standard error.
+  const ProcessResult usage = Run({"grba", "--json"});
+  EXPECT_EQ(usage.exit_code, 2);
+  const std::vector<nlohmann::json> lines = JsonLines(usage.out);
+  ASSERT_EQ(lines.size(), 1u) << usage.out;
+  EXPECT_EQ(lines[0].value("step", ""), "usage");
+  EXPECT_TRUE(Mentions(lines[0].value("error", ""), "did you mean `grab`?")) << lines[0];
+  EXPECT_TRUE(Mentions(usage.err, "unknown step \"grba\"")) << usage.err;
+  // A value after -- stays a value.
+  const ProcessResult value = Run({"set", "description", "--", "--json"});
+  EXPECT_TRUE(Mentions(value.err + value.out, "\"--json\"")) << value.out << value.err;
+}
+
 TEST_F(ErrorsTest, FailuresInJsonModeAlsoGiveAnErrorObject) {
   const ProcessResult run = Run({"--json", "--device", "KS-NOPE", "get", "shutter"});
   EXPECT_EQ(run.exit_code, 1);
@@ -171,7 +217,12 @@ TEST_F(ErrorsTest, AModuleWithoutItsCameraLibrarySaysWhereToPointTheRegistry) {
   const ProcessResult run = Run({"list"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(Mentions(run.err, "status 9002 (")) << run.err;
-  EXPECT_TRUE(Mentions(run.err, "SdkPath")) << run.err;
+  // The module's load fails with system error 1114 (its start-up found no camera library); the
+  // registry, read here, says why.
+  EXPECT_TRUE(Mentions(run.err, "system error 1114 means that the module's start-up failed"))
+      << run.err;
+  EXPECT_TRUE(Mentions(run.err, "the key HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido is missing"))
+      << run.err;
 #else
   // A registry file that cannot be read: the fix names the file, why, and how to point
   // KESTROLANE_REGISTRY at another, not what SdkPath should say.
@@ -199,15 +250,37 @@ TEST_F(ErrorsTest, AModuleWithoutItsCameraLibrarySaysWhereToPointTheRegistry) {
     EXPECT_TRUE(Mentions(run.err, "point KESTROLANE_REGISTRY at one")) << run.err;
     EXPECT_FALSE(Mentions(run.err, "SdkPath")) << run.err;
   }
-  // A file that reads but names no camera library: then SdkPath is what to mend.
-  options_.environment["KESTROLANE_REGISTRY"] = File("empty-sdk.reg");
-  {
-    std::ofstream registry(File("empty-sdk.reg"));
-    registry << "Windows Registry Editor Version 5.00\n";
+  // A registry file that reads: the key or value that is missing or wrong, or why the library named
+  // does not load.
+  std::filesystem::create_directories(File("not-a-library"));
+  std::ofstream(File("not-a-library/KSCAMSDK_X64.so")) << "text\n";
+  const std::string header = "Windows Registry Editor Version 5.00\n\n";
+  const std::string maker = "[HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido]\n";
+  const std::string company = maker + "\"Company\"=\"Kestrolane\"\n\n";
+  const std::string settings = "[HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64]\n";
+  const struct {
+    std::string registry;
+    std::string named;
+  } registries[] = {
+      {"", "the key HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido is missing"},
+      {maker, "the value Company of HKEY_LOCAL_MACHINE\\Software\\Vazavezu Rivido is missing"},
+      {company,
+       "the value SdkPath of HKEY_LOCAL_MACHINE\\Software\\Kestrolane\\Settings_X64 is "
+       "missing"},
+      {company + settings + "\"SdkPath\"=\"" + File("nowhere") + "\"\n",
+       "names \"" + File("nowhere") + "\", which is no folder"},
+      {company + settings + "\"SdkPath\"=\"" + File("") + "\"\n", "which holds no KSCAMSDK_X64.so"},
+      {company + settings + "\"SdkPath\"=\"" + File("not-a-library") + "\"\n",
+       "KSCAMSDK_X64.so does not load: system error 193, it is no library for this system"},
+  };
+  for (const auto& each : registries) {
+    SCOPED_TRACE(each.named);
+    std::ofstream(File("diagnosed.reg"), std::ios::trunc) << header + each.registry;
+    options_.environment["KESTROLANE_REGISTRY"] = File("diagnosed.reg");
+    const ProcessResult diagnosed = Run({"list"});
+    EXPECT_EQ(diagnosed.exit_code, 1);
+    EXPECT_TRUE(Mentions(diagnosed.err, each.named)) << diagnosed.err;
   }
-  const ProcessResult run = Run({"list"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_TRUE(Mentions(run.err, "SdkPath")) << run.err;
 #endif
 }
 

@@ -85,6 +85,72 @@ TEST_F(GrabEndingTest, AStopSignalEndsTheGrabWithItsSummaryAndNoTemporaryFile) {
   }
 }
 
+// A grab awaiting a trigger that never comes would wait out its whole grab timeout inside the
+// module: the stop signal ends it at once all the same, with the summary so far.
+TEST_F(GrabEndingTest, AStopSignalEndsAGrabThatAwaitsAFrame) {
+  struct Case {
+    const char* name;
+    int signal;
+    int exit_code;
+    std::vector<std::string> grab;  // after the trigger mode and the timeout are set
+  };
+  const Case cases[] = {
+      {"grab", SIGINT, 130, {"trigger", "grab", "-n", "2", "--discard"}},
+      {"asynchronous grab",
+       SIGTERM,
+       143,
+       {"start", "trigger", "grab", "--async", "-n", "2", "--discard"}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    std::vector<std::string> arguments = {"--json", "set",          "trigger_mode", "2",
+                                          "set",    "grab_timeout", "20000"};
+    arguments.insert(arguments.end(), each.grab.begin(), each.grab.end());
+    // Once the first frame (the one trigger's) is reported, the second is awaited.
+    options_.signal_on_output =
+        ProcessOptions::SignalOnOutput{"\"frame\":1,", each.signal, std::chrono::milliseconds(200)};
+    const ProcessResult run = Run(arguments);
+    options_.signal_on_output.reset();
+    EXPECT_EQ(run.exit_code, each.exit_code) << run.out << run.err;
+    EXPECT_GE(run.signal_to_exit_ms, 0.0) << "the first frame never came: " << run.out << run.err;
+    // Far below the 20 s the module would wait for the frame.
+    EXPECT_LT(run.signal_to_exit_ms, 10000.0);
+    const std::vector<nlohmann::json> summary = StepLines(run.out, "grab_summary");
+    ASSERT_EQ(summary.size(), 1u) << run.out;
+    EXPECT_EQ(summary[0].value("frames", -1), 1) << summary[0];
+    EXPECT_EQ(summary[0].value("awaited_frame", -1), 2) << summary[0];
+    EXPECT_EQ(summary[0].value("stopped_by", ""), each.signal == SIGINT ? "SIGINT" : "SIGTERM");
+    EXPECT_FALSE(Mentions(run.err, "grab_timeout")) << "no advice to wait longer: " << run.err;
+  }
+}
+
+// The same while frames are written: the frames in hand are finished before ksacq ends.
+TEST_F(GrabEndingTest, AStopSignalWhileAFrameIsAwaitedFinishesTheFilesInHand) {
+  const std::string folder = File("triggered");
+  std::filesystem::create_directories(folder);
+  options_.while_running = [&](long pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!std::filesystem::exists(folder + "/1.png") &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(static_cast<pid_t>(pid), SIGINT);
+  };
+  const auto started = std::chrono::steady_clock::now();
+  const ProcessResult run = Run({"set", "trigger_mode", "2", "set", "grab_timeout", "20000",
+                                 "trigger", "grab", "-n", "3", "-o", folder + "/%d.png"});
+  const auto took = std::chrono::steady_clock::now() - started;
+  options_.while_running = nullptr;
+  EXPECT_EQ(run.exit_code, 130) << run.out << run.err;
+  EXPECT_LT(took, std::chrono::seconds(15)) << "waited for the frame";
+  EXPECT_TRUE(Mentions(run.out, ": " + folder +
+                                    "/1.png; stopped by SIGINT after 1 of 3 frames, while frame "
+                                    "2 was awaited"))
+      << run.out;
+  EXPECT_EQ(kstest::FileNames(folder), NumberedFiles(1)) << "1.png whole, no temporary file";
+  EXPECT_TRUE(ReadPng(folder + "/1.png").ok);
+}
+
 TEST_F(GrabEndingTest, AFailedFrameEndsTheGrabAndNoLaterFileAppears) {
   UseCameras(kBigCamera);
   const std::string folder = File("out");

@@ -174,7 +174,7 @@ TEST_F(GrabTest, ParameterChangesEarlierInTheCommandShowInTheFile) {
        }},
       // A clockwise turn: the left column of the image is the scene's bottom row.
       {"rotate",
-       {"set", "rotate", "90", "--string"},
+       {"set", "rotate", "90"},
        1024,
        1280,
        [](uint32_t x, uint32_t y, const DecodedPng& image) {

@@ -54,12 +54,13 @@ std::string EnvironmentBlock(const ProcessOptions& options) {
   return text.append(1, '\0');
 }
 
-// The stream as text: the C runtime writes a text stream's line ends as CR LF.
-std::string ReadAll(HANDLE pipe) {
+// The stream as text (the C runtime writes a text stream's line ends as CR LF), or its bytes.
+std::string ReadAll(HANDLE pipe, bool bytes_as_they_are = false) {
   std::string bytes;
   char buffer[4096];
   DWORD got = 0;
   while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  if (bytes_as_they_are) return bytes;
   std::string text;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
@@ -111,7 +112,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   if (started) {
     // Both streams are read at once, so that neither can fill up and stall the child.
     std::thread err_reader([&] { result.err = ReadAll(err_read); });
-    result.out = ReadAll(out_read);
+    result.out = ReadAll(out_read, options.binary_stdout);
     err_reader.join();
     WaitForSingleObject(child.hProcess, INFINITE);
     DWORD code = 0;
@@ -140,7 +141,11 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -169,7 +174,9 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 // Reads both streams until each is closed, so that neither can fill up and stall the child.
-void Drain(int out_fd, int err_fd, std::string* out, std::string* err) {
+// `on_out` is called after each read of standard output.
+void Drain(int out_fd, int err_fd, std::string* out, std::string* err,
+           const std::function<void()>& on_out) {
   struct Stream {
     int fd;
     std::string* text;
@@ -194,6 +201,7 @@ void Drain(int out_fd, int err_fd, std::string* out, std::string* err) {
         const ssize_t got = ::read(stream.fd, buffer, sizeof buffer);
         if (got > 0) {
           stream.text->append(buffer, static_cast<size_t>(got));
+          if (stream.text == out && on_out) on_out();
         } else if (got == 0 || errno != EINTR) {
           // End of a pipe, or EIO once the terminal's last writer has gone.
           ::close(stream.fd);
@@ -280,10 +288,23 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   }
   std::thread watcher;
   if (options.while_running) watcher = std::thread(options.while_running, static_cast<long>(child));
-  Drain(out_pipe[0], err_ends[0], &result.out, &result.err);
+  std::optional<std::chrono::steady_clock::time_point> signalled;
+  const auto on_out = [&] {
+    if (signalled || !options.signal_on_output) return;
+    if (result.out.find(options.signal_on_output->text) == std::string::npos) return;
+    std::this_thread::sleep_for(options.signal_on_output->after);
+    signalled = std::chrono::steady_clock::now();
+    ::kill(child, options.signal_on_output->signal);
+  };
+  Drain(out_pipe[0], err_ends[0], &result.out, &result.err, on_out);
   if (watcher.joinable()) watcher.join();
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (signalled) {
+    result.signal_to_exit_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *signalled)
+            .count();
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;

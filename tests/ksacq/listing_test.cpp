@@ -247,24 +247,46 @@ TEST_F(ListingTest, InterfaceReportsTheRegisteredRecord) {
   EXPECT_EQ(record["message_language_text"], "No device was found!");
 }
 
+// The module's texts come in its message language's code page (GBK, Big5): shown in the
+// terminal's encoding, and in JSON as UTF-8.
 TEST_F(ListingTest, InterfaceShowsTheMessageLanguageOfTheRegistry) {
   struct Case {
     std::optional<std::string> language;
-    std::string text;
+    std::string text;  // in UTF-8
   };
   const Case cases[] = {
       {std::nullopt, "No device was found!"},
-      // "没有可用的设备" in code page 936, handed on as the bytes stand.
-      {"Chinese", "\xC3\xBB\xD3\xD0\xBF\xC9\xD3\xC3\xB5\xC4\xC9\xE8\xB1\xB8"},
+      {"Chinese", "\u6CA1\u6709\u53EF\u7528\u7684\u8BBE\u5907"},  // 没有可用的设备, from GBK
+      {"TradChinese", "\u6C92\u6709\u53EF\u7528\u7684\u8A2D\u5099"},  // 沒有可用的設備, from Big5
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.language.value_or("English"));
     UseMessageLanguage(each.language);
+    const ProcessResult json = Run({"--json", "interface"});
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    const std::vector<nlohmann::json> lines = StepLines(json.out, "interface");
+    ASSERT_EQ(lines.size(), 1u) << json.out;
+    EXPECT_EQ(lines[0].value("message_language_text", ""), each.text);
+#if !defined(_WIN32)
+    // A UTF-8 terminal.
+    options_.environment["LC_ALL"] = "C.UTF-8";
     const ProcessResult run = Run({"interface"});
+    options_.environment.erase("LC_ALL");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_TRUE(HasLine(run.out, "message language sample text (query 1): " + each.text))
         << run.out;
+#endif
   }
+#if !defined(_WIN32)
+  // A terminal that cannot show the text gets the bytes as they stand.
+  UseMessageLanguage("Chinese");
+  options_.environment["LC_ALL"] = "C";
+  const ProcessResult ascii = Run({"interface"});
+  EXPECT_TRUE(HasLine(ascii.out,
+                      "message language sample text (query 1): "
+                      "\xC3\xBB\xD3\xD0\xBF\xC9\xD3\xC3\xB5\xC4\xC9\xE8\xB1\xB8"))
+      << ascii.out;
+#endif
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ TEST_F(SetCheckTest, ANumberIsSentInTheCataloguesTypeUnlessForced) {
       {{"shutter", "1e4"}, 10000},
       {{"gain", "3", "--int", "--no-check"}, 3},  // forced: sent as an integer all the same
       {{"bits_per_channel", "10.0"}, 10},
+      {{"rotate", "90"}, "90"},  // one of a text parameter's values, written as a number
+      {{"rotate", "270"}, "270"},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.set[0] + " " + each.set[1]);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "sim/camera/sim_control.h"
@@ -24,8 +25,7 @@ bool HasPngFiles(const std::string& folder) {
 }
 
 TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
-  for (const std::vector<std::string>& output :
-       {std::vector<std::string>{"--discard"}, std::vector<std::string>{"-o", "-"}}) {
+  for (const std::vector<std::string>& output : {std::vector<std::string>{"--discard"}}) {
     SCOPED_TRACE(output.front());
     std::vector<std::string> arguments = {"--json", "--color-space", "BGR24", "grab", "-n", "4"};
     arguments.insert(arguments.end(), output.begin(), output.end());
@@ -40,8 +40,13 @@ TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
     EXPECT_EQ(summary[0]["bytes"], 4 * 1280 * 1024 * 3);
     EXPECT_EQ(summary[0]["timeouts"], 0);
     EXPECT_EQ(summary[0]["written"], false);
-    const double seconds = summary[0]["elapsed_ms"].get<double>() / 1000.0;
+    // The rates count from the first frame, whose wait is left out: 3 frames in the stream's
+    // time after it, which the first frame's time and the stream's make up with the rest.
+    const double seconds = summary[0]["stream_ms"].get<double>() / 1000.0;
     ASSERT_GT(seconds, 0.0);
+    EXPECT_GT(summary[0]["first_frame_ms"].get<double>(), 0.0);
+    EXPECT_LE(summary[0]["first_frame_ms"].get<double>() + summary[0]["stream_ms"].get<double>(),
+              summary[0]["elapsed_ms"].get<double>() + 0.002);
     // Rates to two decimals, of the time before it was rounded to microseconds: a rate worked
     // out again from the rounded time may differ by that rounding too.
     const double half_microsecond = 0.5e-6;
@@ -50,8 +55,8 @@ TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
       EXPECT_GE(rate, amount / (seconds + half_microsecond) - 0.0051) << key;
       EXPECT_LE(rate, amount / (seconds - half_microsecond) + 0.0051) << key;
     };
-    expect_rate("fps", 4);
-    expect_rate("mib_per_s", 4 * 3.75);
+    expect_rate("fps", 3);
+    expect_rate("mib_per_s", 3 * 3.75);
     EXPECT_FALSE(HasPngFiles(File("")));
   }
   const ProcessResult text = Run({"grab", "-n", "3", "--discard"});
@@ -59,10 +64,90 @@ TEST_F(StreamTest, DiscardedStreamsWriteNothingAndReportTheirStatistics) {
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_EQ(lines.size(), 2u) << text.out;
   EXPECT_EQ(lines[1].rfind("grab: 3 frames, 1280 x 1024 gray 8-bit, ", 0), 0u) << lines[1];
-  for (const char* part :
-       {" s, ", " fps, ", " MiB/s, ", "0 timeouts, interval min/median/p99/max ", ": discarded"}) {
+  for (const char* part : {" s, ", " fps, ", " MiB/s after the first frame (",
+                           " ms), 0 timeouts, interval "
+                           "min/median/p99/max ",
+                           ": discarded"}) {
     EXPECT_TRUE(Mentions(lines[1], part)) << part;
   }
+}
+
+// -o -: the frames one after another on standard output, every line of text on standard error;
+// raw, the samples a PNG of the same frame holds.
+TEST_F(StreamTest, FramesGoToStandardOutputAsPngOrRawAndTheTextToStandardError) {
+  options_.binary_stdout = true;
+  struct Case {
+    std::vector<std::string> open;
+    size_t bytes_per_pixel;  // raw, all planes
+  };
+  for (const Case& each : {Case{{"--color-space", "BGR24"}, 3},
+                           Case{{"--device", kMonoCamera, "--bits-per-channel", "12"}, 2}}) {
+    SCOPED_TRACE(each.open.back());
+    std::vector<std::string> png_run = each.open;
+    png_run.insert(png_run.end(), {"--json", "grab", "-o", "-"});
+    const ProcessResult png = Run(png_run);
+    ASSERT_EQ(png.exit_code, 0) << png.err;
+    const std::string png_file = File("from-stdout.png");
+    std::ofstream(png_file, std::ios::binary) << png.out;
+    const DecodedPng decoded = ReadPng(png_file);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(CheckPngStream(png_file, decoded.height * (1 + decoded.width * each.bytes_per_pixel)),
+              "")
+        << "one whole PNG and nothing after it";
+    // The JSON went to standard error, with the frame and the summary.
+    const std::vector<nlohmann::json> summary = StepLines(png.err, "grab_summary");
+    ASSERT_EQ(summary.size(), 1u) << png.err;
+    EXPECT_EQ(summary[0].value("output", ""), "stdout png");
+
+    std::vector<std::string> raw_run = each.open;
+    raw_run.insert(raw_run.end(), {"grab", "-n", "2", "-o", "-", "--raw"});
+    const ProcessResult raw = Run(raw_run);
+    ASSERT_EQ(raw.exit_code, 0) << raw.err;
+    const size_t frame_bytes = size_t{decoded.width} * decoded.height * each.bytes_per_pixel;
+    ASSERT_EQ(raw.out.size(), 2 * frame_bytes);
+    // The first frame of an open is the same in both runs: the raw samples are the PNG's.
+    const size_t sample_bytes = decoded.bit_depth / 8;
+    size_t differing = 0;
+    for (size_t i = 0; i < decoded.samples.size(); ++i) {
+      uint32_t sample = 0;
+      for (size_t b = 0; b < sample_bytes; ++b) {
+        sample = (sample << 8) | static_cast<uint8_t>(raw.out[i * sample_bytes + b]);
+      }
+      if (sample != decoded.samples[i]) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_TRUE(Mentions(raw.err, "2 frames raw to standard output")) << raw.err;
+    EXPECT_TRUE(Mentions(raw.err, "open: ")) << raw.err;
+  }
+}
+
+TEST_F(StreamTest, OutputNamesThatCannotBeMeantAreRefusedBeforeTheCameraOpens) {
+  std::filesystem::create_directories(File("folder"));
+  struct Case {
+    std::vector<std::string> grab;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"-o", File("folder")}, "is a folder: give a file name in it"},
+      {{"-n", "2", "-o", File("frame-%d.jpg")}, "does not end in .png"},
+      {{"-o", File("frame")}, "does not end in .png"},
+      {{"-o", File("a.png"), "--raw"}, "give -o - with it"},
+      {{"-o", "-", "--discard"}, "not both"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.grab[1]);
+    std::vector<std::string> arguments = {"grab"};
+    arguments.insert(arguments.end(), each.grab.begin(), each.grab.end());
+    const ProcessResult run = Run(arguments);
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    EXPECT_TRUE(Mentions(run.err, each.named)) << run.err;
+    EXPECT_EQ(run.out, "") << "no camera opened";
+  }
+  // A device takes the frames whatever its name; letter case aside, .png is .png.
+#if !defined(_WIN32)
+  EXPECT_EQ(Run({"grab", "-o", "/dev/null"}).exit_code, 0);
+#endif
+  EXPECT_EQ(Run({"grab", "-o", File("upper.PNG")}).exit_code, 0);
 }
 
 // The intervals between frames show a stream's stalls: a camera at 100 frames a second that

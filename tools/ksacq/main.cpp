@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
     ksacq::Invocation invocation;
     const ksacq::ParseOutcome outcome = ksacq::ParseCommandLine(argc, argv, &invocation);
     if (!outcome.run) return outcome.exit_code;
-    const ksacq::Reporter reporter(invocation.global.json);
+    // Frames on standard output leave it to them: every line goes to standard error.
+    const ksacq::Reporter reporter(invocation.global.json,
+                                   ksacq::WritesFramesToStdout(invocation.steps));
     if (invocation.global.version) return ksacq::ReportVersions(invocation.global, reporter);
     const int status = ksacq::RunSteps(invocation, reporter);
     // A grab stopped by a signal: the shell's way of telling it, 128 + the signal's number.

@@ -1,36 +1,44 @@
 #include "tools/ksacq/cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "host/info_query_names.h"
 #include "tools/ksacq/cli/device_position.h"
 #include "tools/ksacq/cli/field_steps.h"
+#include "tools/ksacq/cli/help_text.h"
 #include "tools/ksacq/cli/open_options.h"
+#include "tools/ksacq/cli/suggestion.h"
 #include "tools/ksacq/cli/typed_value.h"
 #include "tools/ksacq/output/frame_pattern.h"
 #include "tools/ksacq/trace/trace_steps.h"
+#include "tools/ksacq/view/view_command_line.h"
 
 namespace ksacq {
 namespace {
 
 constexpr const char* kStepNames =
-    "list, info, params, interface, start, set, get, grab, trigger, sim, check, trace, replay";
+    "list, info, params, interface, start, set, get, grab, trigger, sim, check, trace, replay, "
+    "view, settings";
 
 constexpr const char* kDescription =
     "ksacq: drive an acquisition interface from the command line.\n"
-    "Loads the host's C interface (which loads the interface module), then runs the steps in\n"
-    "order on one camera: the camera is opened (with the open arguments) before the first step\n"
+    "Loads the host's C interface (which loads the interface module), then runs the steps in "
+    "order on one camera: the camera is opened (with the open arguments) before the first step "
     "that needs it and closed at the end.";
 
 constexpr const char* kFooter =
     "\nSteps: list, info QUERY, params, interface, start, set NAME VALUE, get NAME,\n"
-    "       grab -n N (-o PATTERN | --discard) [--async] [--check-sequence],\n"
+    "       grab -n N (-o PATTERN | -o - [--raw] | --discard) [--async] [--check-sequence],\n"
     "       trigger [--software] [--rate HZ] [--stop], sim ACTION, check [--quick],\n"
-    "       trace show|stats TRACE, replay TRACE [--script FILE]\n"
-    "       (`ksacq STEP --help` tells more)\n"
+    "       trace show|stats TRACE, replay TRACE [--script FILE],\n"
+    "       view [--port N] [--bind ADDR] [--read-only], settings save|load FILE\n"
+    "       (`ksacq help STEP` or `ksacq STEP --help` tells more)\n"
     "\nExamples:\n"
     "  ksacq list\n"
     "  ksacq info parameters\n"
@@ -40,7 +48,8 @@ constexpr const char* kFooter =
     "  ksacq --json start grab -n 5 -o async-{n}.png --async\n"
     "  ksacq start grab --async -n 1000 --discard --check-sequence\n"
     "  ksacq --version\n"
-    "\nExit status: 0 success, 1 an operation failed, 2 usage error.";
+    "\nExit status: 0 success, 1 an operation failed, 2 usage error, 130 or 143 a grab, check or\n"
+    "view stopped by SIGINT (Ctrl-C) or SIGTERM.";
 
 std::string InfoQueryNamesHelp() {
   std::string help = "\nQuery names (query number):";
@@ -74,6 +83,23 @@ std::string WholeNumberProblem(const std::string& word, int64_t minimum) {
   if (!value) return "\"" + word + "\" is not a number: give a whole number";
   if (std::get<int64_t>(*value) < minimum) return "must be " + std::to_string(minimum) + " or more";
   return "";
+}
+
+// A name -o may not take: an existing folder, or a file that is no PNG by its name (a device
+// or a pipe, written in place, may have any name).
+std::string OutputNameProblem(const std::string& path) {
+  std::error_code failure;
+  const std::filesystem::file_status status = std::filesystem::status(path, failure);
+  if (std::filesystem::is_directory(status)) {
+    return "\"" + path + "\" is a folder: give a file name in it (e.g. " +
+           (std::filesystem::path(path) / "frame-%03d.png").string() + ")";
+  }
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return "";
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".png") return "";
+  return "\"" + path + "\" does not end in .png: ksacq writes PNG files (end the name with " +
+         ".png, or give -o - --raw for the samples alone)";
 }
 
 // An information query: a number, or one of the host's names for one.
@@ -128,8 +154,9 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
       "set",
       "Sets a parameter. VALUE is sent as a HALCON user writes it: a whole number as an "
       "integer, a number with a point or exponent as a float, anything else as a text; a "
-      "number takes the parameter's own type from the catalogue (`set gain 2` sends 2.0). "
-      "--int, --float or --string force the type (e.g. `set rotate 90 --string`). Before it "
+      "number takes the parameter's own type from the catalogue (`set gain 2` sends 2.0), and "
+      "a number that is one of a text parameter's values is sent as that text (`set rotate "
+      "90` sends \"90\"). --int, --float or --string force the type. Before it "
       "is sent the value is checked against the catalogue's range or values (--no-check sends "
       "it as it is); afterwards a readable parameter is read back, and a camera that kept "
       "another value is reported.");
@@ -144,7 +171,7 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
                 "send VALUE without checking it against the catalogue's range or values");
   set->footer(
       "\nExamples:\n  ksacq set shutter 20000 get shutter\n  ksacq set gain 2.5\n"
-      "  ksacq set rotate 90 --string grab -o turned.png\n  ksacq set offsetX -- -1\n"
+      "  ksacq set rotate 90 grab -o turned.png\n  ksacq set offsetX -- -1\n"
       "  ksacq set shutter 7000000 --no-check");
   set->immediate_callback()->callback([&] {
     const ValueType type = w.as_integer ? ValueType::kInteger
@@ -176,8 +203,9 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
   CLI::App* grab = app.add_subcommand(
       "grab",
       "Grabs frames and writes each as a PNG file (gray images as 8- or 16-bit gray, colour "
-      "as RGB; the files are encoded on worker threads), or streams them without writing "
-      "(--discard or -o -). Frames are numbered from 1. Ends with the stream's statistics: "
+      "as RGB; the files are encoded on worker threads), one after another to standard output "
+      "(-o -, PNG or --raw; the text then goes to standard error), or streams them without "
+      "writing (--discard). Frames are numbered from 1. Ends with the stream's statistics: "
       "frames, time, frames per second, MiB/s, timeouts, the intervals between frames "
       "(min/median/p99/max), and with --check-sequence the frames dropped.");
   grab->add_option("-n,--count", w.grab.count, "number of frames")
@@ -185,14 +213,18 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
       ->type_name("N")
       ->capture_default_str();
   grab->add_option("-o,--output", w.grab.pattern,
-                   "file name; %d (e.g. %03d) or {n} stands for the frame number, needed for "
-                   "more than one frame; missing folders are made; - writes nothing")
+                   "file name ending in .png; %d (e.g. %03d) or {n} stands for the frame "
+                   "number, needed for more than one frame; missing folders are made; - writes "
+                   "the frames to standard output (and all text to standard error)")
       ->check(CLI::Validator(
           [](std::string& word) -> std::string {
-            return word.empty() ? "needs a file name (or - to write nothing)" : "";
+            return word.empty() ? "needs a file name (or - for standard output)" : "";
           },
           ""));
   grab->add_flag("--discard", w.grab.discard, "stream the frames without writing them");
+  grab->add_flag("--raw", w.grab.raw,
+                 "with -o -: each frame's samples alone instead of a PNG (rows of 8-bit "
+                 "samples, or 16-bit big-endian; colour interleaved red, green, blue)");
   grab->add_flag("--async", w.grab.async, "asynchronous grabs (after a start step)");
   grab->add_option("--max-delay", w.grab.max_delay, "host's maximum delay of --async, ms")
       ->capture_default_str();
@@ -219,21 +251,28 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
       "  ksacq set trigger_mode 2 trigger --rate 30 grab -n 100 --discard --max-timeouts 5");
   grab->immediate_callback()->callback([&, grab] {
     const bool output_given = grab->count("--output") > 0;
-    if (output_given && w.grab.pattern == "-") {
-      w.grab.discard = true;
-      w.grab.pattern.clear();
-    } else if (output_given && w.grab.discard) {
-      throw CLI::ValidationError("grab", "give -o PATTERN or --discard, not both");
+    if (output_given && w.grab.discard) {
+      throw CLI::ValidationError("grab", "give -o PATTERN (or -o -) or --discard, not both");
     } else if (!output_given && !w.grab.discard) {
       throw CLI::ValidationError(
           "grab",
-          "--output is required: -o PATTERN writes the frames, --discard (or -o -) "
-          "streams them without writing");
+          "--output is required: -o PATTERN writes the frames, -o - writes them to standard "
+          "output, --discard streams them without writing");
     }
-    if (!w.grab.discard) {
+    if (output_given && w.grab.pattern == "-") {
+      w.grab.to_stdout = true;
+      w.grab.pattern.clear();
+    } else if (w.grab.raw) {
+      throw CLI::ValidationError("grab --raw",
+                                 "raw frames go to standard output only: give -o - with it");
+    }
+    if (!w.grab.discard && !w.grab.to_stdout) {
       std::string error;
-      if (!FramePattern::Parse(w.grab.pattern, w.grab.count, &error)) {
-        throw CLI::ValidationError("grab -o", error);
+      const std::optional<FramePattern> pattern =
+          FramePattern::Parse(w.grab.pattern, w.grab.count, &error);
+      if (!pattern) throw CLI::ValidationError("grab -o", error);
+      if (const std::string problem = OutputNameProblem(pattern->Path(1)); !problem.empty()) {
+        throw CLI::ValidationError("grab -o", problem);
       }
     }
     if (grab->count("--max-dropped") > 0) {
@@ -277,22 +316,172 @@ void AddSteps(CLI::App& app, StepWords& w, std::vector<Step>& steps) {
   });
 }
 
+// The names of an app's options as written on the command line, with their dashes.
+std::vector<std::string> OptionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+  }
+  return names;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::vector<std::string> StepNameList(CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* step : app.get_subcommands({})) {
+    if (!step->get_group().empty()) names.push_back(step->get_name());
+  }
+  return names;
+}
+
+std::string UnknownStep(CLI::App& app, const std::string& word) {
+  return "unknown step \"" + word + "\": " + DidYouMean(word, StepNameList(app)) +
+         "the steps are " + kStepNames;
+}
+
+// An option the step does not have: the step it belongs to, or the one it is a typo of.
+std::string UnknownOption(CLI::App& app, const CLI::App* step, const std::string& word) {
+  const std::string name = word.substr(0, word.find('='));
+  const std::vector<std::string> own = OptionNames(app);
+  const std::string where =
+      step != nullptr ? step->get_name() + " has no option " + name : "ksacq has no option " + name;
+  if (step != nullptr && Has(own, name)) {
+    return name + " is a global option or open argument: it goes before the first step (`ksacq " +
+           name + " ... " + step->get_name() + " ...`)";
+  }
+  std::vector<std::string> of_others;
+  for (CLI::App* other : app.get_subcommands({})) {
+    if (other != step && Has(OptionNames(*other), name)) of_others.push_back(other->get_name());
+  }
+  if (!of_others.empty()) {
+    std::string steps;
+    for (const std::string& other : of_others) steps += (steps.empty() ? "" : ", ") + other;
+    return where + ": it is an option of " + steps;
+  }
+  if (step != nullptr) {
+    if (const auto closest = Closest(name, OptionNames(*step))) {
+      return where + ": did you mean `" + *closest + "`?";
+    }
+  }
+  if (const auto closest = Closest(name, own)) {
+    return where + ": did you mean `" + *closest + "`" +
+           (step != nullptr ? " (before the first step)?" : "?");
+  }
+  for (CLI::App* other : app.get_subcommands({})) {
+    if (const auto closest = Closest(name, OptionNames(*other)); closest && other != step) {
+      return where + ": did you mean `" + *closest + "` (an option of " + other->get_name() + ")?";
+    }
+  }
+  const std::string help =
+      step != nullptr ? "ksacq " + step->get_name() + " --help" : "ksacq --help";
+  return where + " (`" + help + "` lists the options)";
+}
+
 // CLI11's texts, with what to do where its own words leave the user guessing.
-std::string UsageMessage(const CLI::ParseError& error, const CLI::App& app, bool any_step) {
+std::string UsageMessage(const CLI::ParseError& error, CLI::App& app, bool any_step) {
   const std::string what = error.what();
+  // An unknown option explains a missing argument after it better than the other way round.
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr) {
+    const std::vector<CLI::App*> steps = app.get_subcommands();
+    for (const std::string& word : app.remaining(true)) {
+      if (word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]))) {
+        return UnknownOption(app, steps.empty() ? nullptr : steps.back(), word);
+      }
+    }
+  }
   if (!any_step && what.find("subcommand") != std::string::npos) {
     const std::vector<std::string> rest = app.remaining();
     if (!rest.empty()) {
-      return "unknown step \"" + rest.front() + "\": the steps are " + kStepNames;
+      return rest.front().rfind("-", 0) == 0 ? UnknownOption(app, nullptr, rest.front())
+                                             : UnknownStep(app, rest.front());
     }
     return std::string("no step given: name one or more of ") + kStepNames + " (e.g. `ksacq list`)";
   }
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-    const bool option = what.find(": -") != std::string::npos;
-    return what + (option ? " (global options and open arguments go before the first step)"
-                          : std::string(" (the steps are ") + kStepNames + ")");
+    const std::vector<CLI::App*> steps = app.get_subcommands();
+    const CLI::App* step = steps.empty() ? nullptr : steps.back();
+    std::vector<std::string> extras = app.remaining(true);
+    if (extras.empty() && step != nullptr) extras = step->remaining();
+    // An option first: the words after it may be its value.
+    for (const std::string& word : extras) {
+      if (word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]))) {
+        return UnknownOption(app, step, word);
+      }
+    }
+    if (!extras.empty()) {
+      const std::string after = step != nullptr ? " after " + step->get_name() : "";
+      return "\"" + extras.front() + "\"" + after +
+             " is no step nor a value it takes: " + DidYouMean(extras.front(), StepNameList(app)) +
+             "the steps are " + kStepNames;
+    }
   }
   return what;
+}
+
+// The words with every --json before a bare -- taken out: --json is one option, whether it is
+// given before the first step or after one.
+std::vector<std::string> TakeJson(int argc, char** argv, bool* json) {
+  std::vector<std::string> words;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") options_end = true;
+    if (!options_end && word == "--json") {
+      *json = true;
+      continue;
+    }
+    words.push_back(word);
+  }
+  return words;
+}
+
+// One usage error: a line on standard error, and under --json one JSON object on standard
+// output.
+void ReportUsageError(const std::string& message, bool json) {
+  std::fflush(stdout);
+  if (json) {
+    const nlohmann::ordered_json error = {
+        {"step", "usage"}, {"exit", kUsageError}, {"error", message}, {"fix", "ksacq --help"}};
+    std::cout << error.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+              << std::endl;
+  }
+  std::cerr << "ksacq: " << message << "\n"
+            << "Run `ksacq --help`, or `ksacq help STEP`, for the syntax.\n";
+}
+
+// Where the first step's name is: the first word that is neither an option before it nor the
+// value such an option takes.
+std::optional<size_t> FirstStepWord(CLI::App& app, const std::vector<std::string>& words) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word == "--") return std::nullopt;
+    if (word.size() < 2 || word[0] != '-') return i;
+    if (word.find('=') != std::string::npos) continue;
+    const CLI::Option* option = app.get_option_no_throw(word);
+    if (option != nullptr && option->get_type_size() != 0) ++i;  // its value
+  }
+  return std::nullopt;
+}
+
+// `ksacq help [STEP]`: the step's help, or ksacq's.
+ParseOutcome PrintHelpFor(CLI::App& app, const std::string& step_name, bool json) {
+  if (step_name.empty()) {
+    std::cout << WrapHelp(
+        app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal));
+    return {false, 0};
+  }
+  for (CLI::App* step : app.get_subcommands({})) {
+    if (step->get_name() == step_name && !step->get_group().empty()) {
+      std::cout << WrapHelp(step->help(app.get_name()));
+      return {false, 0};
+    }
+  }
+  ReportUsageError(UnknownStep(app, step_name), json);
+  return {false, kUsageError};
 }
 
 }  // namespace
@@ -328,13 +517,21 @@ ParseOutcome ParseCommandLine(int argc, char** argv, Invocation* invocation) {
   AddSteps(app, step_words, invocation->steps);
   AddFieldSteps(app, invocation->steps);
   AddTraceSteps(app, invocation->steps);
+  AddViewStep(app, invocation->steps);
   for (CLI::App* step : app.get_subcommands({})) step->group("Steps");
   app.get_formatter()->label("SUBCOMMAND", "STEP...");
   // Set last: the steps made before would inherit it.
   app.footer(kFooter);
 
+  std::vector<std::string> arguments = TakeJson(argc, argv, &global.json);
+  if (const std::optional<size_t> at = FirstStepWord(app, arguments);
+      at && arguments[*at] == "help") {
+    return PrintHelpFor(app, *at + 1 < arguments.size() ? arguments[*at + 1] : "", global.json);
+  }
+  // CLI11 reads the words from the last.
+  std::reverse(arguments.begin(), arguments.end());
   try {
-    app.parse(argc, argv);
+    app.parse(arguments);
   } catch (const CLI::ParseError& error) {
     // --version needs no step: the options are read by then, only the step is missing.
     if (global.version && invocation->steps.empty() && app.remaining().empty() &&
@@ -345,22 +542,22 @@ ParseOutcome ParseCommandLine(int argc, char** argv, Invocation* invocation) {
       // Help for the step being read, not for the first step of the line.
       const std::vector<CLI::App*> steps = app.get_subcommands();
       if (dynamic_cast<const CLI::CallForHelp*>(&error) != nullptr && !steps.empty()) {
-        std::cout << steps.back()->help(app.get_name());
+        std::cout << WrapHelp(steps.back()->help(app.get_name()));
+      } else if (dynamic_cast<const CLI::CallForHelp*>(&error) != nullptr) {
+        std::cout << WrapHelp(app.help());
       } else {
         app.exit(error);
       }
       return {false, 0};
     }
-    std::fflush(stdout);
-    std::cerr << "ksacq: " << UsageMessage(error, app, !invocation->steps.empty()) << "\n"
-              << "Run `ksacq --help`, or `ksacq STEP --help`, for the syntax.\n";
+    ReportUsageError(UsageMessage(error, app, !invocation->steps.empty()), global.json);
     return {false, kUsageError};
   }
   if (IsDevicePosition(words.device) && !DevicePosition(words.device)) {
-    std::fflush(stdout);
-    std::cerr << "ksacq: --device: \"" << words.device
-              << "\": after # comes the camera's position in `ksacq list`, from 1 (e.g. #2)\n"
-              << "Run `ksacq --help`, or `ksacq STEP --help`, for the syntax.\n";
+    ReportUsageError(
+        "--device: \"" + words.device +
+            "\": after # comes the camera's position in `ksacq list`, from 1 (e.g. #2)",
+        global.json);
     return {false, kUsageError};
   }
   invocation->open = ToOpenArguments(words);

@@ -119,9 +119,9 @@ void AddCheck(CLI::App& app, std::vector<Step>& steps) {
       "Conformance run of the interface with the camera library the registry names (the "
       "simulated one, or a maker's), through the host's operations only: one line per check "
       "(PASS, FAIL with what was seen, SKIP with the reason) and a summary; exit 0 only when "
-      "nothing failed. docs/check.md explains each check.");
+      "nothing failed; with --json (before or after the step) one JSON object per check and one "
+      "for the summary. docs/check.md explains each check.");
   check->add_flag("--quick", w->quick, "fewer cycles and a shorter stream (for CI)");
-  check->add_flag("--json", w->json, "one JSON object per check and one for the summary");
   check->add_option("--device", w->device,
                     "the camera to check (default: the open arguments' "
                     "device, else the first listed)");
@@ -139,11 +139,33 @@ void AddCheck(CLI::App& app, std::vector<Step>& steps) {
   });
 }
 
+void AddSettings(CLI::App& app, std::vector<Step>& steps) {
+  auto action = std::make_shared<std::string>();
+  auto file = std::make_shared<std::string>();
+  CLI::App* settings = app.add_subcommand(
+      "settings",
+      "save FILE writes every parameter that is both readable and writable, with its current "
+      "value, to FILE as JSON; load FILE sets them again in the interface's order (a parameter "
+      "refused is sent once more after the others), and names every entry that is unknown, of "
+      "a value no parameter takes, or refused (exit 1; the others are still set).");
+  settings->add_option("ACTION", *action, "save or load")
+      ->required()
+      ->check(CLI::IsMember({"save", "load"}));
+  settings->add_option("FILE", *file, "the settings file (JSON)")->required();
+  settings->footer(
+      "\nExamples:\n  ksacq set shutter 20000 settings save bench.json\n"
+      "  ksacq settings load bench.json grab -o tuned.png");
+  settings->immediate_callback()->callback([action, file, &steps] {
+    steps.emplace_back(SettingsStep{*action == "save", *file});
+  });
+}
+
 }  // namespace
 
 void AddFieldSteps(CLI::App& app, std::vector<Step>& steps) {
   AddSim(app, steps);
   AddCheck(app, steps);
+  AddSettings(app, steps);
 }
 
 }  // namespace ksacq

@@ -17,6 +17,14 @@ bool NeedsCamera(const Step& step) {
       step);
 }
 
+bool WritesFramesToStdout(const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    const auto* grab = std::get_if<GrabStep>(&step);
+    if (grab != nullptr && grab->to_stdout) return true;
+  }
+  return false;
+}
+
 bool NeedsSimulator(const Step& step) {
   if (std::holds_alternative<SimStep>(step)) return true;
   if (const auto* grab = std::get_if<GrabStep>(&step)) return grab->check_sequence;
@@ -41,6 +49,8 @@ const char* StepName(const Step& step) {
     const char* operator()(const CheckStep&) const { return "check"; }
     const char* operator()(const TraceStep&) const { return "trace"; }
     const char* operator()(const ReplayStep&) const { return "replay"; }
+    const char* operator()(const ViewStep&) const { return "view"; }
+    const char* operator()(const SettingsStep&) const { return "settings"; }
   };
   return std::visit(Namer{}, step);
 }

@@ -12,6 +12,7 @@
 #include "tools/ksacq/host/operators.h"
 #include "tools/ksacq/host/value.h"
 #include "tools/ksacq/trace/trace_step_types.h"
+#include "tools/ksacq/view/view_step_types.h"
 
 namespace ksacq {
 
@@ -52,8 +53,10 @@ struct GetStep {
 };
 struct GrabStep {
   int64_t count = 1;
-  std::string pattern;   // empty when the frames are not written (--discard, -o -)
-  bool discard = false;  // stream without writing
+  std::string pattern;     // empty when the frames are not written to files
+  bool discard = false;    // stream without writing
+  bool to_stdout = false;  // -o -: each frame to standard output, the text to standard error
+  bool raw = false;        // with -o -: the samples alone, not a PNG
   bool async = false;
   double max_delay = -1.0;
   bool check_sequence = false;         // read each frame's number strip and count the frames missed
@@ -83,14 +86,22 @@ struct SimStep {
 // A conformance run of the interface and whatever camera library the registry names.
 struct CheckStep {
   bool quick = false;
-  bool json = false;
   std::string device;  // empty: the open arguments' device
   int64_t cycles = 0;  // 0: the run's default
 };
 
-using Step =
-    std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep, GetStep,
-                 GrabStep, TriggerStep, SimStep, CheckStep, TraceStep, ReplayStep>;
+// The camera's readable-and-writable parameters saved to a JSON file, or set from one.
+struct SettingsStep {
+  bool save = false;  // else load
+  std::string file;
+};
+
+using Step = std::variant<ListStep, InfoStep, ParamsStep, InterfaceStep, StartStep, SetStep,
+                          GetStep, GrabStep, TriggerStep, SimStep, CheckStep, TraceStep, ReplayStep,
+                          ViewStep, SettingsStep>;
+
+// Whether a step writes frames to standard output (its text then goes to standard error).
+bool WritesFramesToStdout(const std::vector<Step>& steps);
 
 // Whether the step works on an open camera (the first such step opens it).
 bool NeedsCamera(const Step& step);

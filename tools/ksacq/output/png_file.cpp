@@ -402,6 +402,35 @@ PngWriteResult WritePngFile(const std::string& path, const std::vector<host::Ima
   return result;
 }
 
+bool WriteFrameTo(int fd, const std::vector<host::Image>& images, FrameForm form,
+                  std::string* error, const PngFileCalls& calls) {
+  Layout layout{};
+  if (!Describe(images, &layout, error)) return false;
+  Output output{&calls, fd, {}, 0};
+  std::string message;
+  bool ok = false;
+  try {
+    if (form == FrameForm::kPng) {
+      output.pending.reserve(kWriteChunk + kIdatBytes + 1024);
+      ok = Encode(&output, images, layout, &message) && Flush(&output, true);
+    } else {
+      const size_t row_bytes = static_cast<size_t>(layout.width) * layout.channels *
+                               static_cast<size_t>(layout.depth / 8);
+      ok = true;
+      for (int32_t y = 0; y < layout.height && ok; ++y) {
+        const size_t at = output.pending.size();
+        output.pending.resize(at + row_bytes);
+        FillRow(images, layout, y, output.pending.data() + at);
+        ok = Flush(&output, y + 1 == layout.height);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    message = kNoMemory;
+  }
+  if (!ok) *error = output.failure != 0 ? std::strerror(output.failure) : message;
+  return ok;
+}
+
 bool WritePng(const std::string& path, const std::vector<host::Image>& images, std::string* error,
               const PngFileCalls& calls) {
   PngWriteResult result = WritePngFile(path, images, calls);

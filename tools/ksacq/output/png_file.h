@@ -36,4 +36,14 @@ PngWriteResult WritePngFile(const std::string& path, const std::vector<host::Ima
 bool WritePng(const std::string& path, const std::vector<host::Image>& images, std::string* error,
               const PngFileCalls& calls = SystemFileCalls());
 
+// How a frame goes into a stream: a PNG file's bytes, or its samples alone (raw) as the PNG
+// holds them: row after row, colour samples interleaved red, green, blue, 16-bit samples
+// big-endian.
+enum class FrameForm { kPng, kRaw };
+
+// Writes one frame to an open descriptor (standard output), in the stream after the frame
+// before it; false with the reason in *error (a reader that went away, say).
+bool WriteFrameTo(int fd, const std::vector<host::Image>& images, FrameForm form,
+                  std::string* error, const PngFileCalls& calls = SystemFileCalls());
+
 }  // namespace ksacq

@@ -23,7 +23,8 @@ struct FixRow {
 };
 
 constexpr FixRow kFixes[] = {
-    {Operation::kLoad, H_MSG_FAIL,
+    {Operation::kLoad,
+     H_MSG_FAIL,
      "the module could not load the camera library{registry}: point KESTROLANE_REGISTRY at a "
      "registry file whose SdkPath names the folder of KSCAMSDK_X64.so (see docs/registry.md)",
      {},

@@ -1,7 +1,9 @@
-// Where ksacq's answers go: result lines (text) or one JSON object per line on standard output,
-// failures with their cause and fix on standard error.
+// Where ksacq's answers go: result lines (text) or one JSON object per line on standard output
+// (on standard error when frames go to standard output), failures with their cause and fix on
+// standard error.
 #pragma once
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -11,7 +13,8 @@ namespace ksacq {
 
 class Reporter {
  public:
-  explicit Reporter(bool json) : json_(json) {}
+  explicit Reporter(bool json, bool lines_to_stderr = false)
+      : json_(json), lines_(lines_to_stderr ? stderr : stdout) {}
 
   bool json() const { return json_; }
 
@@ -35,6 +38,7 @@ class Reporter {
   void ErrorLine(const std::string& what, const std::string& cause, const std::string& fix) const;
 
   bool json_;
+  std::FILE* lines_;  // where Text and Json go
 };
 
 }  // namespace ksacq

@@ -4,8 +4,12 @@
 #include <string>
 
 #include "host/info_queries.h"
+#include "platform/system_conventions.h"
 #include "tools/ksacq/cli/device_position.h"
+#include "tools/ksacq/cli/suggestion.h"
 #include "tools/ksacq/report/failure_hints.h"
+#include "tools/ksacq/report/module_text.h"
+#include "tools/ksacq/session/camera_registry.h"
 #include "tools/ksacq/trace/command_words.h"
 
 namespace ksacq {
@@ -36,6 +40,19 @@ bool DeviceAt(host::Interface& iface, int64_t position, const Reporter& reporter
   }
   *device = host::ValueText(answer.values[static_cast<size_t>(position - 1)]);
   return true;
+}
+
+// For a device the interface cannot open: the camera meant, and the ones it knows.
+std::string WrongDeviceFix(host::Interface& iface, const std::string& device) {
+  const std::string fix = FixFor(Operation::kOpen, H_ERR_FGWD, "");
+  host::InfoAnswer answer;
+  if (!host::Info(iface, kQueryInfoBoards, &answer).ok()) return fix;
+  std::vector<std::string> names;
+  for (const host::Value& value : answer.values) names.push_back(host::ValueText(value));
+  if (names.empty()) return "the interface lists no camera: `ksacq list` tells why";
+  std::string known;
+  for (const std::string& name : names) known += (known.empty() ? "" : ", ") + name;
+  return DidYouMean(device, names) + "the cameras it knows (`ksacq list`): " + known;
 }
 
 }  // namespace
@@ -69,13 +86,28 @@ host::Interface* Session::Interface() {
   const host::Result result = host::Info(*iface, kQueryGeneral, &answer);
   if (!result.ok()) {
     const bool path = name.find_first_of("/\\") != std::string::npos;
-    const std::string fix = path && result.status != H_MSG_FAIL
-                                ? "check the path given to --interface"
-                                : FixFor(Operation::kLoad, result.status, name);
+    std::string fix = path && result.status != H_MSG_FAIL
+                          ? "check the path given to --interface"
+                          : FixFor(Operation::kLoad, result.status, name);
+    // A module that loads answers H_MSG_FAIL without its camera library; on Windows its own
+    // load fails then. The registry and the library, read here, tell which part is wrong.
+    if (result.status == H_MSG_FAIL || (platform::kSystem == platform::System::kWindows && !path)) {
+      if (const std::string diagnosis = CameraLibraryDiagnosis(); !diagnosis.empty()) {
+        fix = diagnosis + " (see docs/registry.md)";
+        if (result.message.find("system error 1114") != std::string::npos) {
+          fix =
+              "system error 1114 means that the module's start-up failed: it found no "
+              "camera library to load; " +
+              fix;
+        }
+      }
+    }
     reporter_.Failure("interface", "loading the interface " + name, result, fix);
     return nullptr;
   }
   interface_ = std::move(iface);
+  // The module's texts come in the code page of the registry's message language.
+  SetModuleCodePage(MessageCodePage(ReadCameraRegistry().language));
   // A trace being recorded keeps the command line, for its replay.
   NoteCommandLine(invocation_.words);
   return interface_.get();
@@ -96,7 +128,11 @@ host::Instance* Session::Camera() {
   const host::Result result = host::Open(*iface, arguments, &camera_);
   if (!result.ok()) {
     camera_.reset();
-    reporter_.Failure("open", "open", result, FixFor(Operation::kOpen, result.status, ""));
+    const auto* asked = std::get_if<std::string>(&arguments.device);
+    const std::string fix = result.status == H_ERR_FGWD && asked != nullptr
+                                ? WrongDeviceFix(*iface, *asked)
+                                : FixFor(Operation::kOpen, result.status, "");
+    reporter_.Failure("open", "open", result, fix);
     return nullptr;
   }
   ReportOpened();

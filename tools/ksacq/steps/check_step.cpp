@@ -1,4 +1,4 @@
-// check [--quick] [--json] [--device D] [--cycles N]: the conformance run of tools/ksacq/check on
+// check [--quick] [--device D] [--cycles N]: the conformance run of tools/ksacq/check on
 // the interface and the camera library the registry names, through the host's operations only.
 #include "tools/ksacq/check/check_runner.h"
 #include "tools/ksacq/steps/steps.h"
@@ -10,8 +10,7 @@ bool RunCheck(const CheckStep& step, Session& session) {
   if (iface == nullptr) return false;
   host::OpenArguments arguments = session.invocation().open;
   if (!step.device.empty()) arguments.device = step.device;
-  const Reporter json_reporter(true);
-  const Reporter& reporter = step.json ? json_reporter : session.reporter();
+  const Reporter& reporter = session.reporter();
   check::CheckContext context(*iface, arguments, {step.quick, step.cycles});
   const check::CheckSummary summary = check::RunChecks(context, reporter);
   return summary.failed == 0;

@@ -6,15 +6,19 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 
+#include "platform/output_file.h"
 #include "tools/ksacq/output/frame_pattern.h"
 #include "tools/ksacq/output/frame_sequence.h"
+#include "tools/ksacq/output/png_file.h"
 #include "tools/ksacq/output/png_writer_pool.h"
 #include "tools/ksacq/report/failure_hints.h"
 #include "tools/ksacq/report/numbers.h"
 #include "tools/ksacq/report/progress_line.h"
 #include "tools/ksacq/steps/steps.h"
 #include "tools/ksacq/steps/stop_signal.h"
+#include "tools/ksacq/steps/stop_watcher.h"
 
 namespace ksacq {
 namespace {
@@ -61,6 +65,8 @@ struct Statistics {
   int64_t timeouts = 0;
   double seconds = 0.0;
   std::vector<double> intervals_ms;  // between the ends of successive frames' grabs
+  double first_frame_ms = 0.0;       // from the step's start to the first frame
+  int64_t first_frame_bytes = 0;
 };
 
 // One JSON object per frame, held back until its file is written.
@@ -119,8 +125,9 @@ bool TakeWritten(PngWriterPool& writer, FrameLines& lines, const Reporter& repor
 
 // Why a grab ended before its last frame.
 struct Stop {
-  int signal = 0;            // SIGINT or SIGTERM
-  int64_t failed_frame = 0;  // the frame that could not be written
+  int signal = 0;             // SIGINT or SIGTERM
+  int64_t awaited_frame = 0;  // the frame the camera was awaiting when the signal ended the grab
+  int64_t failed_frame = 0;   // the frame that could not be written
   bool happened() const { return signal != 0 || failed_frame != 0; }
 };
 
@@ -128,16 +135,23 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
                    const std::string& frame_summary, const std::string& files, const Stop& stop,
                    const FilesWritten* written, const Reporter& reporter) {
   const char* what = step.async ? "asynchronous grab" : "grab";
-  std::string line =
-      std::string(what) + ": " + Count(stats.frames, "frame", "frames") + ", " + frame_summary;
-  const double mib = static_cast<double>(stats.bytes) / (1024.0 * 1024.0);
-  const bool rates = stats.frames > 1 && stats.seconds > 0.0;
-  const double fps = rates ? static_cast<double>(stats.frames) / stats.seconds : 0.0;
-  const double mib_per_s = rates ? mib / stats.seconds : 0.0;
+  std::string line = std::string(what) + ": " + Count(stats.frames, "frame", "frames");
+  if (!frame_summary.empty()) line += ", " + frame_summary;
+  // The rates count from the first frame: its wait (a camera's start, a first exposure) would
+  // lower them by a fixed amount however long the stream runs.
+  double stream_ms = 0.0;
+  for (const double interval : stats.intervals_ms) stream_ms += interval;
+  const double stream_seconds = stream_ms / 1000.0;
+  const bool rates = stats.frames > 1 && stream_seconds > 0.0;
+  const double fps = rates ? static_cast<double>(stats.frames - 1) / stream_seconds : 0.0;
+  const double mib_per_s = rates ? static_cast<double>(stats.bytes - stats.first_frame_bytes) /
+                                       (1024.0 * 1024.0) / stream_seconds
+                                 : 0.0;
   if (rates) {
     line += ", " + TextNumber(stats.seconds, Measure::kSeconds) + " s, " +
             TextNumber(fps, Measure::kFramesPerSecond) + " fps, " +
-            TextNumber(mib_per_s, Measure::kMibPerSecond) + " MiB/s";
+            TextNumber(mib_per_s, Measure::kMibPerSecond) + " MiB/s after the first frame (" +
+            TextNumber(stats.first_frame_ms, Measure::kMilliseconds) + " ms)";
   } else {
     line += ", " + TextNumber(stats.seconds * 1000.0, Measure::kMilliseconds) + " ms";
   }
@@ -163,6 +177,9 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
   if (stop.signal != 0) {
     line += "; stopped by " + std::string(StopSignalName(stop.signal)) + " after " +
             std::to_string(stats.frames) + " of " + std::to_string(step.count) + " frames";
+    if (stop.awaited_frame != 0) {
+      line += ", while frame " + std::to_string(stop.awaited_frame) + " was awaited";
+    }
   } else if (stop.failed_frame != 0) {
     line +=
         "; frame " + std::to_string(stop.failed_frame) + " could not be written, nor any after it";
@@ -175,7 +192,11 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
       {"frames", stats.frames},
       {"elapsed_ms", JsonNumber(stats.seconds * 1000.0, Measure::kMilliseconds)},
       {"bytes", stats.bytes}};
+  if (stats.frames > 0) {
+    summary["first_frame_ms"] = JsonNumber(stats.first_frame_ms, Measure::kMilliseconds);
+  }
   if (rates) {
+    summary["stream_ms"] = JsonNumber(stream_ms, Measure::kMilliseconds);
     summary["fps"] = JsonNumber(fps, Measure::kFramesPerSecond);
     summary["mib_per_s"] = JsonNumber(mib_per_s, Measure::kMibPerSecond);
   }
@@ -194,12 +215,14 @@ void ReportSummary(const GrabStep& step, const Statistics& stats, const FrameSeq
     if (sequence->last()) summary["last_number"] = *sequence->last();
   }
   summary["written"] = !step.discard;
+  if (step.to_stdout) summary["output"] = step.raw ? "stdout raw" : "stdout png";
   if (written != nullptr) {
     summary["files_written"] = written->count;
     summary["last_file"] =
         written->count > 0 ? nlohmann::ordered_json(written->last) : nlohmann::ordered_json();
   }
   if (stop.signal != 0) summary["stopped_by"] = StopSignalName(stop.signal);
+  if (stop.awaited_frame != 0) summary["awaited_frame"] = stop.awaited_frame;
   if (stop.failed_frame != 0) summary["failed_frame"] = stop.failed_frame;
   reporter.Json(summary);
 }
@@ -211,7 +234,7 @@ bool RunGrab(const GrabStep& step, Session& session) {
   if (camera == nullptr) return false;
   const Reporter& reporter = session.reporter();
   std::optional<FramePattern> pattern;
-  if (!step.discard) {
+  if (!step.discard && !step.to_stdout) {
     std::string error;
     pattern = FramePattern::Parse(step.pattern, step.count, &error);
     if (!pattern) {
@@ -235,7 +258,7 @@ bool RunGrab(const GrabStep& step, Session& session) {
   const char* what = step.async ? "asynchronous grab" : "grab";
   const Operation operation = step.async ? Operation::kGrabAsync : Operation::kGrab;
   std::unique_ptr<PngWriterPool> writer;
-  if (!step.discard) {
+  if (pattern) {
     const size_t workers = PngWriterPool::DefaultWorkers();
     writer = std::make_unique<PngWriterPool>(workers, workers * kFramesPerWriter);
   }
@@ -249,15 +272,58 @@ bool RunGrab(const GrabStep& step, Session& session) {
   std::string frame_summary;
   const Clock::time_point started = Clock::now();
   std::optional<Clock::time_point> last_frame;
-  for (int64_t frame = 1; frame <= step.count;) {
+  int64_t frame = 1;
+  int64_t to_stdout = 0;  // frames written to standard output
+  const int stdout_fd = step.to_stdout ? platform::BinaryStandardOutput() : -1;
+  // The frames in hand finished, the statistics and the summary: at the end, or from the
+  // watcher while a frame is awaited.
+  const auto summarize = [&] {
+    if (writer) {
+      // The frames handed over are finished (after a failure, none is given its name).
+      writer->Finish();
+      if (stop.failed_frame == 0 && !TakeWritten(*writer, lines, reporter, progress, &files)) {
+        stop.failed_frame = files.failed_frame;
+      }
+    }
+    stats.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    progress.Finish();
+    std::string written = "discarded";
+    if (step.to_stdout) {
+      written = Count(to_stdout, "frame", "frames") + (step.raw ? " raw" : " as PNG") +
+                " to standard output";
+    } else if (pattern && !stop.happened()) {
+      written = pattern->Path(1);
+      if (step.count > 1) written += " .. " + pattern->Path(step.count);
+    } else if (pattern) {
+      written = files.count == 0 ? "no file written" : files.first;
+      if (files.count > 1) written += " .. " + files.last;
+    }
+    ReportSummary(step, stats, simulator != nullptr ? &sequence : nullptr, frame_summary, written,
+                  stop, pattern ? &files : nullptr, reporter);
+  };
+  StopWatcher watcher(kStopGrace, [&](int signal) {
+    stop.signal = signal;
+    stop.awaited_frame = frame;
+    summarize();
+  });
+  std::unique_lock<std::mutex> held(watcher.state());
+  bool failed = false;
+  while (frame <= step.count) {
     if ((stop.signal = StopSignal()) != 0) break;
     std::vector<host::Image> images;
     const Clock::time_point grab_started = Clock::now();
+    held.unlock();
     const host::Result result =
         step.async ? camera->GrabAsync(step.max_delay, &images) : camera->Grab(&images);
+    held.lock();
     const Clock::time_point grab_ended = Clock::now();
     const double ms = std::chrono::duration<double, std::milli>(grab_ended - grab_started).count();
     if (!result.ok()) {
+      // A grab that a stop signal found waiting: stopped, not failed.
+      if ((stop.signal = StopSignal()) != 0) {
+        stop.awaited_frame = frame;
+        break;
+      }
       if (result.status == H_ERR_FGTIMEOUT && stats.timeouts < step.max_timeouts) {
         ++stats.timeouts;
         continue;  // the same frame again
@@ -271,13 +337,21 @@ bool RunGrab(const GrabStep& step, Session& session) {
       }
       reporter.Failure("grab", std::string(what) + " of frame " + std::to_string(frame), result,
                        FixFor(operation, result.status, ""));
-      if (!write_failed) return false;
+      if (!write_failed) {
+        failed = true;
+        break;
+      }
       // Both at once (short of memory, say): the summary still names the last file written.
       stop.failed_frame = files.failed_frame;
       break;
     }
     ++stats.frames;
     stats.bytes += ImageBytes(images);
+    if (stats.frames == 1) {
+      stats.first_frame_ms =
+          std::chrono::duration<double, std::milli>(grab_ended - started).count();
+      stats.first_frame_bytes = stats.bytes;
+    }
     if (last_frame) {
       stats.intervals_ms.push_back(
           std::chrono::duration<double, std::milli>(grab_ended - *last_frame).count());
@@ -309,34 +383,29 @@ bool RunGrab(const GrabStep& step, Session& session) {
         stop.failed_frame = files.failed_frame;
         break;
       }
+    } else if (step.to_stdout) {
+      std::string error;
+      if (!WriteFrameTo(stdout_fd, images, step.raw ? FrameForm::kRaw : FrameForm::kPng, &error)) {
+        progress.Finish();
+        reporter.Problem("grab", "writing frame " + std::to_string(frame) + " to standard output",
+                         error, "check the program that reads ksacq's standard output");
+        failed = true;
+        break;
+      }
+      ++to_stdout;
+      lines.Emit(frame, nullptr);
     } else {
       lines.Emit(frame, nullptr);
     }
     progress.Step();
     ++frame;
   }
-  if (writer) {
-    // The frames handed over are finished (after a failure, none is given its name).
-    writer->Finish();
-    if (stop.failed_frame == 0 && !TakeWritten(*writer, lines, reporter, progress, &files)) {
-      stop.failed_frame = files.failed_frame;
-    }
-  }
+  watcher.EndingOnItsOwn();
+  held.unlock();
+  if (failed) return false;
   // A signal after the last grab still ends the run here.
   if (stop.signal == 0) stop.signal = StopSignal();
-  stats.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  progress.Finish();
-
-  std::string written = "discarded";
-  if (pattern && !stop.happened()) {
-    written = pattern->Path(1);
-    if (step.count > 1) written += " .. " + pattern->Path(step.count);
-  } else if (pattern) {
-    written = files.count == 0 ? "no file written" : files.first;
-    if (files.count > 1) written += " .. " + files.last;
-  }
-  ReportSummary(step, stats, simulator != nullptr ? &sequence : nullptr, frame_summary, written,
-                stop, pattern ? &files : nullptr, reporter);
+  summarize();
   if (stop.happened()) return false;
   if (step.max_dropped && sequence.dropped() > *step.max_dropped) {
     reporter.Problem("grab", what,

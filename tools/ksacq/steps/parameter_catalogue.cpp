@@ -5,6 +5,7 @@
 
 #include "host/info_queries.h"
 #include "tools/ksacq/cli/typed_value.h"
+#include "tools/ksacq/cli/value_text.h"
 
 namespace ksacq {
 namespace {
@@ -84,6 +85,21 @@ CatalogueAnswer AskCatalogue(host::Instance& camera, const std::string& name) {
 
 std::string CatalogueType(host::Instance& camera, const std::string& name) {
   return AskCatalogue(camera, name).type;
+}
+
+nlohmann::ordered_json ParameterEntryJson(const ParameterEntry& entry) {
+  nlohmann::ordered_json object = {
+      {"name", entry.name}, {"type", entry.type}, {"access", entry.access}};
+  if (!entry.range.empty()) object["range"] = JsonValues(entry.range);
+  if (!entry.values.empty()) object["values"] = JsonValues(entry.values);
+  if (entry.description) object["description"] = *entry.description;
+  if (entry.current) {
+    object["value"] =
+        entry.current->size() == 1 ? JsonValue(entry.current->front()) : JsonValues(*entry.current);
+  } else if (entry.access != "write-only") {
+    object["value_status"] = entry.current_result.status;
+  }
+  return object;
 }
 
 }  // namespace ksacq

@@ -3,6 +3,7 @@
 // "_description" queries of the get operation, the current value from a plain get.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,5 +46,9 @@ CatalogueAnswer AskCatalogue(host::Instance& camera, const std::string& name);
 
 // The type the catalogue gives a parameter (range, else values), "" when it gives none.
 std::string CatalogueType(host::Instance& camera, const std::string& name);
+
+// The entry as `params --json` lists it: name, type, access, range or values, description, and
+// the value (or the status that kept it from being read).
+nlohmann::ordered_json ParameterEntryJson(const ParameterEntry& entry);
 
 }  // namespace ksacq

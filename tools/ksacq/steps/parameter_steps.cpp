@@ -1,5 +1,8 @@
 // start, set NAME VALUE and get NAME on the open camera.
+#include <algorithm>
+
 #include "host/info_queries.h"
+#include "tools/ksacq/cli/suggestion.h"
 #include "tools/ksacq/cli/typed_value.h"
 #include "tools/ksacq/cli/value_text.h"
 #include "tools/ksacq/report/failure_hints.h"
@@ -53,6 +56,35 @@ bool IsWriteOnly(Session& session, const std::string& name) {
   return false;
 }
 
+bool ListedIn(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// For a name the interface does not know: the parameter meant (a catalogue query keeps its
+// ending: shuter_range is shutter_range), or why a listed one was refused.
+std::string UnknownParameterFix(Session& session, Operation operation, const std::string& name) {
+  const std::string fix = FixFor(operation, H_ERR_FGPARAM, name);
+  host::Interface* iface = session.Interface();
+  ParameterLists lists;
+  host::Result result;
+  if (iface == nullptr || !ReadParameterLists(*iface, &lists, &result)) return fix;
+  if (operation == Operation::kSet && ListedIn(lists.read_only, name)) {
+    return name + " is read-only: `ksacq get " + name + "` reads it";
+  }
+  if (operation == Operation::kGet && ListedIn(lists.write_only, name)) {
+    return name + " is write-only: it cannot be read";
+  }
+  std::vector<std::string> known = lists.all;
+  if (operation == Operation::kGet) {
+    for (const std::string& each : lists.all) {
+      for (const char* ending : {"_range", "_values", "_description"})
+        known.push_back(each + ending);
+    }
+  }
+  const std::string meant = DidYouMean(name, known);
+  return meant.empty() ? fix : meant + fix;
+}
+
 }  // namespace
 
 bool RunStart(const StartStep& step, Session& session) {
@@ -74,8 +106,8 @@ bool RunSet(const SetStep& step, Session& session) {
   if (camera == nullptr) return false;
   const Reporter& reporter = session.reporter();
   const CatalogueAnswer catalogue = AskCatalogue(*camera, step.name);
-  const SetStep sent{step.name, InCatalogueType(step.value, catalogue.type, step.forced),
-                     step.forced, step.check};
+  const SetStep sent{step.name, InCatalogueType(step.value, catalogue, step.forced), step.forced,
+                     step.check};
   const std::string what = "set " + step.name + " " + DisplayValue(sent.value);
   if (SetRefusal refusal;
       step.check && !CatalogueAccepts(step.name, sent.value, catalogue, &refusal)) {
@@ -84,9 +116,10 @@ bool RunSet(const SetStep& step, Session& session) {
   }
   const host::Result result = camera->SetParam(sent.name, sent.value);
   if (!result.ok()) {
-    const std::string fix = result.status == H_ERR_FGPART ? WrongTypeFix(*camera, sent)
-                            : result.status == H_ERR_FGPARV
-                                ? NotAcceptedFix(*camera, sent)
+    const std::string fix = result.status == H_ERR_FGPART   ? WrongTypeFix(*camera, sent)
+                            : result.status == H_ERR_FGPARV ? NotAcceptedFix(*camera, sent)
+                            : result.status == H_ERR_FGPARAM
+                                ? UnknownParameterFix(session, Operation::kSet, sent.name)
                                 : FixFor(Operation::kSet, result.status, sent.name);
     reporter.Failure("set", what, result, fix);
     return false;
@@ -121,7 +154,9 @@ bool RunGet(const GetStep& step, Session& session) {
   const host::Result result = camera->GetParam(step.name, &values);
   if (!result.ok()) {
     reporter.Failure("get", "get " + step.name, result,
-                     FixFor(Operation::kGet, result.status, step.name));
+                     result.status == H_ERR_FGPARAM
+                         ? UnknownParameterFix(session, Operation::kGet, step.name)
+                         : FixFor(Operation::kGet, result.status, step.name));
     return false;
   }
   reporter.Text(step.name + " = " + DisplayValues(values));

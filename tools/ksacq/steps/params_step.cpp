@@ -29,21 +29,6 @@ std::string CurrentText(const ParameterEntry& entry) {
   return DisplayValues(*entry.current);
 }
 
-nlohmann::ordered_json EntryJson(const ParameterEntry& entry) {
-  nlohmann::ordered_json object = {
-      {"name", entry.name}, {"type", entry.type}, {"access", entry.access}};
-  if (!entry.range.empty()) object["range"] = JsonValues(entry.range);
-  if (!entry.values.empty()) object["values"] = JsonValues(entry.values);
-  if (entry.description) object["description"] = *entry.description;
-  if (entry.current) {
-    object["value"] =
-        entry.current->size() == 1 ? JsonValue(entry.current->front()) : JsonValues(*entry.current);
-  } else if (entry.access != "write-only") {
-    object["value_status"] = entry.current_result.status;
-  }
-  return object;
-}
-
 std::string Padded(const std::string& text, size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size() + 1, ' ');
 }
@@ -88,7 +73,7 @@ bool RunParams(const ParamsStep&, Session& session) {
   }
   PrintTable(reporter, entries);
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const ParameterEntry& entry : entries) list.push_back(EntryJson(entry));
+  for (const ParameterEntry& entry : entries) list.push_back(ParameterEntryJson(entry));
   reporter.Json({{"step", "params"}, {"status", H_MSG_OK}, {"parameters", list}});
   return true;
 }

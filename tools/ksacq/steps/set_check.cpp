@@ -31,8 +31,18 @@ std::string SendAnyway(const std::string& name) {
 
 }  // namespace
 
-host::Value InCatalogueType(const host::Value& value, const std::string& type, bool forced) {
+host::Value InCatalogueType(const host::Value& value, const CatalogueAnswer& catalogue,
+                            bool forced) {
   if (forced) return value;
+  const std::string& type = catalogue.type;
+  if (type == "text" && !std::holds_alternative<std::string>(value)) {
+    const std::string written = DisplayValue(value);
+    for (const host::Value& each : catalogue.values) {
+      const auto* text = std::get_if<std::string>(&each);
+      if (text != nullptr && *text == written) return *text;
+    }
+    return value;
+  }
   if (const auto* whole = std::get_if<int64_t>(&value); whole && type == "float") {
     return static_cast<double>(*whole);
   }
@@ -70,6 +80,12 @@ bool CatalogueAccepts(const std::string& name, const host::Value& value,
   if (catalogue.values.empty()) return true;
   const host::Value& listed = catalogue.values.front();
   const bool text = std::holds_alternative<std::string>(value);
+  // A number that is none of a text parameter's values (the ones that are were sent as texts).
+  if (!text && std::holds_alternative<std::string>(listed)) {
+    *refusal = {shown + " is not one of the values of " + name,
+                name + " accepts " + DisplayValues(catalogue.values) + SendAnyway(name)};
+    return false;
+  }
   if (text != std::holds_alternative<std::string>(listed)) return true;
   for (const host::Value& each : catalogue.values) {
     if (text && SameText(std::get<std::string>(value), std::get<std::string>(each))) return true;

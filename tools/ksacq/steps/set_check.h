@@ -15,12 +15,13 @@ struct SetRefusal {
 };
 
 // The value converted to the catalogue's type, unless `forced`. A float that is no whole number
-// for an integer parameter is kept as written (and refused by the check).
-host::Value InCatalogueType(const host::Value& value, const std::string& type, bool forced);
+// for an integer parameter is kept as written (and refused by the check); a number that is one
+// of a text parameter's values as written ("90" of rotate's) becomes that text.
+host::Value InCatalogueType(const host::Value& value, const CatalogueAnswer& catalogue,
+                            bool forced);
 
-// Whether the catalogue accepts the value; false with the refusal. A value whose type the
-// catalogue does not list (a number for a text parameter) is left to the interface to refuse,
-// which names the type to give.
+// Whether the catalogue accepts the value; false with the refusal. A text for a parameter whose
+// values are numbers is left to the interface to refuse, which names the type to give.
 bool CatalogueAccepts(const std::string& name, const host::Value& value,
                       const CatalogueAnswer& catalogue, SetRefusal* refusal);
 

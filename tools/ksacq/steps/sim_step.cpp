@@ -23,13 +23,31 @@ void Apply(const SimStep& step, KsSimFaults& faults) {
   if (step.handle) faults.handle_survives = *step.handle == "survives" ? 1 : 0;
 }
 
+// The faults in words: the library's sentinels (0 frames, -1 ms) read as what they mean.
 std::string FaultsText(const KsSimFaults& f) {
-  return "first frame " + std::to_string(f.first_frame_number) + ", unplug after " +
-         std::to_string(f.unplug_after_frames) + " frames / at " + std::to_string(f.unplug_at_ms) +
-         " ms for " + std::to_string(f.unplug_for_ms) + " ms, handle " +
-         (f.handle_survives != 0 ? "survives" : "dies") + ", stall " + std::to_string(f.stall_ms) +
-         " ms every " + std::to_string(f.stall_every_frames) + " frames, jitter " +
-         std::to_string(f.jitter_ms) + " ms";
+  std::string text = "first frame " + std::to_string(f.first_frame_number) + ", ";
+  std::string unplug;
+  if (f.unplug_after_frames > 0) {
+    unplug = "after " + std::to_string(f.unplug_after_frames) + " frames";
+  }
+  if (f.unplug_at_ms >= 0) {
+    unplug += (unplug.empty() ? "" : " or ") + std::string("at ") + std::to_string(f.unplug_at_ms) +
+              " ms";
+  }
+  if (unplug.empty()) {
+    text += "unplug never";
+  } else {
+    text += "unplug " + unplug +
+            (f.unplug_for_ms < 0 ? " until a replug"
+                                 : " for " + std::to_string(f.unplug_for_ms) + " ms") +
+            ", handle " + (f.handle_survives != 0 ? "survives" : "dies");
+  }
+  text += f.stall_every_frames > 0 && f.stall_ms > 0
+              ? ", stall " + std::to_string(f.stall_ms) + " ms every " +
+                    std::to_string(f.stall_every_frames) + " frames"
+              : ", no stalls";
+  text += f.jitter_ms > 0 ? ", jitter " + std::to_string(f.jitter_ms) + " ms" : ", no jitter";
+  return text;
 }
 
 }  // namespace

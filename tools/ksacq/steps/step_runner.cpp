@@ -1,4 +1,5 @@
 #include "tools/ksacq/steps/steps.h"
+#include "tools/ksacq/view/view_step.h"
 
 namespace ksacq {
 namespace {
@@ -18,6 +19,8 @@ struct StepDispatch {
   bool operator()(const CheckStep& step) const { return RunCheck(step, session); }
   bool operator()(const TraceStep& step) const { return RunTrace(step, session); }
   bool operator()(const ReplayStep& step) const { return RunReplay(step, session); }
+  bool operator()(const ViewStep& step) const { return RunView(step, session); }
+  bool operator()(const SettingsStep& step) const { return RunSettings(step, session); }
 };
 
 // --trace: the stand-in host prints each host call of the interface as it is made.

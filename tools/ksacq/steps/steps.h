@@ -24,6 +24,10 @@ bool RunTrace(const TraceStep& step, Session& session);
 // Replays a trace; fails (false) when the run diverged from the recording.
 bool RunReplay(const ReplayStep& step, Session& session);
 
+// settings save FILE | settings load FILE; a load fails (false) when an entry was unknown, had
+// a value of no kind a parameter takes, or was refused, after trying every other one.
+bool RunSettings(const SettingsStep& step, Session& session);
+
 // --version: ksacq's version and the version of the module it would load. Answers the exit
 // status: 0, or 1 when the module is not found or carries no version.
 int ReportVersions(const GlobalOptions& global, const Reporter& reporter);

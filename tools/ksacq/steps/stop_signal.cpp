@@ -8,8 +8,7 @@
 namespace ksacq {
 namespace {
 
-constexpr char kStopping[] =
-    "ksacq: stopping after the frames in hand; a second signal ends ksacq at once\n";
+constexpr char kStopping[] = "ksacq: stopping; a second signal ends ksacq at once\n";
 
 std::atomic<int> requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
