@@ -1,6 +1,6 @@
 // A step that waits inside the host (a grab awaiting a trigger, say) comes back only when the
-// camera's grab timeout runs out: the module ends no frame wait early, not even for a close from
-// another thread. On a stop signal the watcher gives the step a short grace to end on its own;
+// camera's grab timeout runs out, and a host need not let a close from another thread end that
+// wait. On a stop signal the watcher gives the step a short grace to end on its own;
 // if it has not by then, the watcher says the step's last words (its summary so far) and ends
 // the process with 128 + the signal's number, leaving the camera to be released as the process
 // ends. The step holds state() while it changes what its last words read; the host call that may
