@@ -56,10 +56,18 @@ TEST_P(BuiltInCheckTest, EveryCheckPasses) {
     if (line.value("check", "") == "stream") stream = line.value("detail", "");
   }
   const bool own_pace = std::string(GetParam()) == "#2";
-  EXPECT_EQ(Mentions(stream, "dropped by the intervals"), own_pace) << stream;
-  EXPECT_EQ(Mentions(stream, "no drop can show (the camera makes each frame when asked)"),
-            !own_pace)
+  const bool drops_judged = Mentions(stream, "dropped by the intervals");
+  EXPECT_NE(drops_judged,
+            Mentions(stream, "no drop can show (the camera makes each frame when asked)"))
       << stream;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // Under the sanitizers a grab's own work can take more than half the 30 frames/s camera's
+  // period, and the check then cannot tell it from a camera that makes frames when asked; the
+  // camera that does so must still never be judged for drops.
+  if (!own_pace) EXPECT_FALSE(drops_judged) << stream;
+#else
+  EXPECT_EQ(drops_judged, own_pace) << stream;
+#endif
 }
 
 // The colour camera and the monochrome one.
