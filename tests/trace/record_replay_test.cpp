@@ -176,7 +176,7 @@ TEST_F(RecordReplayTest, AChangedStepIsReportedAtTheCallWhereItChanged) {
        0x40d3880000000000ull /* 20000.0 */, "argument 2 differs",
        "CameraSetExposureTime(1, 30000)"},
       {"--device KS-C1280 set bits_per_channel 12 set shutter 20000", "CameraSetExposureTime", 1,
-       0x40d3880000000000ull, "another function", "CameraSetIspOutFormat(1, 17825799)"},
+       0x40d3880000000000ull, "another function", "CameraSetIspOutFormat(1, media=0x01100007)"},
   };
   for (const Case& c : cases) {
     kstest::WriteFile(File("script.txt"), "# one step changed\n" + c.script + "\n");
