@@ -7,15 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "camlib/camera_status.h"
+
 using CameraHandle = int32_t;
-using CameraSdkStatus = int32_t;
 using CameraWindow = void*;
 using CameraPageCallback = void (*)(CameraHandle handle, uint32_t message, uint32_t param,
                                     void* context);
-
-inline constexpr CameraSdkStatus kCameraStatusSuccess = 0;
-// What an entry point the loaded library does not export answers when it is called.
-inline constexpr CameraSdkStatus kCameraStatusNotExported = -4;
 
 inline constexpr size_t kDeviceTextSize = 32;
 

@@ -38,14 +38,14 @@ KS_SIM_API void KsSimSetEnumerationDelay(int32_t delay_ms);
 
 // ---- Status numbers ----
 
-// Status numbers the simulated library answers besides 0.
-inline constexpr int32_t kSimStatusFailed = -1;        // refused: a second init, a page not made
-inline constexpr int32_t kSimStatusNotSupported = -3;  // a format, mode or region the camera lacks
-inline constexpr int32_t kSimStatusBadArgument = -6;   // a null pointer or a value out of range
-inline constexpr int32_t kSimStatusTimeout = -12;      // no frame within the wait
-inline constexpr int32_t kSimStatusNoDevice = -16;     // no camera matches the device record
-inline constexpr int32_t kSimStatusInvalidHandle = -18;  // a handle no CameraInit gave, or released
-inline constexpr int32_t kSimStatusDeviceLost = -27;     // the camera is unplugged
+// Status numbers the simulated library answers besides 0 (named in camlib/camera_status.h).
+inline constexpr int32_t kSimStatusFailed = kCameraStatusFailed;
+inline constexpr int32_t kSimStatusNotSupported = kCameraStatusNotSupported;
+inline constexpr int32_t kSimStatusBadArgument = kCameraStatusBadArgument;
+inline constexpr int32_t kSimStatusTimeout = kCameraStatusTimeout;
+inline constexpr int32_t kSimStatusNoDevice = kCameraStatusNoDevice;
+inline constexpr int32_t kSimStatusInvalidHandle = kCameraStatusInvalidHandle;
+inline constexpr int32_t kSimStatusDeviceLost = kCameraStatusDeviceLost;
 
 // ---- The scene ----
 

@@ -176,7 +176,7 @@ TEST_F(RecordReplayTest, AChangedStepIsReportedAtTheCallWhereItChanged) {
        0x40d3880000000000ull /* 20000.0 */, "argument 2 differs",
        "CameraSetExposureTime(1, 30000)"},
       {"--device KS-C1280 set bits_per_channel 12 set shutter 20000", "CameraSetExposureTime", 1,
-       0x40d3880000000000ull, "another function", "CameraSetIspOutFormat(1, 17825799)"},
+       0x40d3880000000000ull, "another function", "CameraSetIspOutFormat(1, media=0x01100007)"},
   };
   for (const Case& c : cases) {
     kstest::WriteFile(File("script.txt"), "# one step changed\n" + c.script + "\n");
@@ -477,3 +477,76 @@ TEST_F(RecordReplayTest, NoTraceIsAUsageProblemWithACause) {
 }
 
 }  // namespace
+
+// A recording in which the camera leaves after its first frame: show names each failure's
+// status and gives the output format in hex; stats lists the failed calls, bounded.
+TEST_F(RecordReplayTest, FailedCallsAreNamedAndListed) {
+  kstest::WriteFile(File("cameras.json"),
+                    R"({"cameras": [{"name": "KS-C1280", "faults": {"unplug_after_frames": 1}}]})");
+  options_.environment["KESTROLANE_SIM_CAMERAS"] = File("cameras.json");
+  std::filesystem::remove(File("run.kstrace"));
+  Run({"--device", "KS-C1280", "set", "color_space", "BGR24", "grab", "-n", "3", "--discard"},
+      true);
+  kstrace::Trace trace;
+  std::string error;
+  ASSERT_TRUE(kstrace::ReadTrace(File("run.kstrace"), &trace, &error)) << error;
+  std::vector<std::string> failed;
+  std::string format;
+  for (const kstrace::CallRecord& call : trace.calls) {
+    const std::string function = trace.FunctionName(call.function);
+    if (function == "CameraSetIspOutFormat" && format.empty()) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%08x", static_cast<uint32_t>(call.params.at(1).value));
+      format = hex;
+    }
+    if (call.status != 0) failed.push_back("#" + std::to_string(call.number) + " " + function);
+  }
+  ASSERT_FALSE(format.empty()) << "no output format was set";
+  ASSERT_GE(failed.size(), 2u) << "the unplug made no call fail";
+
+  const ProcessResult shown = Run({"trace", "show", File("run.kstrace")}, false);
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("CameraSetIspOutFormat(1, media=" + format + ") = 0"), std::string::npos)
+      << shown.out;
+  const ProcessResult stats = Run({"trace", "stats", File("run.kstrace")}, false);
+  const ProcessResult bounded =
+      Run({"trace", "stats", File("run.kstrace"), "--max-elements", "1"}, false);
+  struct Case {
+    const char* what;
+    const std::string& out;
+    std::string line;
+    bool present;
+  };
+  // The show line of the first failed call, from its number to the end of the line.
+  const std::string number = failed[0].substr(0, failed[0].find(' '));
+  const size_t at = shown.out.find("\n" + number + " t");
+  const std::string first_failure =
+      at == std::string::npos ? ""
+                              : shown.out.substr(at + 1, shown.out.find('\n', at + 1) - at - 1);
+  const std::string more = "failed: ... " + std::to_string(failed.size() - 1) + " more";
+  const Case cases[] = {
+      {"show names the status", first_failure, ") = -27 (device lost)", true},
+      {"stats lists the first", stats.out, "failed: " + failed[0] + " = -27 (device lost)", true},
+      {"stats lists the last", stats.out, "failed: " + failed.back() + " = -27 (device lost)",
+       true},
+      {"stats lists all", stats.out, "failed: ...", false},
+      {"bounded lists the first", bounded.out, "failed: " + failed[0] + " = -27", true},
+      {"bounded leaves the second", bounded.out, "failed: " + failed[1] + " =", false},
+      {"bounded counts the rest", bounded.out, more, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.out.find(c.line) != std::string::npos, c.present)
+        << c.what << ": " << c.line << "\n"
+        << c.out;
+  }
+
+  const ProcessResult json =
+      Run({"--json", "trace", "stats", File("run.kstrace"), "--max-elements", "1"}, false);
+  const nlohmann::json line = JsonLines(json.out).at(0);
+  EXPECT_EQ(line.value("failed_calls", 0u), failed.size()) << json.out;
+  ASSERT_EQ(line["failed"].size(), 1u) << json.out;
+  EXPECT_EQ("#" + std::to_string(line["failed"][0].value("call", 0)) + " " +
+                line["failed"][0].value("function", ""),
+            failed[0]);
+  EXPECT_EQ(line["failed"][0].value("status_text", ""), "-27 (device lost)") << json.out;
+}

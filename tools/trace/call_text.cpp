@@ -136,7 +136,7 @@ std::string DataText(ValueType type, const Block& block, size_t max_elements) {
       break;
     case ValueType::kFrameHeader:
       if (As(bytes, &h)) {
-        return Format("{%dx%d media=0x%x bytes=%u frame=%u exp=%g}", h.width, h.height,
+        return Format("{%dx%d media=0x%08x bytes=%u frame=%u exp=%g}", h.width, h.height,
                       h.media_type, h.bytes, h.frame_number, h.exposure_us);
       }
       break;
@@ -153,7 +153,26 @@ std::string DataText(ValueType type, const Block& block, size_t max_elements) {
   return Format("[%zu bytes]", bytes.size());
 }
 
+// The parameters that carry a media-type code, shown in hex as the frame header's is.
+struct FormatParam {
+  const char* function;
+  size_t index;
+};
+constexpr FormatParam kFormatParams[] = {{"CameraSetIspOutFormat", 1}};
+
+bool IsFormatParam(const std::string& function, size_t index) {
+  for (const FormatParam& p : kFormatParams) {
+    if (function == p.function && index == p.index) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string StatusText(int32_t status) {
+  const char* name = status == kCameraStatusSuccess ? nullptr : CameraStatusText(status);
+  return name == nullptr ? std::to_string(status) : Joined(std::to_string(status), " (", name, ")");
+}
 
 std::string ParamText(const Param& p, bool with_outputs, size_t max_elements) {
   if (!p.pointer()) return ScalarText(p.type, p.value);
@@ -190,10 +209,13 @@ std::string CallText(const std::string& function, const CallRecord& call, bool w
   std::string text = function + "(";
   for (size_t i = 0; i < call.params.size(); ++i) {
     text += i == 0 ? "" : ", ";
-    text += ParamText(call.params[i], with_outputs, max_elements);
+    const Param& p = call.params[i];
+    text += !p.pointer() && IsFormatParam(function, i)
+                ? Format("media=0x%08x", static_cast<uint32_t>(p.value))
+                : ParamText(p, with_outputs, max_elements);
   }
   text += ")";
-  if (with_outputs) text += Joined(" = ", std::to_string(call.status));
+  if (with_outputs) text += Joined(" = ", StatusText(call.status));
   return text;
 }
 

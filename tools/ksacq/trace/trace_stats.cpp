@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "camlib/camera_status.h"
 #include "tools/trace/frame_book.h"
 
 namespace ksacq {
@@ -9,9 +10,16 @@ namespace ksacq {
 void StatsCollector::OnCall(const kstrace::CallRecord& call, const std::vector<uint8_t>&) {
   TraceStats& stats = stats_;
   ++stats.calls;
-  FunctionStats& f = stats.functions[kstrace::FunctionName(start_, call.function)];
+  const std::string function = kstrace::FunctionName(start_, call.function);
+  FunctionStats& f = stats.functions[function];
   ++f.calls;
-  if (call.status != 0) ++f.failed;
+  if (call.status != kCameraStatusSuccess) {
+    ++f.failed;
+    ++stats.failed_calls;
+    if (stats.failed.size() < max_failed_) {
+      stats.failed.push_back({call.number, function, call.status});
+    }
+  }
   f.total_ns += call.duration_ns;
   f.max_ns = std::max(f.max_ns, call.duration_ns);
   first_ = std::min(first_, call.start_ns);

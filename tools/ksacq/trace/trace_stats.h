@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/trace/call_text.h"
 #include "tools/trace/trace_reader.h"
 
 namespace ksacq {
@@ -25,6 +26,12 @@ struct Gap {
   uint32_t thread = 0;
 };
 
+struct FailedCall {
+  uint64_t number = 0;  // the call's number in the trace
+  std::string function;
+  int32_t status = 0;
+};
+
 struct TraceStats {
   uint64_t calls = 0;
   uint32_t threads = 0;
@@ -32,11 +39,13 @@ struct TraceStats {
   std::map<std::string, FunctionStats> functions;
   uint64_t frames = 0;  // frames handed out
   uint64_t frames_kept = 0;
-  uint64_t frame_bytes = 0;     // of the frames kept, decoded
-  uint64_t stored_bytes = 0;    // of the frames and images kept, as stored
-  uint64_t images_kept = 0;     // processed images kept
-  uint64_t frames_dropped = 0;  // frames and images whose pixels the writer had no room for
-  std::vector<Gap> gaps;        // the longest, longest first
+  uint64_t frame_bytes = 0;        // of the frames kept, decoded
+  uint64_t stored_bytes = 0;       // of the frames and images kept, as stored
+  uint64_t images_kept = 0;        // processed images kept
+  uint64_t frames_dropped = 0;     // frames and images whose pixels the writer had no room for
+  std::vector<Gap> gaps;           // the longest, longest first
+  std::vector<FailedCall> failed;  // the first calls that answered a failure, in trace order
+  uint64_t failed_calls = 0;       // all of them, listed or not
 };
 
 inline constexpr size_t kGapsShown = 5;
@@ -44,6 +53,9 @@ inline constexpr size_t kGapsShown = 5;
 // Adds up a trace's calls as they are read: holds no call after it was counted.
 class StatsCollector : public kstrace::TraceVisitor {
  public:
+  // No more than max_failed of the failed calls are listed; the rest are counted.
+  explicit StatsCollector(size_t max_failed = kstrace::kDefaultMaxElements)
+      : max_failed_(max_failed) {}
   void OnStart(const kstrace::StartRecord& start) override { start_ = start; }
   void OnCall(const kstrace::CallRecord& call, const std::vector<uint8_t>& payload) override;
   void OnNote(const kstrace::NoteRecord& note) override;
@@ -64,6 +76,7 @@ class StatsCollector : public kstrace::TraceVisitor {
   std::vector<kstrace::NoteRecord> notes_;
   std::optional<kstrace::StoppedRecord> stopped_;
   TraceStats stats_;
+  size_t max_failed_;
   std::map<uint32_t, LastCall> last_of_thread_;
   uint64_t first_ = UINT64_MAX;
   uint64_t last_ = 0;

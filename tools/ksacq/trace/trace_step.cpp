@@ -76,6 +76,7 @@ class Shower : public kstrace::TraceVisitor {
                     {"duration_ns", call.duration_ns},
                     {"function", function},
                     {"status", call.status},
+                    {"status_text", kstrace::StatusText(call.status)},
                     {"text", text}});
   }
   const std::optional<kstrace::StoppedRecord>& stopped() const { return stopped_; }
@@ -121,6 +122,18 @@ void Stats(StatsCollector& collector, const kstrace::TraceEnding& ending,
     gaps.push_back(
         {{"ns", gap.ns}, {"after", gap.after}, {"before", gap.before}, {"thread", gap.thread}});
   }
+  nlohmann::ordered_json failed = nlohmann::ordered_json::array();
+  for (const FailedCall& call : s.failed) {
+    reporter.Text("failed: #" + std::to_string(call.number) + " " + call.function + " = " +
+                  kstrace::StatusText(call.status));
+    failed.push_back({{"call", call.number},
+                      {"function", call.function},
+                      {"status", call.status},
+                      {"status_text", kstrace::StatusText(call.status)}});
+  }
+  if (s.failed_calls > s.failed.size()) {
+    reporter.Text("failed: ... " + std::to_string(s.failed_calls - s.failed.size()) + " more");
+  }
   Ending(collector.stopped(), ending, reporter);
   nlohmann::ordered_json notes = nlohmann::ordered_json::object();
   for (const kstrace::NoteRecord& note : collector.notes()) notes[note.key] = note.text;
@@ -136,6 +149,8 @@ void Stats(StatsCollector& collector, const kstrace::TraceEnding& ending,
                  {"frames_dropped", s.frames_dropped},
                  {"stored_bytes", s.stored_bytes},
                  {"gaps", gaps},
+                 {"failed_calls", s.failed_calls},
+                 {"failed", failed},
                  {"notes", notes},
                  {"stopped", collector.stopped().has_value()},
                  {"truncated", ending.truncated()}});
@@ -153,7 +168,7 @@ bool RunTrace(const TraceStep& step, Session& session) {
     read = kstrace::ReadTraceFile(step.trace, shower, &ending, &error);
     if (read) Ending(shower.stopped(), ending, reporter);
   } else {
-    StatsCollector collector;
+    StatsCollector collector(step.max_elements);
     read = kstrace::ReadTraceFile(step.trace, collector, &ending, &error);
     if (read) Stats(collector, ending, reporter);
   }

@@ -10,7 +10,7 @@ void AddTraceSteps(CLI::App& app, std::vector<Step>& steps) {
       "trace",
       "Prints a trace of camera library calls (docs/trace.md): `show` every call with its "
       "arguments, outputs and status; `stats` the calls and time per function, the frames, "
-      "the longest gaps between calls, and the trace's notes.");
+      "the longest gaps between calls, the failed calls and the trace's notes.");
   trace->add_option("ACTION", t->action, "show or stats")
       ->required()
       ->check(CLI::IsMember({"show", "stats"}));
@@ -18,7 +18,7 @@ void AddTraceSteps(CLI::App& app, std::vector<Step>& steps) {
   trace
       ->add_option("--max-elements", t->max_elements,
                    "show: the entries of an array shown (weights, device tables), then a "
-                   "count of the rest")
+                   "count of the rest; stats: the failed calls listed")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   trace->footer(
