@@ -298,8 +298,9 @@ TEST_F(ViewTest, TheTraceToggleRecordsWhileOnAndTheTraceReadsWhole) {
   const httplib::Result twice = Post("/api/record", R"({"on":true})");
   ASSERT_TRUE(twice);
   EXPECT_EQ(twice->status, 409) << "a second start while recording";
-  int64_t after = JsonOf(Get("/api/stats"))["shown"];
-  for (int frame = 0; frame < 3; ++frame) {
+  // The grab under way at the start began before it, and is in no trace; every later one is.
+  int64_t after = JsonOf(Get("/api/stats"))["frames"];
+  for (int frame = 0; frame < 4; ++frame) {
     const httplib::Result next = FrameAfter(after);
     ASSERT_TRUE(next);
     ASSERT_EQ(next->status, 200);
