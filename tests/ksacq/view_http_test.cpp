@@ -293,6 +293,8 @@ TEST_F(ViewTest, TheTraceToggleRecordsWhileOnAndTheTraceReadsWhole) {
   const nlohmann::json on = JsonOf(Post("/api/record", R"({"on":true})"));
   ASSERT_EQ(on["ok"], true) << on.dump() << ViewErrors();
   const std::string trace = on["path"];
+  // A page opened now shows the toggle on.
+  EXPECT_EQ(JsonOf(Get("/api/config"))["recording"], true);
   EXPECT_EQ(std::filesystem::path(trace).parent_path(), std::filesystem::path(File("shots")));
   EXPECT_EQ(std::filesystem::path(trace).extension(), ".kstrace");
   const httplib::Result twice = Post("/api/record", R"({"on":true})");
@@ -309,6 +311,7 @@ TEST_F(ViewTest, TheTraceToggleRecordsWhileOnAndTheTraceReadsWhole) {
   const nlohmann::json off = JsonOf(Post("/api/record", R"({"on":false})"));
   ASSERT_EQ(off["ok"], true) << off.dump();
   EXPECT_EQ(off["path"], trace);
+  EXPECT_EQ(JsonOf(Get("/api/config"))["recording"], false);
   EXPECT_EQ(Post("/api/record", R"({"on":false})")->status, 409) << "a stop with none recorded";
   EXPECT_EQ(Post("/api/record", R"({"on":"yes"})")->status, 400);
   // Frames still pass through once the trace is closed.

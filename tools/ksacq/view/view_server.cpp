@@ -192,11 +192,15 @@ void ViewServer::Impl::Routes() {
                response.set_content(text, asset->content_type);
              });
   server.Get("/api/config", [this](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock lock(record_mutex);
+    const bool recording_now = !recording.empty();
+    lock.unlock();
     Reply(response, 200,
           {{"read_only", options.read_only},
            {"device", options.device},
            {"frame_numbers", camera.ReadsFrameNumbers()},
-           {"record", recorder != nullptr}});
+           {"record", recorder != nullptr},
+           {"recording", recording_now}});
   });
   server.Get("/api/frame", [this](const httplib::Request& request, httplib::Response& response) {
     int64_t after = -1;

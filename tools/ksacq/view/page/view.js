@@ -353,6 +353,7 @@ $('record').onchange = async () => {
     $('number-box').hidden = !config.frame_numbers;
     document.body.classList.toggle('read-only', config.read_only);
     $('record-box').hidden = !config.record || config.read_only;
+    $('record').checked = config.recording;
     pullFrames();
     pollStats();
     if (!config.read_only) await buildPanel();
