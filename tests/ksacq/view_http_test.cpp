@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/platform.h"
 #include "tests/ksacq/png_reader.h"
 #include "tests/ksacq/view_fixture.h"
 
@@ -202,7 +203,8 @@ TEST_F(ViewTest, ReadOnlyServesTheImageAndRefusesEveryChange) {
   const httplib::Result frame = FrameAfter(-1);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->status, 200);
-  for (const char* path : {"/api/set", "/api/trigger", "/api/stream", "/api/snapshot"}) {
+  for (const char* path :
+       {"/api/set", "/api/trigger", "/api/stream", "/api/snapshot", "/api/record"}) {
     SCOPED_TRACE(path);
     const httplib::Result change = Post(path, R"({"name":"shutter","value":20000})");
     ASSERT_TRUE(change);
@@ -271,6 +273,72 @@ TEST_F(ViewTest, AnAddressOfAnotherMachineIsWarnedAboutAndOneNotHeldFails) {
     EXPECT_EQ(wildcard.exit_code, 2) << wildcard.err;
     EXPECT_TRUE(Mentions(wildcard.err, "give this machine's address")) << wildcard.err;
   }
+}
+
+// The trace library as the camera library, forwarding to the simulated one and recording
+// nothing until the page's toggle says so.
+TEST_F(ViewTest, TheTraceToggleRecordsWhileOnAndTheTraceReadsWhole) {
+  kstest::ModuleRegistry registry;
+  registry.sdk_path = KS_RECORDER_DIR;
+  kstest::InstallModuleRegistry(registry, File("registry.reg"));
+  options_.environment["KESTROLANE_RECORD_LIBRARY"] =
+      std::string(KS_CAMLIB_DIR) + platform::kPathSeparator + platform::kCameraLibraryFile;
+  options_.environment["KESTROLANE_RECORD_TRACE"] = std::nullopt;
+  options_.environment["KESTROLANE_REPLAY_TRACE"] = std::nullopt;
+  ASSERT_TRUE(StartView({"--device", kMonoCamera}));
+  EXPECT_EQ(JsonOf(Get("/api/config"))["record"], true);
+  // Frames pass through before any trace is asked for.
+  ASSERT_TRUE(FrameAfter(-1));
+
+  const nlohmann::json on = JsonOf(Post("/api/record", R"({"on":true})"));
+  ASSERT_EQ(on["ok"], true) << on.dump() << ViewErrors();
+  const std::string trace = on["path"];
+  // A page opened now shows the toggle on.
+  EXPECT_EQ(JsonOf(Get("/api/config"))["recording"], true);
+  EXPECT_EQ(std::filesystem::path(trace).parent_path(), std::filesystem::path(File("shots")));
+  EXPECT_EQ(std::filesystem::path(trace).extension(), ".kstrace");
+  const httplib::Result twice = Post("/api/record", R"({"on":true})");
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->status, 409) << "a second start while recording";
+  // The grab under way at the start began before it, and is in no trace; every later one is.
+  int64_t after = JsonOf(Get("/api/stats"))["frames"];
+  for (int frame = 0; frame < 4; ++frame) {
+    const httplib::Result next = FrameAfter(after);
+    ASSERT_TRUE(next);
+    ASSERT_EQ(next->status, 200);
+    after = std::stoll(next->get_header_value("X-Frame-Count"));
+  }
+  const nlohmann::json off = JsonOf(Post("/api/record", R"({"on":false})"));
+  ASSERT_EQ(off["ok"], true) << off.dump();
+  EXPECT_EQ(off["path"], trace);
+  EXPECT_EQ(JsonOf(Get("/api/config"))["recording"], false);
+  EXPECT_EQ(Post("/api/record", R"({"on":false})")->status, 409) << "a stop with none recorded";
+  EXPECT_EQ(Post("/api/record", R"({"on":"yes"})")->status, 400);
+  // Frames still pass through once the trace is closed.
+  const httplib::Result later = FrameAfter(after);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->status, 200);
+
+  const uintmax_t closed_size = std::filesystem::file_size(trace);
+  const ProcessResult stats = Run({"--json", "trace", "stats", trace});
+  ASSERT_EQ(stats.exit_code, 0) << stats.err;
+  const nlohmann::json sums = JsonLines(stats.out).at(0);
+  EXPECT_EQ(sums["truncated"], false) << stats.out;
+  EXPECT_EQ(sums["stopped"], false) << stats.out;
+  EXPECT_GE(sums.value("frames", 0), 3) << stats.out;
+  EXPECT_EQ(StopView(), 128 + SIGTERM);
+  // Nothing reached the closed trace after the stop, the camera's close included.
+  EXPECT_EQ(std::filesystem::file_size(trace), closed_size);
+}
+
+TEST_F(ViewTest, TheTraceToggleIsAbsentWithAMakersLibrary) {
+  ASSERT_TRUE(StartView({"--device", kMonoCamera}));
+  EXPECT_EQ(JsonOf(Get("/api/config"))["record"], false);
+  const httplib::Result record = Post("/api/record", R"({"on":true})");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->status, 404);
+  EXPECT_EQ(JsonOf(record)["ok"], false);
+  EXPECT_EQ(StopView(), 128 + SIGTERM);
 }
 
 }  // namespace

@@ -419,4 +419,38 @@ TEST_F(TraceFileTest, TheSizeLimitHoldsOnAWriterThread) {
   EXPECT_EQ(told.size(), 1u);
 }
 
+// A writer stopped at its limit and opened again on another file (a trace started anew while
+// the host runs), in place and on a writer thread: the second file holds its own records
+// whole, with nothing of the first, neither its stop nor its calls; while one is open, a
+// second Open is refused.
+TEST_F(TraceFileTest, AWriterOpensAnewAfterAStoppedTrace) {
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "on a writer thread" : "in place");
+    const std::string first = path_ + (background ? ".1b" : ".1");
+    const std::string second = path_ + (background ? ".2b" : ".2");
+    TraceWriter writer;
+    std::string error;
+    TraceWriter::Options options;
+    options.background = background;
+    ASSERT_TRUE(writer.Open(first, Start(4096), options, &error)) << error;
+    for (int i = 1; i <= 200; ++i) writer.Append(RecordKind::kCall, MirrorCall(i, 0, 1, 0));
+    writer.Flush();
+    EXPECT_FALSE(writer.Open(second, Start(), options, &error));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    writer.Close();
+
+    ASSERT_TRUE(writer.Open(second, Start(), options, &error)) << error;
+    for (int i = 1; i <= 3; ++i) writer.Append(RecordKind::kCall, MirrorCall(1000 + i, 1, 0, 0));
+    writer.Close();
+    Trace trace;
+    ASSERT_TRUE(ReadTrace(second, &trace, &error)) << error;
+    EXPECT_FALSE(trace.stopped.has_value());
+    ASSERT_EQ(trace.calls.size(), 3u);
+    EXPECT_EQ(trace.calls.front().number, 1001u);
+    Trace earlier;
+    ASSERT_TRUE(ReadTrace(first, &earlier, &error)) << error;
+    EXPECT_TRUE(earlier.stopped.has_value());
+  }
+}
+
 }  // namespace

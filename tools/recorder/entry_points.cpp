@@ -1,6 +1,8 @@
 // The camera library's called names, one definition each, generated from the module's function
 // list: each records and forwards, or answers from the trace. Nothing escapes as an exception.
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <type_traits>
 
 #include "camlib/camera_api.h"
@@ -52,17 +54,31 @@ CameraSdkStatus Record(TraceLibrary& lib, CameraSdkStatus (*real)(A...), A... ar
   std::vector<uint8_t>& buffer = CallBuffer();
   ByteWriter w(buffer);
   const auto begun = std::chrono::steady_clock::now();
-  bool keep = lib.writer.taking();
+  bool keep = false;
   uint64_t number = 0;
-  if (keep) {
-    try {
-      number = lib.next_call.fetch_add(1);
-      Codec::Before(w, c, number, ThreadNumber(), Nanoseconds(begun - lib.start));
-    } catch (...) {
-      keep = false;
+  uint64_t trace = 0;
+  {
+    // The trace is not held during the call itself: a grab that waits for a frame would hold
+    // up a stop.
+    std::shared_lock lock(lib.recording);
+    keep = lib.writer.taking();
+    trace = lib.trace_number;
+    if (keep) {
+      try {
+        number = lib.next_call.fetch_add(1);
+        Codec::Before(w, c, number, ThreadNumber(), Nanoseconds(begun - lib.start));
+      } catch (...) {
+        keep = false;
+      }
     }
   }
   const CameraSdkStatus status = real(args...);
+  std::shared_lock lock(lib.recording, std::defer_lock);
+  if (keep) {
+    lock.lock();
+    // A call begun before a stop (or in an earlier trace) is not the next trace's.
+    keep = lib.trace_number == trace;
+  }
   if (keep) {
     const auto done = std::chrono::steady_clock::now();
     try {

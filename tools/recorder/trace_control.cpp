@@ -21,6 +21,40 @@ int KsTraceNote(const char* key, const char* text) {
   }
 }
 
+namespace {
+
+int Answer(const std::string& error, char* message, int size) {
+  if (message != nullptr && size > 0)
+    std::snprintf(message, static_cast<size_t>(size), "%s", error.c_str());
+  return error.empty() ? 0 : -1;
+}
+
+}  // namespace
+
+int KsTraceRecordStart(const char* trace, char* message, int size) {
+  std::string error;
+  try {
+    if (trace == nullptr || *trace == '\0') {
+      error = "no trace named";
+    } else if (TraceLibrary::Get().StartRecording(trace, &error)) {
+      error.clear();
+    }
+  } catch (...) {
+    error = "out of memory";
+  }
+  return Answer(error, message, size);
+}
+
+int KsTraceRecordStop(char* message, int size) {
+  std::string error;
+  try {
+    if (TraceLibrary::Get().StopRecording(&error)) error.clear();
+  } catch (...) {
+    error = "out of memory";
+  }
+  return Answer(error, message, size);
+}
+
 int KsTraceReplayStart(const char* trace, int go_on, char* message, int size) {
   std::string error;
   try {

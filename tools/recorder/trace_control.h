@@ -28,3 +28,13 @@ KS_TRACE_API int KsTraceReplayNote(const char* key, char* text, int size);
 // The replay's report as a JSON object; answers the bytes it needs with the terminator (the
 // text is cut to fit size), or -1 when no replay runs.
 KS_TRACE_API int KsTraceReplayReport(char* json, int size);
+
+// Records the camera calls into `trace`, a new file (never through a link, into a FIFO or onto
+// a file that stands there), from now on; the library must forward to a camera library
+// (KESTROLANE_RECORD_LIBRARY) and record nothing yet. Answers 0, or -1 with the reason in
+// message (size bytes, always terminated).
+KS_TRACE_API int KsTraceRecordStart(const char* trace, char* message, int size);
+
+// Writes what is queued and closes the trace being recorded; the calls are forwarded
+// unrecorded from then on. Answers 0, or -1 with the reason in message.
+KS_TRACE_API int KsTraceRecordStop(char* message, int size);

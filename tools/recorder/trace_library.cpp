@@ -52,7 +52,7 @@ Mode TraceLibrary::Settle() {
       report_at_exit_ = true;
       mode = Mode::kReplay;
     }
-  } else if (settings.library.empty() || settings.trace.empty()) {
+  } else if (settings.library.empty()) {
     error =
         "nothing to do: set KESTROLANE_RECORD_LIBRARY (the camera library's file) and "
         "KESTROLANE_RECORD_TRACE (the trace to write), or KESTROLANE_REPLAY_TRACE";
@@ -68,30 +68,10 @@ Mode TraceLibrary::Settle() {
             "there";
   } else {
     BindCameraFunctions(real, &LookUp, library_);
+    settings_ = settings;
     frames.SetEvery(settings.every);
-    StartRecord record;
-    record.version = kFormatVersion;
-    record.frames = frames.PolicyText();
-    record.limit_bytes = settings.limit_bytes;
-    for (const char* name : kCallNames) record.functions.emplace_back(name);
-    start = std::chrono::steady_clock::now();
-    // A trace that cannot be written still leaves the library usable: calls are forwarded.
-    TraceWriter::Options options;
-    options.replace = settings.overwrite;
-    options.replace_hint = "KESTROLANE_RECORD_OVERWRITE=1 (or RecordOverwrite 1)";
-    // Frames are compressed and records written off the camera's calls, on a writer thread
-    // that the library's unload ends, or, where the unload cannot wait for it (Windows), that
-    // lives as long as the process, with the library kept loaded for it; the un-initialise call
-    // waits for what was queued. Where the library cannot be kept, records are written in
-    // place, as each call returns.
-    options.background = platform::KeepOwnModuleLoaded();
-    options.on_stop = [](const std::string& what) {
-      std::fprintf(stderr, "KSCAMSDK_X64 (trace library): %s\n", what.c_str());
-    };
-    if (!writer.Open(settings.trace, record, options, &error)) {
-      if (settings.limit_bytes != 0 && error.find("no room") != std::string::npos) {
-        error += ": raise KESTROLANE_RECORD_LIMIT_KB (RecordLimitKB)";
-      }
+    // Without a trace named the calls are forwarded unrecorded until one is started.
+    if (!settings.trace.empty() && !OpenTrace(settings.trace, settings.overwrite, &error)) {
       std::fprintf(stderr, "KSCAMSDK_X64 (trace library): %s; calls are forwarded unrecorded\n",
                    error.c_str());
       error.clear();
@@ -105,6 +85,62 @@ Mode TraceLibrary::Settle() {
   }
   mode_.store(mode, std::memory_order_release);
   return mode;
+}
+
+bool TraceLibrary::OpenTrace(const std::string& trace, bool replace, std::string* error) {
+  StartRecord record;
+  record.version = kFormatVersion;
+  record.frames = frames.PolicyText();
+  record.limit_bytes = settings_.limit_bytes;
+  for (const char* name : kCallNames) record.functions.emplace_back(name);
+  start = std::chrono::steady_clock::now();
+  next_call = 1;
+  ++trace_number;
+  // A trace that cannot be written still leaves the library usable: calls are forwarded.
+  TraceWriter::Options options;
+  options.replace = replace;
+  options.replace_hint = "KESTROLANE_RECORD_OVERWRITE=1 (or RecordOverwrite 1)";
+  // Frames are compressed and records written off the camera's calls, on a writer thread
+  // that the library's unload ends, or, where the unload cannot wait for it (Windows), that
+  // lives as long as the process, with the library kept loaded for it; the un-initialise call
+  // waits for what was queued. Where the library cannot be kept, records are written in
+  // place, as each call returns.
+  options.background = platform::KeepOwnModuleLoaded();
+  options.on_stop = [](const std::string& what) {
+    std::fprintf(stderr, "KSCAMSDK_X64 (trace library): %s\n", what.c_str());
+  };
+  if (writer.Open(trace, record, options, error)) return true;
+  if (settings_.limit_bytes != 0 && error->find("no room") != std::string::npos) {
+    *error += ": raise KESTROLANE_RECORD_LIMIT_KB (RecordLimitKB)";
+  }
+  return false;
+}
+
+bool TraceLibrary::StartRecording(const std::string& trace, std::string* error) {
+  if (mode() != Mode::kRecord) {
+    *error =
+        "the trace library forwards to no camera library: set KESTROLANE_RECORD_LIBRARY (or "
+        "RecordLibrary) to the camera library's file";
+    return false;
+  }
+  std::unique_lock lock(recording);
+  if (writer.taking()) {
+    *error = "a trace is being recorded already: stop it first";
+    return false;
+  }
+  // A trace that stopped at its limit is still open: it is finished now.
+  writer.Close();
+  return OpenTrace(trace, false, error);
+}
+
+bool TraceLibrary::StopRecording(std::string* error) {
+  std::unique_lock lock(recording);
+  if (current() != Mode::kRecord || !writer.has_file()) {
+    *error = "no trace is being recorded";
+    return false;
+  }
+  writer.Close();
+  return true;
 }
 
 bool TraceLibrary::StartReplay(const std::string& trace, bool go_on, std::string* error) {
@@ -121,6 +157,7 @@ bool TraceLibrary::StartReplay(const std::string& trace, bool go_on, std::string
 
 bool TraceLibrary::Note(const std::string& key, const std::string& text) {
   if (mode() != Mode::kRecord) return false;
+  std::shared_lock lock(recording);
   return writer.Append(RecordKind::kNote, EncodeNote({key, text}));
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "camlib/camera_table.h"
@@ -45,6 +46,16 @@ class TraceLibrary {
   // Replay from this trace; false (with the reason) when calls were made already.
   bool StartReplay(const std::string& trace, bool go_on, std::string* error);
   bool Note(const std::string& key, const std::string& text);
+  // Records into a new file from now on (created as the load-time trace is, never replacing
+  // one); false with the reason when the library forwards to no camera library or records.
+  bool StartRecording(const std::string& trace, std::string* error);
+  // Writes what is queued and closes the trace; false when none is recorded.
+  bool StopRecording(std::string* error);
+  // Held shared by a camera call while it reads or appends to the trace, and exclusively while
+  // a trace is started or stopped, so that no record lands in a closed (or the next) file.
+  std::shared_mutex recording;
+  // Counts the traces begun: a call begun in one trace is left out of the next.
+  uint64_t trace_number = 0;
 
   CameraFunctionTable real{};
   TraceWriter writer;
@@ -57,11 +68,15 @@ class TraceLibrary {
   TraceLibrary() = default;
   ~TraceLibrary();
   Mode Settle();
+  // Opens `trace` with the start record of the settings read at the first call; with
+  // `recording` held exclusively.
+  bool OpenTrace(const std::string& trace, bool replace, std::string* error);
 
   std::mutex mutex_;
   std::atomic<Mode> mode_{Mode::kUnsettled};
   void* library_ = nullptr;
   bool report_at_exit_ = false;
+  RecordSettings settings_;
 };
 
 }  // namespace kstrace

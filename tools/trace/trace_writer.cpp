@@ -66,6 +66,10 @@ TraceWriter::~TraceWriter() {
 bool TraceWriter::Open(const std::string& path, const StartRecord& start, const Options& options,
                        std::string* error) {
   std::lock_guard lock(mutex_);
+  if (file_ != nullptr || writer_.joinable()) {
+    *error = "the trace " + path_ + " is still open";
+    return false;
+  }
   const std::vector<uint8_t> start_payload = EncodeStart(start);
   const uint64_t beginning = kFileHeaderSize + kRecordOverhead + start_payload.size();
   if (start.limit_bytes != 0 && beginning + kStoppedReserve > start.limit_bytes) {
@@ -101,6 +105,18 @@ bool TraceWriter::Open(const std::string& path, const StartRecord& start, const 
     return false;
   }
   background_ = options.background;
+  // What a trace before this one left (a stop at its limit lets go of records, not of these).
+  taken_.clear();
+  batch_.clear();
+  encoded_ = 0;
+  calls_in_batch_ = 0;
+  stop_reason_.clear();
+  queued_bytes_ = 0;
+  {
+    std::lock_guard queue_lock(queue_mutex_);
+    queue_.clear();
+    flush_to_ = flushed_ = appended_;
+  }
   if (background_) {
     queue_limit_ = options.queue_bytes;
     max_delay_ = options.max_delay;
@@ -294,6 +310,11 @@ bool TraceWriter::WriteBatchLocked() {
   // The batch's records are lost; the stopped record goes where the last whole batch ended.
   Stop(std::string("writing failed: ") + std::strerror(failure));
   return false;
+}
+
+bool TraceWriter::has_file() {
+  std::lock_guard lock(mutex_);
+  return file_ != nullptr;
 }
 
 void TraceWriter::Flush() {

@@ -53,7 +53,8 @@ class TraceWriter {
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
 
-  // Creates the file and writes its header and the start record; the start record's limit
+  // Creates the file and writes its header and the start record (once closed, a writer opens
+  // anew, with nothing of the file before); the start record's limit
   // (0: none) holds for the whole file, header and start record included. False with the
   // reason in *error (nothing is created when the limit leaves no room for the start).
   bool Open(const std::string& path, const StartRecord& start, const Options& options,
@@ -67,6 +68,8 @@ class TraceWriter {
   // Room in the writer thread's queue for a block of `size` bytes; false when it is full (or
   // the writer is not on a thread of its own). What a block took is given back when written.
   bool ReserveQueue(uint64_t size);
+  // Whether a file is open (taking records or stopped at its limit), until Close.
+  bool has_file();
   // Whether records go through a writer thread.
   bool background() const { return background_; }
   // Whether records are still taken (open, below the limit, no write failed).

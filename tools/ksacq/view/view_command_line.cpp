@@ -22,8 +22,10 @@ void AddViewStep(CLI::App& app, std::vector<Step>& steps) {
       ->capture_default_str();
   view->add_flag("--read-only", words->read_only,
                  "serve the image alone, without the parameter, trigger and stream controls");
-  view->add_option("--snapshots", words->snapshots,
-                   "folder the snapshot button writes its PNG and JSON files to")
+  view->add_option(
+          "--snapshots", words->snapshots,
+          "folder the snapshot button writes its PNG and JSON files to, and the trace toggle "
+          "its trace")
       ->capture_default_str();
   view->footer(
       "\nExamples:\n  ksacq view\n  ksacq --device KS-M1440@ETH1 view --port 0\n"

@@ -6,8 +6,11 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
+#include "tools/ksacq/session/trace_record_link.h"
 #include "tools/ksacq/view/page_assets.h"
 
 namespace ksacq {
@@ -91,7 +94,8 @@ std::string WithToken(std::string page, const std::string& token) {
   return page;
 }
 
-std::string SnapshotStem(int64_t number) {
+// The local date and time, as file names carry it.
+std::string FileStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
 #if defined(_WIN32)
@@ -101,16 +105,24 @@ std::string SnapshotStem(int64_t number) {
 #endif
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
-  return std::string("snapshot-") + stamp + "-" + std::to_string(number);
+  return stamp;
+}
+
+std::string SnapshotStem(int64_t number) {
+  return "snapshot-" + FileStamp() + "-" + std::to_string(number);
 }
 
 }  // namespace
 
 struct ViewServer::Impl {
   Impl(ViewCamera& camera_in, FramePump& pump_in, ViewServerOptions options_in)
-      : camera(camera_in), pump(pump_in), options(std::move(options_in)) {}
+      : camera(camera_in),
+        pump(pump_in),
+        options(std::move(options_in)),
+        recorder(TraceRecordLink::Find()) {}
 
   void Routes();
+  void Record(bool on, httplib::Response& response);
 
   ViewCamera& camera;
   FramePump& pump;
@@ -120,7 +132,35 @@ struct ViewServer::Impl {
   std::thread listener;
   std::atomic<bool> listening{false};
   std::atomic<int64_t> snapshots{0};
+  // Present when the camera library is the trace library.
+  std::unique_ptr<TraceRecordLink> recorder;
+  std::mutex record_mutex;
+  std::string recording;  // the trace being recorded, empty when none
 };
+
+void ViewServer::Impl::Record(bool on, httplib::Response& response) {
+  std::lock_guard lock(record_mutex);
+  std::string error;
+  if (on) {
+    // A second one within the same second is refused by the library, as the file stands.
+    const std::string path = options.snapshots + "/trace-" + FileStamp() + ".kstrace";
+    // The folder is made as a snapshot's is.
+    std::error_code failure;
+    std::filesystem::create_directories(options.snapshots, failure);
+    if (failure) error = "cannot create the folder " + options.snapshots + ": " + failure.message();
+    if (failure || !recorder->Start(path, &error)) {
+      Reply(response, 409, {{"ok", false}, {"message", error}});
+      return;
+    }
+    recording = path;
+  } else if (!recorder->Stop(&error)) {
+    Reply(response, 409, {{"ok", false}, {"message", error}});
+    return;
+  }
+  const std::string path = recording;
+  if (!on) recording.clear();
+  Reply(response, 200, {{"ok", true}, {"recording", on}, {"path", path}});
+}
 
 void ViewServer::Impl::Routes() {
   server.set_payload_max_length(kLargestBody);
@@ -152,10 +192,15 @@ void ViewServer::Impl::Routes() {
                response.set_content(text, asset->content_type);
              });
   server.Get("/api/config", [this](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock lock(record_mutex);
+    const bool recording_now = !recording.empty();
+    lock.unlock();
     Reply(response, 200,
           {{"read_only", options.read_only},
            {"device", options.device},
-           {"frame_numbers", camera.ReadsFrameNumbers()}});
+           {"frame_numbers", camera.ReadsFrameNumbers()},
+           {"record", recorder != nullptr},
+           {"recording", recording_now}});
   });
   server.Get("/api/frame", [this](const httplib::Request& request, httplib::Response& response) {
     int64_t after = -1;
@@ -231,6 +276,20 @@ void ViewServer::Impl::Routes() {
     } else {
       Reply(response, 400, {{"ok", false}, {"message", "action: start, stop or grab"}});
     }
+  });
+  change("/api/record", [this](const nlohmann::json& body, httplib::Response& response) {
+    if (recorder == nullptr) {
+      Reply(response, 404,
+            {{"ok", false},
+             {"message", "the camera library is no trace library: there is nothing to record"}});
+      return;
+    }
+    const auto on = body.find("on");
+    if (on == body.end() || !on->is_boolean()) {
+      Reply(response, 400, {{"ok", false}, {"message", "give on: true or false"}});
+      return;
+    }
+    Record(on->get<bool>(), response);
   });
   change("/api/snapshot", [this](const nlohmann::json&, httplib::Response& response) {
     const std::string stem = options.snapshots + "/" + SnapshotStem(++snapshots);

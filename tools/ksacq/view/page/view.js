@@ -339,6 +339,12 @@ $('snapshot').onclick = async () => {
   const answer = await post('/api/snapshot');
   show($('snapshot-answer'), answer, answer.ok ? ': ' + answer.details.png : '');
 };
+$('record').onchange = async () => {
+  const on = $('record').checked;
+  const answer = await post('/api/record', {on});
+  if (!answer.ok) $('record').checked = !on;
+  show($('record-answer'), answer, answer.ok ? (on ? ': recording into ' : ': written ') + answer.path : '');
+};
 
 (async () => {
   try {
@@ -346,6 +352,8 @@ $('snapshot').onclick = async () => {
     $('device').textContent = config.device;
     $('number-box').hidden = !config.frame_numbers;
     document.body.classList.toggle('read-only', config.read_only);
+    $('record-box').hidden = !config.record || config.read_only;
+    $('record').checked = config.recording;
     pullFrames();
     pollStats();
     if (!config.read_only) await buildPanel();
