@@ -64,7 +64,9 @@ TEST_P(BuiltInCheckTest, EveryCheckPasses) {
   // Under the sanitizers a grab's own work can take more than half the 30 frames/s camera's
   // period, and the check then cannot tell it from a camera that makes frames when asked; the
   // camera that does so must still never be judged for drops.
-  if (!own_pace) EXPECT_FALSE(drops_judged) << stream;
+  if (!own_pace) {
+    EXPECT_FALSE(drops_judged) << stream;
+  }
 #else
   EXPECT_EQ(drops_judged, own_pace) << stream;
 #endif
