@@ -234,6 +234,19 @@ TEST_F(ViewTest, SoftwareTriggerModeGrabsOneFramePerTrigger) {
   EXPECT_EQ(StopView(), 128 + SIGTERM);
 }
 
+// A stop while the pump's grab awaits a hardware trigger for as long as a 20 s grab timeout
+// closes the camera, which lets that grab go: the view ends on its own instead of leaving the
+// camera to the process's end.
+TEST_F(ViewTest, AStopClosesTheCameraWhileAGrabAwaitsATrigger) {
+  ASSERT_TRUE(StartView({"--device", kMonoCamera}));
+  ASSERT_EQ(JsonOf(Post("/api/set", R"({"name":"grab_timeout","value":20000})"))["ok"], true);
+  ASSERT_EQ(JsonOf(Post("/api/set", R"({"name":"trigger_mode","value":2})"))["ok"], true);
+  // The pump's grab in hardware-trigger mode now waits; no frame comes without a trigger.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(StopView(), 128 + SIGTERM);
+  EXPECT_EQ(ViewErrors().find("still awaiting a frame"), std::string::npos) << ViewErrors();
+}
+
 TEST_F(ViewTest, TheStreamStartsAsynchronouslyPausesAndGoesOn) {
   ASSERT_TRUE(StartView({"--device", kMonoCamera}));
   const auto newest = [this] { return JsonOf(Get("/api/stats"))["shown"].get<int64_t>(); };

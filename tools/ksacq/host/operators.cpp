@@ -161,10 +161,19 @@ Result Instance::GetParam(const std::string& name, std::vector<Value>* values) {
 
 Result Instance::Close() {
   ReleaseImages();
-  const Herror status = c_.T_close_framegrabber(handle_.get());
-  if (status != H_MSG_OK) return Failure(status);
+  if (!closed_beside_a_grab_) {
+    const Herror status = c_.T_close_framegrabber(handle_.get());
+    if (status != H_MSG_OK) return Failure(status);
+  }
   open_ = false;
   handle_.out();
+  return {};
+}
+
+Result Instance::CloseBesideAGrab() {
+  const Herror status = c_.T_close_framegrabber(handle_.get());
+  if (status != H_MSG_OK) return Failure(status);
+  closed_beside_a_grab_ = true;
   return {};
 }
 

@@ -4,6 +4,7 @@
 // for it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -82,6 +83,9 @@ class Instance {
   Result GetParam(const std::string& name, std::vector<Value>* values);
   // The host's close; a failing close leaves the instance open.
   Result Close();
+  // The host's close from another thread while a grab may wait on this instance (a stop
+  // signal): the grab comes back with a failure, and a later Close only lets go of this side.
+  Result CloseBesideAGrab();
 
   bool is_open() const { return open_; }
   Interface& owner() { return owner_; }
@@ -105,6 +109,7 @@ class Instance {
   const CFunctions& c_;
   Tuple handle_;
   bool open_ = false;
+  std::atomic<bool> closed_beside_a_grab_{false};
   std::string device_;
   Hobject object_ = nullptr;
   std::vector<Image> images_;

@@ -16,7 +16,7 @@ namespace {
 // How often the step looks for a stop signal: a stop comes within this and the grab under way.
 constexpr std::chrono::milliseconds kSignalPoll{50};
 // The pump's grab under way and the server's requests end within this, the camera then closed;
-// a grab that awaits a trigger may not.
+// on a host that keeps a grab waiting beside a close, a grab that awaits a trigger may not.
 constexpr std::chrono::milliseconds kViewStopGrace{500};
 
 std::string UrlHost(const std::string& bind) {
@@ -66,6 +66,11 @@ bool RunView(const ViewStep& step, Session& session) {
     reporter.Text(std::string("view: stopped by ") + StopSignalName(signal));
   });
   while (StopSignal() == 0 && server.running()) std::this_thread::sleep_for(kSignalPoll);
+  // On a stop the camera is closed beside the pump's grab, which may await a trigger for as
+  // long as the grab timeout: the grab then comes back at once.
+  if (StopSignal() != 0 && session.HeldCamera() != nullptr) {
+    session.HeldCamera()->CloseBesideAGrab();
+  }
   // The pump first: a page's request waiting for the next frame then ends at once.
   pump.Stop();
   server.Stop();
