@@ -87,8 +87,9 @@ ks_write_env() {
 # the registry the machine already uses, through a private package list for the bullseye suite,
 # so that the machine's own apt configuration stays as it is. Done once; a finished root is kept.
 # (libzstd-dev: the trace library links Debian 11's static zstd, which needs no newer C library.)
+# (libturbojpeg0-dev: ksacq's view links Debian 11's static TurboJPEG.)
 KS_DEBIAN11_PACKAGES=(libc6 libc6-dev linux-libc-dev libstdc++6 libgcc-s1 zlib1g zlib1g-dev
-  libzstd-dev)
+  libzstd-dev libturbojpeg0-dev)
 ks_debian11_root() {
   local base="$KS_ROOT/out/debian11"
   local root="$base/root"
@@ -140,6 +141,13 @@ ks_debian11_header_links() {
   for dir in nlohmann CLI; do
     [ -e "/usr/include/$dir" ] && ln -sfn "/usr/include/$dir" "$1/usr/include/$dir"
   done
+  # cpp-httplib's single header, from Debian's source package: Debian's own package is a library
+  # built for this machine's C library, and Debian 11 has none.
+  if [ ! -f "$1/usr/include/httplib.h" ]; then
+    [ -f "$KS_ROOT/out/deps/src/cpp-httplib/httplib.h" ] || ks_windows_source cpp-httplib cpp-httplib
+    install -m 644 "$KS_ROOT/out/deps/src/cpp-httplib/httplib.h" "$1/usr/include/httplib.h" ||
+      ks_die "cpp-httplib's source has no httplib.h"
+  fi
   return 0
 }
 

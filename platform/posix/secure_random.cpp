@@ -1,9 +1,10 @@
 // getrandom(2), which blocks only until the kernel's pool is first seeded; /dev/urandom where the
-// call is missing (an older kernel answers ENOSYS).
+// call is missing (an older kernel answers ENOSYS). Made as a system call, not through the C
+// library's wrapper, which C libraries older than the shipped files' floor lack.
 #include "platform/secure_random.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,7 +32,7 @@ bool SecureRandomBytes(void* bytes, size_t size) {
   auto* out = static_cast<unsigned char*>(bytes);
   size_t done = 0;
   while (done < size) {
-    const ssize_t got = getrandom(out + done, size - done, 0);
+    const long got = syscall(SYS_getrandom, out + done, size - done, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno == ENOSYS) return ReadUrandom(out + done, size - done);
     if (got <= 0) return false;
