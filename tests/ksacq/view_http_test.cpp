@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -291,6 +292,11 @@ TEST_F(ViewTest, AnAddressOfAnotherMachineIsWarnedAboutAndOneNotHeldFails) {
 // The trace library as the camera library, forwarding to the simulated one and recording
 // nothing until the page's toggle says so.
 TEST_F(ViewTest, TheTraceToggleRecordsWhileOnAndTheTraceReadsWhole) {
+  // The Windows build under Wine takes its camera library from Wine's registry, which this test
+  // does not rewrite: there the trace library is not the camera library.
+  if (std::getenv("KS_VIEW_PROGRAM") != nullptr) {
+    GTEST_SKIP() << "the camera library of another ksacq comes from its own registry";
+  }
   kstest::ModuleRegistry registry;
   registry.sdk_path = KS_RECORDER_DIR;
   kstest::InstallModuleRegistry(registry, File("registry.reg"));
