@@ -14,7 +14,7 @@
 #include <tuple>
 #include <utility>
 
-#include "tools/trace/special_params.h"
+#include "tools/trace/pointer_params.h"
 
 namespace kstrace {
 
