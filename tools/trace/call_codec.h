@@ -4,7 +4,7 @@
 // is a text; `uint8_t**` hands out a frame buffer. The few parameters whose type does not tell
 // the whole truth (an input passed through a non-const pointer, an in-out count, an array, the
 // frame buffers handed back, the capability record's tables) have a specialisation in
-// special_params.h.
+// pointer_params.h.
 //
 // A call's record: u64 number, u32 thread, u64 start and u64 duration (ns), u16 function,
 // u8 parameter count, each parameter's part before the call, the i32 status, then each output
